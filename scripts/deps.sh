@@ -1,0 +1,18 @@
+# Sourced by ./run and ./test: installs the Debian packages the build needs, once.
+zeltrik_packages="cmake g++ make pkg-config qt6-base-dev qt6-serialport-dev libgtest-dev fonts-liberation"
+zeltrik_install_deps() {
+  local missing=() p
+  for p in $zeltrik_packages "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+zeltrik_build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j"$(nproc)"
+}

@@ -1,0 +1,19 @@
+// The application: builds the panel in its frame, starts it up and runs the loop.
+#pragma once
+
+#include "app/toolkit.h"
+
+class CalcDialog;
+
+extern TFrameWindow* MyWin;
+
+class HelloApp : public TApplication {
+public:
+    CalcDialog* MyDialog = nullptr;
+
+protected:
+    void InitMainWindow() override;
+    int MessageLoop() override;
+};
+
+int OwlMain(int argc, char* argv[]);

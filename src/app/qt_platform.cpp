@@ -1,0 +1,19 @@
+#include "app/qt_platform.h"
+
+#include <QApplication>
+
+#include "app/qt_services.h"
+#include "link/qt_comm_port.h"
+
+int RunOnQt(int argc, char** argv, int (*entry)(int, char**)) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtToolkitServices services;
+    SetToolkit(&services);
+    // The channel closes a forgotten port during static finalisation, after
+    // this function has returned: the port table must outlive it.
+    SetPort(new QtCommPort);
+    const int status = entry(argc, argv);
+    SetToolkit(nullptr);
+    return status;
+}

@@ -1,0 +1,5 @@
+// Starts a program on Qt: the application object, the real toolkit services
+// and the real serial port table, then the program's entry.
+#pragma once
+
+int RunOnQt(int argc, char** argv, int (*entry)(int, char**));

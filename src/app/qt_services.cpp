@@ -1,0 +1,88 @@
+#include "app/qt_services.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QMessageBox>
+
+#include "app/toolkit.h"
+
+bool QtToolkitServices::PumpMessages(int waitMs) {
+    if (quit_) return true;
+    if (waitMs == 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else {
+        // Any event ends the wait; the single-shot timer bounds it.
+        QTimer bound;
+        bound.setSingleShot(true);
+        if (waitMs > 0) bound.start(waitMs);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return quit_;
+}
+
+void QtToolkitServices::PostQuitMessage() {
+    quit_ = true;
+    // Wake a pump that is waiting for events.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
+void QtToolkitServices::Post(std::function<void()> work) {
+    posted_.push_back(std::move(work));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { RunPosted(); }, Qt::QueuedConnection);
+}
+
+void QtToolkitServices::RunPosted() {
+    if (posted_.empty()) return;
+    auto work = std::move(posted_.front());
+    posted_.pop_front();
+    work();
+}
+
+bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs) {
+    QWidget* w = window.GetHandle();
+    if (!w) return false;
+    KillTimer(window, id);
+    auto* timer = new QTimer(w);
+    TWindow* target = &window;
+    QObject::connect(timer, &QTimer::timeout, timer, [target, id] { target->EvTimer(id); });
+    timer->start(static_cast<int>(elapseMs));
+    timers_[{&window, id}] = timer;
+    return true;
+}
+
+void QtToolkitServices::KillTimer(TWindow& window, unsigned id) {
+    auto it = timers_.find({&window, id});
+    if (it == timers_.end()) return;
+    delete it->second.data();
+    timers_.erase(it);
+}
+
+void QtToolkitServices::KillTimers(TWindow& window) {
+    for (auto it = timers_.begin(); it != timers_.end();) {
+        if (it->first.first == &window) {
+            delete it->second.data();
+            it = timers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const std::string& caption,
+                                  unsigned style) {
+    // Once the quit request is out, a modal loop would end at once: the box
+    // is not shown.
+    if (quit_) return IDOK;
+    QMessageBox box(owner ? owner->GetHandle() : nullptr);
+    box.setIcon((style & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
+    box.setWindowTitle(QString::fromLatin1(caption));
+    box.setText(QString::fromLatin1(text));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+int QtToolkitServices::RunModal(TDialog& dialog) {
+    if (auto* d = qobject_cast<QDialog*>(dialog.GetHandle())) d->exec();
+    return dialog.ModalResult();
+}

@@ -1,0 +1,28 @@
+// The configuration record, its period table and the four-byte file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Word 0: port index (0..3 = COM1..COM4); word 1: update-period index.
+extern std::int16_t ConfigData[2];
+
+inline constexpr std::int16_t kDefaultPortIndex = 1;
+inline constexpr std::int16_t kDefaultPeriodIndex = 1;
+// The period index in force once a file was read or Setup confirmed.
+inline constexpr std::int16_t kStoredPeriodIndex = 3;
+inline constexpr const char* kConfigFileName = "ZELTRIK.CFG";
+inline constexpr std::size_t kConfigFileSize = 4;
+
+// Milliseconds of one whole poll cycle for a period index (1000 for unknown ones).
+int UpdatePeriodMs(int index);
+// The poll timer's elapse for a period index: one tenth of the period.
+inline int TimerElapseMs(int index) { return UpdatePeriodMs(index) / 10; }
+
+// Reads up to four bytes of path into data, leaving bytes the file lacks as
+// they were. The number of bytes read, or -1 when the file cannot be opened.
+int ReadConfigFile(const std::string& path, std::int16_t (&data)[2]);
+
+// Replaces path with the four bytes of data, whole or not at all. False when
+// it could not be written; the old file then stays as it was.
+bool WriteConfigFile(const std::string& path, const std::int16_t (&data)[2]);

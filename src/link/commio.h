@@ -1,0 +1,58 @@
+// The serial channel: one port at a time, fixed line settings, byte-wise sends
+// that keep the window alive while the port is busy, and non-waiting reads.
+#pragma once
+
+#include <cstdint>
+
+#include "link/comm_port.h"
+
+class TWindow;
+
+class COMMIO {
+public:
+    COMMIO();
+    ~COMMIO();
+    COMMIO(const COMMIO&) = delete;
+    COMMIO& operator=(const COMMIO&) = delete;
+
+    // 0 sent; -1 no port open; 1 the quit request came while waiting;
+    // otherwise the port's last refusal once TxTimeout has passed.
+    std::int16_t TxByte(char c);
+    // Sends text, then CR LF when lineEnd is non-zero. 0 when sent, or when
+    // refused because another send is going on; 1 when a byte failed.
+    std::int16_t TxString(const char* text, std::int16_t lineEnd);
+
+    DCB Dcb;
+    std::int16_t NotOpened;
+    std::int16_t CommId;
+    std::uint32_t TxTimeout;
+};
+
+// Open result codes.
+inline constexpr std::uint8_t kOpenOk = 0;
+inline constexpr std::uint8_t kOpenAlreadyOpen = 251;
+inline constexpr std::uint8_t kOpenSettingsRefused = 253;
+inline constexpr std::uint8_t kOpenBadSettings = 254;
+inline constexpr std::uint8_t kOpenFailed = 255;
+
+// Queue sizes asked of the port and the per-byte limit set by an open.
+inline constexpr unsigned kRxQueue = 1024;
+inline constexpr unsigned kTxQueue = 128;
+inline constexpr std::uint32_t kTxTimeoutMs = 30000;
+inline constexpr int kRxReadMax = 1024;
+inline constexpr int kRxBufSize = 2048;
+
+// The failed-send box that every sender shows.
+inline constexpr const char* kTxErrorText = "TX Char Error!";
+inline constexpr const char* kTxErrorCaption = " TX Rs232 ";
+
+extern COMMIO Com2;
+extern std::int16_t InTXString;
+extern char RxBuf[kRxBufSize];
+extern std::int16_t RxCnt;
+
+// Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
+// "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.
+std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner);
+void ClosePort();
+void RxRead();

@@ -1,0 +1,92 @@
+// The front panel: polls the supply on timer 1, shows what it answers, and
+// sends the supply's keys and typed setpoints.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "app/toolkit.h"
+#include "link/protocol.h"
+#include "panel/decode.h"
+#include "panel/setpoint.h"
+#include "panel/tx_error_report.h"
+
+class TFont;
+
+extern std::int16_t InRemote;           // 1 while the supply last reported remote operation
+extern TFont* fontAD;                   // large readings
+extern TFont* fontMAX;                  // limits and margins
+
+// Poll state shared by every tick, nested ones included.
+extern std::int16_t PollStep;
+extern std::int16_t CycleDone;
+extern std::int16_t IdleTicks;
+extern std::string RxDataBuf;           // reply text collected during the current cycle
+
+inline constexpr unsigned kPollTimerId = 1;
+
+// The box for a typed setpoint that gives no number that can be sent.
+inline constexpr const char* kInvalidValueText = "Invalid value";
+inline constexpr const char* kInvalidValueCaption = " Input ";
+
+class CalcDialog : public TDialog {
+public:
+    CalcDialog(TWindow* parent, TResId resId);
+    ~CalcDialog() override;
+
+    void SetupWindow() override;
+    void EvTimer(unsigned timerId) override;
+    void PowerEnableJob();
+
+    // Response table handlers.
+    void Do_Key_U();
+    void Do_Key_I();
+    void Do_Key_P();
+    void Do_Key_UV();
+    void Do_Key_N();
+    void Do_Key_F();
+    void Do_Key_O();
+    void Do_Key_Save();
+    void Do_Key_PAdd();
+    void Do_Key_PSub();
+    void Do_Key_PNor();
+    void Do_Key_Rem();
+    void Do_KeyIn_V();
+    void Do_KeyIn_U();
+    void Do_KeyIn_I();
+    void Do_KeyIn_W();
+    void Do_Encoder_ADD();
+    void Do_Encoder_DEC();
+    void Do_VScr_PAddInc();
+    void Do_VScr_PAddDec();
+    void Do_VScr_PSubInc();
+    void Do_VScr_PSubDec();
+    void Do_Exit();
+    void Do_SetupCfg();
+
+    static std::span<const ResponseRow<CalcDialog>> ResponseTable();
+
+    // The port was closed and opened again: a failing poll query may report anew.
+    void ForgetTxFailure();
+
+    std::int16_t SelU = 0;
+    std::int16_t SelI = 0;
+    std::int16_t SelP = 0;
+
+protected:
+    bool Dispatch(int code, int id) override;
+
+private:
+    void Decode();
+    // Drawn fields, unit lamps, status lamps and remote keys; "ONLINE" when text came.
+    void ShowReply(const decode::CycleReply& reply, bool received);
+    // The supply has stopped answering.
+    void ShowOffline();
+    const protocol::StepPair& EncoderSteps() const;
+    void Send(const char* command);
+    void SendTyped(int fieldId, setpoint::Kind kind);
+
+    TStatic* frame_;  // the reading-area frame, bound for the panel's life
+    TxErrorReport txReport_{*this};
+};

@@ -1,0 +1,303 @@
+// The window-toolkit adapter: notifications, drawing, keyboard, window ends,
+// modal runs and the Qt pump.
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/qt_services.h"
+#include "app/toolkit.h"
+#include "fakes/fake_toolkit.h"
+#include "resources/panel_1001.h"
+#include "resources/setup_1002.h"
+
+namespace {
+
+struct Notice {
+    int code;
+    int id;
+    bool operator==(const Notice&) const = default;
+};
+
+class RecordingDialog : public TDialog {
+public:
+    using TDialog::TDialog;
+    std::vector<Notice> notices;
+    std::vector<unsigned> ticks;
+    void EvTimer(unsigned id) override { ticks.push_back(id); }
+
+protected:
+    bool Dispatch(int code, int id) override {
+        notices.push_back({code, id});
+        return id != IDOK && id != IDCANCEL;
+    }
+};
+
+class ToolkitTest : public ::testing::Test {
+protected:
+    FakeToolkit tk;
+};
+
+TEST_F(ToolkitTest, KeysReportClickAndSteppersReportOnlyTheirArrows) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    HWND h = panel.GetHandle();
+    EnableWindow(GetDlgItem(h, 104), true);
+
+    QTest::mouseClick(qobject_cast<QPushButton*>(GetDlgItem(h, 112)), Qt::LeftButton);
+    QWidget* encoder = GetDlgItem(h, 104);
+    QTest::mouseClick(encoder->findChild<QToolButton*>("lineUp"), Qt::LeftButton);
+    QTest::mouseClick(encoder->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
+    // The trough between the arrows.
+    QTest::mouseClick(encoder, Qt::LeftButton, {}, QPoint(encoder->width() / 2, encoder->height() / 2));
+
+    EXPECT_EQ(panel.notices, (std::vector<Notice>{{BN_CLICKED, 112}, {SB_LINEUP, 104}, {SB_LINEDOWN, 104}}));
+}
+
+TEST_F(ToolkitTest, DisabledControlsSendNothing) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    HWND h = panel.GetHandle();
+    QTest::mouseClick(qobject_cast<QPushButton*>(GetDlgItem(h, 109)), Qt::LeftButton);
+    QTest::mouseClick(GetDlgItem(h, 119)->findChild<QToolButton*>("lineUp"), Qt::LeftButton);
+    EXPECT_TRUE(panel.notices.empty());
+}
+
+TEST_F(ToolkitTest, TabAndEnterNeitherMoveTheFocusNorPressAKeyOnThePanel) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    panel.Show(true);
+    QWidget* field = GetDlgItem(panel.GetHandle(), 123);
+    QApplication::setActiveWindow(panel.GetHandle());
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+
+    QTest::keyClick(field, Qt::Key_Tab);
+    QTest::keyClick(field, Qt::Key_Return);
+    QWidget* key = GetDlgItem(panel.GetHandle(), 112);
+    key->setFocus();
+    QTest::keyClick(key, Qt::Key_Return);
+    QTest::keyClick(key, Qt::Key_Tab);
+
+    EXPECT_TRUE(key->hasFocus());
+    EXPECT_TRUE(panel.notices.empty());
+}
+
+TEST_F(ToolkitTest, EntryFieldTakesOnlyWhatFitsItsWidth) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    auto* narrow = qobject_cast<QLineEdit*>(GetDlgItem(panel.GetHandle(), 124));
+    QTest::keyClicks(narrow, "1234567890123");
+    const int taken = static_cast<int>(narrow->text().size());
+    EXPECT_GT(taken, 0);
+    EXPECT_LT(taken, 13);
+    EXPECT_EQ(narrow->text(), QString("1234567890123").left(taken));
+}
+
+TEST_F(ToolkitTest, GetWindowTextCopiesAtMostSizeMinusOneCharacters) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    HWND field = GetDlgItem(panel.GetHandle(), 123);
+    SetWindowText(field, "123456789012");
+    char buffer[10] = "xxxxxxxxx";
+    EXPECT_EQ(GetWindowText(field, buffer, 10), 9);
+    EXPECT_STREQ(buffer, "123456789");
+    EXPECT_EQ(GetWindowText(nullptr, buffer, 10), 0);
+    EXPECT_STREQ(buffer, "");
+}
+
+// Dark pixels inside a display, i.e. drawn text.
+int InkIn(QWidget* w) {
+    const QImage image = w->grab().toImage();
+    int ink = 0;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            if (qGray(image.pixel(x, y)) < 96) ++ink;
+    return ink;
+}
+
+TEST_F(ToolkitTest, ADisplayKeepsItsTextThroughRepaints) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    panel.Show(true);
+    HWND display = GetDlgItem(panel.GetHandle(), 2015);
+    ASSERT_EQ(InkIn(display), 0);
+    TFont font("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+    TWindowDC dc(display);
+    dc.SelectObject(font);
+    dc.TextOut(2, 2, "12.34", -1);
+
+    const int drawn = InkIn(display);
+    EXPECT_GT(drawn, 0);
+    panel.Show(false);
+    panel.Show(true);
+    display->repaint();
+    EXPECT_EQ(InkIn(display), drawn);
+    const DrawnText text = GetDrawnText(display);
+    EXPECT_EQ(text.text, "12.34");
+    EXPECT_EQ(text.fontHeight, 32);
+    EXPECT_EQ(text.x, 2);
+    EXPECT_EQ(text.y, 2);
+}
+
+TEST_F(ToolkitTest, FontsTakeTheCellHeightTheyAskFor) {
+    for (int height : {32, 24}) {
+        TFont font("Arial", height, height / 2, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+        EXPECT_LE(QFontMetrics(font.Font()).height(), height);
+        EXPECT_GE(QFontMetrics(font.Font()).height(), height - 4);
+        EXPECT_TRUE(font.Font().bold());
+    }
+}
+
+class TestApp : public TApplication {
+public:
+    RecordingDialog* client = nullptr;
+    TFrameWindow* frame = nullptr;
+    std::function<void()> whileRunning;
+
+protected:
+    void InitMainWindow() override {
+        client = new RecordingDialog(nullptr, kPanelResourceId);
+        frame = new TFrameWindow(nullptr, "Frame", client, true);
+        frame->Attr.Style = WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX;
+        SetMainWindow(frame);
+    }
+    int MessageLoop() override {
+        if (whileRunning) whileRunning();
+        while (!Toolkit().PumpMessages(-1)) {
+        }
+        return 7;
+    }
+};
+
+TEST_F(ToolkitTest, DestroyingTheClientClosesTheFrameAndPostsQuit) {
+    TestApp app;
+    bool clientGoneFirst = false;
+    app.whileRunning = [&] {
+        EXPECT_EQ(app.frame->GetHandle()->size(), QSize(572, 390));
+        app.client->CmOk();
+        clientGoneFirst = app.client->GetHandle() == nullptr && app.frame->GetHandle() != nullptr;
+    };
+    EXPECT_EQ(app.Run(), 7);
+    EXPECT_TRUE(clientGoneFirst);
+    EXPECT_EQ(app.frame->GetHandle(), nullptr);
+    EXPECT_TRUE(tk.quitPosted);
+}
+
+TEST_F(ToolkitTest, TheUsersCloseOfTheFrameEndsTheRun) {
+    TestApp app;
+    app.whileRunning = [&] { tk.Script([&] { app.frame->GetHandle()->close(); }); };
+    app.Run();
+    EXPECT_EQ(app.client->GetHandle(), nullptr);
+    EXPECT_EQ(app.frame->GetHandle(), nullptr);
+    EXPECT_TRUE(tk.quitPosted);
+}
+
+TEST_F(ToolkitTest, ADestroyedWindowLosesItsTimers) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    ASSERT_EQ(SetTimer(panel.GetHandle(), 1, 100, nullptr), 1u);
+    tk.FireTimer(1);
+    panel.Destroy();
+    tk.FireTimer(1);
+    EXPECT_EQ(panel.ticks, std::vector<unsigned>{1});
+    EXPECT_EQ(SetTimer(panel.GetHandle(), 1, 100, nullptr), 0u);
+}
+
+class TransferRecord : public TTransferRecord {
+public:
+    std::vector<TComboBoxData*> Fields() override { return {&first, &second}; }
+    TComboBoxData first, second;
+};
+
+class ComboDialog : public TDialog {
+public:
+    explicit ComboDialog(TWindow* parent) : TDialog(parent, kSetupResourceId) {
+        one = new TComboBox(this, 101, 20);
+        two = new TComboBox(this, 103, 20);
+    }
+    TComboBox* one;
+    TComboBox* two;
+};
+
+TEST_F(ToolkitTest, AModalRunFillsTheControlsAndCopiesThemBackOnlyOnOk) {
+    TransferRecord record;
+    for (const char* s : {"a", "b", "c"}) record.first.AddString(s);
+    record.first.Select(1);
+    record.second.AddString("x");
+    record.second.Select(0);
+
+    for (int answer : {IDCANCEL, IDOK}) {
+        ComboDialog dialog(nullptr);
+        dialog.SetTransferBuffer(&record);
+        int shown = -2;
+        tk.answerModal = [&](TDialog& d) {
+            auto* box = qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), 101));
+            shown = box->currentIndex();
+            box->setCurrentIndex(2);
+            d.EvCommand(BN_CLICKED, answer);
+        };
+        EXPECT_EQ(dialog.Execute(), answer);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(dialog.GetHandle(), nullptr);
+        EXPECT_EQ(record.first.GetSelIndex(), answer == IDOK ? 2 : 1);
+    }
+}
+
+// The real pump on Qt's event loop.
+class QtServicesTest : public ::testing::Test {
+protected:
+    QtServicesTest() { SetToolkit(&qt); }
+    ~QtServicesTest() override { SetToolkit(nullptr); }
+    QtToolkitServices qt;
+};
+
+TEST_F(QtServicesTest, AWaitingPumpWakesForPostedWorkAndReportsTheQuitRequest) {
+    std::vector<int> order;
+    qt.Post([&] { order.push_back(1); });
+    qt.Post([&] {
+        order.push_back(2);
+        qt.PostQuitMessage();
+    });
+    int steps = 0;
+    while (!qt.PumpMessages(-1) && steps < 100) ++steps;
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(qt.QuitPosted());
+    EXPECT_TRUE(qt.PumpMessages(-1));
+}
+
+TEST_F(QtServicesTest, ABoundedWaitReturnsWithNothingToDo) {
+    EXPECT_FALSE(qt.PumpMessages(5));
+}
+
+TEST_F(QtServicesTest, DiscardedWorkNeverRuns) {
+    bool ran = false;
+    qt.Post([&] { ran = true; });
+    qt.DiscardPosted();
+    qt.PumpMessages(0);
+    EXPECT_FALSE(ran);
+}
+
+TEST_F(QtServicesTest, TimersTickTheirWindowUntilKilled) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    ASSERT_TRUE(qt.SetTimer(panel, 1, 1));
+    for (int i = 0; i < 1000 && panel.ticks.size() < 2; ++i) qt.PumpMessages(5);
+    EXPECT_GE(panel.ticks.size(), 2u);
+    qt.KillTimer(panel, 1);
+    const std::size_t ticks = panel.ticks.size();
+    for (int i = 0; i < 5; ++i) qt.PumpMessages(2);
+    EXPECT_EQ(panel.ticks.size(), ticks);
+}
+
+TEST_F(QtServicesTest, NoBoxIsShownOnceTheQuitRequestIsOut) {
+    qt.PostQuitMessage();
+    EXPECT_EQ(qt.MessageBox(nullptr, "text", "caption", MB_ICONEXCLAMATION), IDOK);
+}
+
+}  // namespace
