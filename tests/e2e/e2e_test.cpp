@@ -1,0 +1,210 @@
+// The program against the simulated supply through real pseudo-terminals.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "app/app.h"
+#include "app/qt_services.h"
+#include "app/toolkit.h"
+#include "config/config.h"
+#include "e2e/sim_process.h"
+#include "link/commio.h"
+#include "link/protocol.h"
+#include "link/qt_comm_port.h"
+#include "panel/zeltrik.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::vector<LoggedLine>& logged) {
+    std::vector<std::string> lines;
+    for (const auto& l : logged) lines.push_back(l.line);
+    return lines;
+}
+
+// Median gap between queries that follow each other within a cycle.
+long MedianQueryGap(const std::vector<LoggedLine>& queries) {
+    std::vector<long> gaps;
+    for (std::size_t i = 1; i < queries.size(); ++i)
+        if (queries[i].line != protocol::kQueries[0]) gaps.push_back(queries[i].ms - queries[i - 1].ms);
+    if (gaps.empty()) return -1;
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    return gaps[gaps.size() / 2];
+}
+
+std::vector<std::string> TwoCycles() {
+    std::vector<std::string> expected;
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (const char* q : protocol::kQueries) expected.emplace_back(q);
+    return expected;
+}
+
+// The built program, headless, in its own working directory.
+void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done) {
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZELTRIK_COM2", device);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    panel.setProcessEnvironment(env);
+    panel.setWorkingDirectory(dir);
+    panel.start(ZELTRIK_PATH, {});
+    ASSERT_TRUE(panel.waitForStarted(5000));
+    EXPECT_TRUE(WaitUntil(done, 8000));
+    panel.terminate();
+    if (!panel.waitForFinished(3000)) panel.kill();
+}
+
+struct PollingCase {
+    const char* name;
+    bool withFile;
+    long minGapMs;
+    long maxGapMs;
+};
+
+class PollingTest : public ::testing::TestWithParam<PollingCase> {};
+
+TEST_P(PollingTest, TheNineQueriesGoOutInOrderAtTheTickOfTheConfiguration) {
+    QTemporaryDir dir;
+    if (GetParam().withFile) {
+        // COM2 stored; the period stored is never used at start-up.
+        const std::int16_t stored[2] = {1, 0};
+        ASSERT_TRUE(WriteConfigFile((dir.path() + "/ZELTRIK.CFG").toStdString(), stored));
+    }
+    SimProcess sim(dir.path());
+    RunPanelBinaryUntil(dir.path(), sim.Device(), [&] { return sim.Queries().size() >= 19; });
+
+    const auto queries = sim.Queries();
+    ASSERT_GE(queries.size(), 18u);
+    EXPECT_EQ(std::vector<std::string>(Lines(queries).begin(), Lines(queries).begin() + 18), TwoCycles());
+    const long gap = MedianQueryGap(queries);
+    EXPECT_GE(gap, GetParam().minGapMs);
+    EXPECT_LE(gap, GetParam().maxGapMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, PollingTest,
+                         ::testing::Values(PollingCase{"NoFile", false, 60, 150},
+                                           PollingCase{"WithFile", true, 160, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The whole program in this process, on the real Qt services and serial ports,
+// with a script of steps that run while its loop runs.
+class InProcessTest : public ::testing::Test {
+protected:
+    InProcessTest() {
+        previousDir_ = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+        SetToolkit(&services);
+        SetPort(&port);
+    }
+    ~InProcessTest() override {
+        SetPort(nullptr);
+        SetToolkit(nullptr);
+        QDir::setCurrent(previousDir_);
+    }
+
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    // Runs the program; each step acts once its condition holds. A step that
+    // never becomes ready fails the test and ends the run.
+    int RunWith(std::vector<Step> steps) {
+        app = std::make_unique<HelloApp>();
+        std::size_t next = 0;
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            if (next >= steps.size()) return;
+            if (steps[next].ready()) {
+                steps[next++].act();
+                sinceStep.restart();
+            } else if (sinceStep.elapsed() > 8000) {
+                ADD_FAILURE() << "step " << next << " never became ready";
+                next = steps.size();
+                Click(130);
+            }
+        });
+        driver.start(20);
+        return app->Run();
+    }
+
+    HWND Control(int id) const { return GetDlgItem(app->MyDialog->GetHandle(), id); }
+    void Click(int id) const { QTest::mouseClick(qobject_cast<QPushButton*>(Control(id)), Qt::LeftButton); }
+    std::string Drawn(int id) const { return GetDrawnText(Control(id)).text; }
+
+    QTemporaryDir dir;
+    std::unique_ptr<HelloApp> app;
+
+private:
+    class AnsweringServices : public QtToolkitServices {
+    public:
+        std::function<void(TDialog&)> answer;
+        int RunModal(TDialog& dialog) override {
+            if (!answer) return QtToolkitServices::RunModal(dialog);
+            answer(dialog);
+            return dialog.ModalResult();
+        }
+    };
+
+protected:
+    AnsweringServices services;
+    QtCommPort port;
+    QString previousDir_;
+};
+
+TEST_F(InProcessTest, ReadingsShowRemoteKeysWorkAndExitClosesThePort) {
+    SimProcess sim(dir.path());
+    qputenv("ZELTRIK_COM2", sim.Device().toLocal8Bit());
+    std::string before;
+    const int status = RunWith({
+        {[&] { return Drawn(2015).size() == 5; }, [&] { before = Drawn(2015); }},
+        {[] { return true; }, [&] { Click(112); }},
+        {[&] { return IsWindowEnabled(Control(115)); }, [&] { Click(115); }},
+        {[&] { return Drawn(2015) != before && Drawn(2015).size() == 5; }, [&] { Click(130); }},
+    });
+
+    EXPECT_EQ(status, 1);
+    EXPECT_LT(Com2.CommId, 0);
+    const auto lines = Lines(sim.Log());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), protocol::kGoRemote), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), protocol::kKeyOutput), lines.end());
+    // The port is free again.
+    QSerialPort again(sim.Device());
+    EXPECT_TRUE(again.open(QIODevice::ReadWrite));
+}
+
+TEST_F(InProcessTest, OkInSetupStoresThePortAndMovesTheQueriesThere) {
+    SimProcess com2(dir.path(), "com2");
+    SimProcess com3(dir.path(), "com3");
+    qputenv("ZELTRIK_COM2", com2.Device().toLocal8Bit());
+    qputenv("ZELTRIK_COM3", com3.Device().toLocal8Bit());
+    services.answer = [](TDialog& d) {
+        qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), 101))->setCurrentIndex(2);
+        d.EvCommand(BN_CLICKED, IDOK);
+    };
+    std::size_t com2Queries = 0;
+    RunWith({
+        {[&] { return com2.Queries().size() >= 3; }, [&] { Click(113); }},
+        {[] { return true; }, [&] { com2Queries = com2.Queries().size(); }},
+        {[&] { return com3.Queries().size() >= 9; }, [&] { Click(130); }},
+    });
+
+    QFile file(dir.path() + "/ZELTRIK.CFG");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("\x02\x00\x03\x00", 4));
+    // At most the query that was on the wire when the port changed.
+    EXPECT_LE(com2.Queries().size(), com2Queries + 1);
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// The simulated supply as a child process on a real pseudo-terminal, and the
+// lines it logged.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+struct LoggedLine {
+    long ms;
+    std::string line;
+};
+
+class SimProcess {
+public:
+    explicit SimProcess(const QString& dir, const QString& name = "sim", const QStringList& extra = {});
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    const QString& Device() const { return device_; }
+    std::vector<LoggedLine> Log() const;
+    // The logged lines that are poll queries, in order.
+    std::vector<LoggedLine> Queries() const;
+
+private:
+    QProcess process_;
+    QString device_;
+    QString log_;
+};
+
+// Serves Qt events until done() holds or timeoutMs passes; done()'s last answer.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
