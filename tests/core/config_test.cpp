@@ -1,0 +1,206 @@
+#include "config/config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <filesystem>
+#include <iterator>
+#include <random>
+#include <set>
+#include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+void WriteBytes(const fs::path& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each test works in a fresh directory of its own.
+class ConfigFile : public testing::Test {
+protected:
+    void SetUp() override {
+        std::random_device random;
+        dir_ = fs::temp_directory_path() / ("zeltrik-config-" + std::to_string(random()));
+        ASSERT_TRUE(fs::create_directory(dir_));
+        file_ = dir_ / kConfigFileName;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir_;
+    fs::path file_;
+};
+
+TEST(ConfigRecord, StartsAtDefaults) {
+    EXPECT_EQ(ConfigData[0], 1);
+    EXPECT_EQ(ConfigData[1], 1);
+}
+
+TEST(UpdatePeriod, ByIndex) {
+    const std::pair<int, int> table[] = {{0, 500},   {1, 1000}, {2, 1500}, {3, 2000}, {4, 2500},
+                                         {5, 3000},  {-1, 1000}, {6, 1000}, {32767, 1000}};
+    for (const auto& [index, period] : table) EXPECT_EQ(UpdatePeriodMs(index), period) << index;
+}
+
+struct ReadCase {
+    Bytes file;
+    std::int16_t before[2];
+    int count;
+    std::int16_t after[2];
+};
+
+TEST_F(ConfigFile, ReadFillsOnlyTheBytesTheFileHas) {
+    const ReadCase table[] = {
+        {{0x02, 0x00, 0x05, 0x00}, {1, 1}, 4, {2, 5}},
+        {{0x34, 0x12, 0xFE, 0xFF}, {1, 1}, 4, {0x1234, -2}},
+        {{0x02, 0x00, 0x05, 0x00, 0x07}, {1, 1}, 4, {2, 5}},
+        {{0x02, 0x00}, {1, 1}, 2, {2, 1}},
+        {{0x03}, {1, 1}, 1, {3, 1}},
+        {{0x02}, {-1, -1}, 1, {-254, -1}},
+        {{0x02, 0x01, 0x03}, {1, -1}, 3, {0x0102, -253}},
+        {{}, {1, 1}, 0, {1, 1}},
+    };
+    for (const ReadCase& c : table) {
+        WriteBytes(file_, c.file);
+        std::int16_t data[2] = {c.before[0], c.before[1]};
+        EXPECT_EQ(ReadConfigFile(file_.string(), data), c.count) << c.file.size() << " bytes";
+        EXPECT_EQ(data[0], c.after[0]) << c.file.size() << " bytes";
+        EXPECT_EQ(data[1], c.after[1]) << c.file.size() << " bytes";
+    }
+}
+
+TEST_F(ConfigFile, ReadOfMissingFileFailsAndKeepsData) {
+    std::int16_t data[2] = {2, 3};
+    EXPECT_EQ(ReadConfigFile(file_.string(), data), -1);
+    EXPECT_EQ(data[0], 2);
+    EXPECT_EQ(data[1], 3);
+}
+
+struct WriteCase {
+    std::int16_t data[2];
+    Bytes file;
+};
+
+TEST_F(ConfigFile, WriteStoresLittleEndianWordsAndReadsBack) {
+    const WriteCase table[] = {
+        {{2, 3}, {0x02, 0x00, 0x03, 0x00}},
+        {{-1, 3}, {0xFF, 0xFF, 0x03, 0x00}},
+        {{0x1234, -2}, {0x34, 0x12, 0xFE, 0xFF}},
+    };
+    for (const WriteCase& c : table) {
+        ASSERT_TRUE(WriteConfigFile(file_.string(), c.data));
+        EXPECT_EQ(ReadBytes(file_), c.file);
+        std::int16_t back[2] = {0, 0};
+        EXPECT_EQ(ReadConfigFile(file_.string(), back), 4);
+        EXPECT_EQ(back[0], c.data[0]);
+        EXPECT_EQ(back[1], c.data[1]);
+    }
+    EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
+}
+
+TEST_F(ConfigFile, WriteReplacesLongerExistingFile) {
+    WriteBytes(file_, {9, 9, 9, 9, 9, 9, 9, 9});
+    const std::int16_t data[2] = {2, 3};
+    ASSERT_TRUE(WriteConfigFile(file_.string(), data));
+    EXPECT_EQ(ReadBytes(file_), (Bytes{0x02, 0x00, 0x03, 0x00}));
+    EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
+}
+
+// A file rewritten in place would show the new bytes through every name and
+// handle of the old one, and would be short for a moment.
+TEST_F(ConfigFile, WriteNeverTouchesTheOldFile) {
+    WriteBytes(file_, {0x01, 0x00, 0x01, 0x00});
+    const fs::path other = dir_ / "other-name";
+    fs::create_hard_link(file_, other);
+    std::ifstream held(file_, std::ios::binary);
+
+    const std::int16_t data[2] = {2, 3};
+    ASSERT_TRUE(WriteConfigFile(file_.string(), data));
+
+    EXPECT_EQ(ReadBytes(file_), (Bytes{0x02, 0x00, 0x03, 0x00}));
+    EXPECT_EQ(ReadBytes(other), (Bytes{0x01, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(fs::hard_link_count(file_), 1u);
+    const Bytes seen((std::istreambuf_iterator<char>(held)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(seen, (Bytes{0x01, 0x00, 0x01, 0x00}));
+}
+
+TEST_F(ConfigFile, WriteReplacesSymlinkAndLeavesItsTarget) {
+    const fs::path target = dir_ / "elsewhere";
+    WriteBytes(target, {7, 7});
+    fs::create_symlink(target, file_);
+
+    const std::int16_t data[2] = {2, 3};
+    ASSERT_TRUE(WriteConfigFile(file_.string(), data));
+
+    EXPECT_FALSE(fs::is_symlink(file_));
+    EXPECT_EQ(ReadBytes(file_), (Bytes{0x02, 0x00, 0x03, 0x00}));
+    EXPECT_EQ(ReadBytes(target), (Bytes{7, 7}));
+}
+
+TEST_F(ConfigFile, WriteIntoMissingDirectoryFails) {
+    const std::int16_t data[2] = {2, 3};
+    EXPECT_FALSE(WriteConfigFile((dir_ / "missing" / kConfigFileName).string(), data));
+    EXPECT_EQ(Entries(), std::set<std::string>{});
+}
+
+TEST_F(ConfigFile, WriteBelowRegularFileFails) {
+    WriteBytes(dir_ / "dir", {5});
+    const std::int16_t data[2] = {2, 3};
+    EXPECT_FALSE(WriteConfigFile((dir_ / "dir" / kConfigFileName).string(), data));
+    EXPECT_EQ(ReadBytes(dir_ / "dir"), Bytes{5});
+    EXPECT_EQ(Entries(), std::set<std::string>{"dir"});
+}
+
+TEST_F(ConfigFile, WriteOverDirectoryFailsAndRemovesItsTemporary) {
+    fs::create_directory(file_);
+    WriteBytes(file_ / "inside", {5});
+    const std::int16_t data[2] = {2, 3};
+    EXPECT_FALSE(WriteConfigFile(file_.string(), data));
+    EXPECT_TRUE(fs::is_directory(file_));
+    EXPECT_EQ(ReadBytes(file_ / "inside"), Bytes{5});
+    EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
+}
+
+#ifndef _WIN32
+// A file size limit of two bytes cuts the write short, as a full disk would.
+TEST_F(ConfigFile, ShortWriteFailsAndKeepsOldFile) {
+    WriteBytes(file_, {0x01, 0x00, 0x01, 0x00});
+    const std::int16_t data[2] = {2, 3};
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 2;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const bool limited = setrlimit(RLIMIT_FSIZE, &tiny) == 0;
+    const bool written = limited && WriteConfigFile(file_.string(), data);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_TRUE(limited);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadBytes(file_), (Bytes{0x01, 0x00, 0x01, 0x00}));
+    EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
+}
+#endif
+
+}  // namespace
