@@ -1,0 +1,111 @@
+#include "link/commio.h"
+
+#include <array>
+
+#include "app/toolkit.h"
+#include "app/toolkit_services.h"
+#include "link/protocol.h"
+
+COMMIO Com2;
+std::int16_t InTXString;
+char RxBuf[kRxBufSize];
+std::int16_t RxCnt;
+
+namespace {
+
+struct PortEntry {
+    const char* device;
+    const char* settings;
+    const char* failureText;
+};
+
+// Indexed by the configuration's port index.
+constexpr std::array<PortEntry, 4> kPorts = {{
+    {"COM1", "COM1:2400,n,8,1", "Open Com1 Fail !"},
+    {"COM2", "COM2:2400,n,8,1", "Open Com2 Fail !"},
+    {"COM3", "COM3:2400,n,8,1", "Open Com3 Fail !"},
+    {"COM4", "COM4:2400,n,8,1", "Open Com4 Fail !"},
+}};
+
+constexpr const char* kOpenCaption = "Open Rs232 COM Port";
+
+// How long the pump may sleep between two attempts at a refused byte: short
+// enough not to slow the line, long enough not to spin a processor core.
+constexpr int kRetryWaitMs = 5;
+
+std::uint8_t OpenPort(COMMIO& io, const PortEntry& entry) {
+    if (io.CommId >= 0) return kOpenAlreadyOpen;
+    io.CommId = static_cast<std::int16_t>(Port().OpenComm(entry.device, kRxQueue, kTxQueue));
+    if (io.CommId < 0) return kOpenFailed;
+    if (Port().BuildCommDCB(entry.settings, io.Dcb) < 0) return kOpenBadSettings;
+    io.TxTimeout = kTxTimeoutMs;
+    io.Dcb.fOutxCtsFlow = false;
+    io.Dcb.fOutxDsrFlow = false;
+    io.Dcb.fOutX = false;
+    io.Dcb.fInX = false;
+    if (Port().SetCommState(io.Dcb) < 0) return kOpenSettingsRefused;
+    io.NotOpened = 0;
+    return kOpenOk;
+}
+
+// False at the first byte that does not go out.
+bool SendLine(COMMIO& io, const char* text, bool lineEnd) {
+    for (const char* p = text; *p != '\0'; ++p)
+        if (io.TxByte(*p) != 0) return false;
+    if (!lineEnd) return true;
+    return io.TxByte(protocol::kCR) == 0 && io.TxByte(protocol::kLF) == 0;
+}
+
+}  // namespace
+
+COMMIO::COMMIO() : Dcb{}, TxTimeout(0) {
+    CommId = -1;
+    NotOpened = 1;
+}
+
+COMMIO::~COMMIO() {
+    if (CommId >= 0) Port().CloseComm(CommId);
+}
+
+std::int16_t COMMIO::TxByte(char c) {
+    if (CommId < 0) return -1;
+    const std::uint32_t start = Port().GetCurrentTime();
+    int result;
+    bool firstAttempt = true;
+    do {
+        // The quit request stays posted, so the main loop still ends.
+        if (Toolkit().PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) return 1;
+        firstAttempt = false;
+        result = Port().TransmitCommChar(CommId, c);
+        const std::uint32_t now = Port().GetCurrentTime();
+        if (static_cast<std::uint32_t>(now - start) > TxTimeout) break;
+    } while (result != 0);
+    if (result != 0) Port().GetCommError(CommId);
+    return static_cast<std::int16_t>(result);
+}
+
+std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
+    if (InTXString == 1) return 0;
+    InTXString = 1;
+    const bool sent = SendLine(*this, text, lineEnd != 0);
+    // Cleared on failure too, or no send would ever go out again.
+    InTXString = 0;
+    return sent ? 0 : 1;
+}
+
+std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
+    // An index that names no port tries nothing and shows nothing; no caller reads the code.
+    if (index < 0 || index >= static_cast<std::int16_t>(kPorts.size())) return kOpenFailed;
+    const PortEntry& entry = kPorts[static_cast<std::size_t>(index)];
+    const std::uint8_t result = OpenPort(Com2, entry);
+    if (result != kOpenOk) Toolkit().MessageBox(owner, entry.failureText, kOpenCaption, MB_ICONEXCLAMATION);
+    return result;
+}
+
+void ClosePort() {
+    if (Com2.CommId >= 0 && Port().CloseComm(Com2.CommId) == 0) Com2.CommId = -1;
+}
+
+void RxRead() {
+    RxCnt = Com2.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(Com2.CommId, RxBuf, kRxReadMax));
+}

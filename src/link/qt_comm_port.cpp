@@ -1,0 +1,143 @@
+#include "link/qt_comm_port.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include <QSerialPort>
+#include <QString>
+#include <QtGlobal>
+
+#include "link/comm_settings.h"
+
+namespace {
+
+// The slot of "COM1".."COM4", or -1.
+int SlotOf(std::string_view name) {
+    for (int slot = 0; slot < QtCommPort::kPortCount; ++slot)
+        if (name == "COM" + std::to_string(slot + 1)) return slot;
+    return -1;
+}
+
+QString DevicePath(int slot) {
+    const QString number = QString::number(slot + 1);
+    const QString chosen = qEnvironmentVariable(("ZELTRIK_COM" + number).toLatin1().constData());
+    if (!chosen.isEmpty()) return chosen;
+#ifdef Q_OS_WIN
+    return "COM" + number;
+#else
+    return "/dev/ttyS" + QString::number(slot);
+#endif
+}
+
+int OpenError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return IE_BADID;
+    case QSerialPort::PermissionError: return IE_OPEN;  // also what a port held by another process gives
+    default: return IE_HARDWARE;
+    }
+}
+
+bool SetParity(QSerialPort& port, char parity) {
+    switch (parity) {
+    case 'n': return port.setParity(QSerialPort::NoParity);
+    case 'e': return port.setParity(QSerialPort::EvenParity);
+    case 'o': return port.setParity(QSerialPort::OddParity);
+    case 'm': return port.setParity(QSerialPort::MarkParity);
+    case 's': return port.setParity(QSerialPort::SpaceParity);
+    default: return false;
+    }
+}
+
+bool SetStopBits(QSerialPort& port, std::uint8_t stopBits) {
+    switch (stopBits) {
+    case 1: return port.setStopBits(QSerialPort::OneStop);
+    case 2: return port.setStopBits(QSerialPort::TwoStop);
+    case kOneAndHalfStopBits: return port.setStopBits(QSerialPort::OneAndHalfStop);
+    default: return false;
+    }
+}
+
+bool SetDataBits(QSerialPort& port, std::uint8_t byteSize) {
+    if (byteSize < 5 || byteSize > 8) return false;
+    return port.setDataBits(static_cast<QSerialPort::DataBits>(byteSize));
+}
+
+QSerialPort::FlowControl FlowOf(const DCB& dcb) {
+    if (dcb.fOutxCtsFlow || dcb.fOutxDsrFlow) return QSerialPort::HardwareControl;
+    if (dcb.fOutX || dcb.fInX) return QSerialPort::SoftwareControl;
+    return QSerialPort::NoFlowControl;
+}
+
+}  // namespace
+
+QtCommPort::QtCommPort() = default;
+
+QtCommPort::~QtCommPort() = default;
+
+QSerialPort* QtCommPort::Open(int id) const {
+    if (id < 0 || id >= kPortCount) return nullptr;
+    return slots_[id].port.get();
+}
+
+int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
+    const int slot = SlotOf(name);
+    if (slot < 0) return IE_BADID;
+    if (slots_[slot].port) return IE_OPEN;
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(DevicePath(slot));
+    if (!port->open(QIODevice::ReadWrite)) return OpenError(port->error());
+    slots_[slot] = {std::move(port), txQueue};
+    return slot;
+}
+
+int QtCommPort::BuildCommDCB(const char* settings, DCB& dcb) {
+    if (ParseCommSettings(settings, dcb) < 0) return -1;
+    // The settings belong to the port their string names.
+    const std::string_view text(settings);
+    dcb.Id = SlotOf(text.substr(0, text.find(':')));
+    return 0;
+}
+
+int QtCommPort::SetCommState(const DCB& dcb) {
+    QSerialPort* port = Open(dcb.Id);
+    if (!port) return -1;
+    const bool applied = port->setBaudRate(static_cast<qint32>(dcb.BaudRate)) && SetDataBits(*port, dcb.ByteSize) &&
+                         SetParity(*port, dcb.Parity) && SetStopBits(*port, dcb.StopBits) &&
+                         port->setFlowControl(FlowOf(dcb));
+    return applied ? 0 : -1;
+}
+
+int QtCommPort::TransmitCommChar(int id, char c) {
+    QSerialPort* port = Open(id);
+    if (!port) return -1;
+    if (port->bytesToWrite() >= static_cast<qint64>(slots_[id].txQueue)) return 1;
+    return port->write(&c, 1) == 1 ? 0 : -1;
+}
+
+int QtCommPort::GetCommError(int id) {
+    QSerialPort* port = Open(id);
+    if (!port) return -1;
+    const int error = port->error();
+    port->clearError();
+    return error;
+}
+
+int QtCommPort::ReadComm(int id, char* buffer, int size) {
+    QSerialPort* port = Open(id);
+    if (!port) return -1;
+    return static_cast<int>(port->read(buffer, size));
+}
+
+int QtCommPort::CloseComm(int id) {
+    QSerialPort* port = Open(id);
+    if (!port) return -1;
+    port->close();
+    slots_[id] = {};
+    return 0;
+}
+
+std::uint32_t QtCommPort::GetCurrentTime() {
+    const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count());
+}

@@ -1,0 +1,42 @@
+// The port table on QSerialPort. "COM1".."COM4" name the system's first four
+// serial devices; ZELTRIK_COM1..ZELTRIK_COM4 in the environment, when set,
+// name another device for that port (a USB adapter, a pseudo-terminal).
+// Bytes move only while the Qt event loop runs.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "link/comm_port.h"
+
+class QSerialPort;
+
+class QtCommPort : public CommPort {
+public:
+    QtCommPort();
+    ~QtCommPort() override;
+    QtCommPort(const QtCommPort&) = delete;
+    QtCommPort& operator=(const QtCommPort&) = delete;
+
+    int OpenComm(const char* name, unsigned rxQueue, unsigned txQueue) override;
+    int BuildCommDCB(const char* settings, DCB& dcb) override;
+    int SetCommState(const DCB& dcb) override;
+    int TransmitCommChar(int id, char c) override;
+    int GetCommError(int id) override;
+    int ReadComm(int id, char* buffer, int size) override;
+    int CloseComm(int id) override;
+    std::uint32_t GetCurrentTime() override;
+
+    static constexpr int kPortCount = 4;
+
+private:
+    // The open port of an identifier, or nullptr.
+    QSerialPort* Open(int id) const;
+
+    // Slot n holds COM(n+1) while it is open; the slot is the identifier.
+    struct Slot {
+        std::unique_ptr<QSerialPort> port;
+        unsigned txQueue = 0;
+    };
+    std::array<Slot, kPortCount> slots_;
+};

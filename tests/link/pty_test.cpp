@@ -1,0 +1,119 @@
+// The real port table on a pseudo-terminal: the test holds the master side,
+// the channel opens the slave as COM2.
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include "app/qt_services.h"
+#include "channel_fixture.h"
+#include "port_env.h"
+
+namespace {
+
+constexpr int kPatienceMs = 2000;
+
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetChannel();
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master_, 0);
+        ASSERT_EQ(grantpt(master_), 0);
+        ASSERT_EQ(unlockpt(master_), 0);
+        const char* slave = ptsname(master_);
+        ASSERT_NE(slave, nullptr);
+        device_ = std::make_unique<ScopedDevice>("ZELTRIK_COM2", slave);
+        // The program's own pump moves the bytes; boxes stay recorded.
+        toolkit_.onPump = [this](int waitMs) { qtPump_.PumpMessages(waitMs); };
+    }
+
+    void TearDown() override {
+        ClosePort();
+        ResetChannel();
+        if (master_ >= 0) close(master_);
+    }
+
+    // What the supply's end receives, until count bytes have come or patience ends.
+    std::string ReadMaster(std::size_t count) {
+        std::string got;
+        const QDeadlineTimer deadline(kPatienceMs);
+        while (got.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            pollfd ready{master_, POLLIN, 0};
+            if (poll(&ready, 1, 10) <= 0) continue;
+            char chunk[256];
+            const ssize_t n = read(master_, chunk, sizeof chunk);
+            if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    // What the channel's reads collect, until count bytes have come or patience ends.
+    static std::string ReadChannel(std::size_t count) {
+        std::string got;
+        const QDeadlineTimer deadline(kPatienceMs);
+        while (got.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            RxRead();
+            if (RxCnt > 0) got.append(RxBuf, static_cast<std::size_t>(RxCnt));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return got;
+    }
+
+    int master_ = -1;
+    std::unique_ptr<ScopedDevice> device_;
+    QtToolkitServices qtPump_;
+    FakeToolkit toolkit_;
+    InstalledQtPort installed_;
+};
+
+TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    EXPECT_TRUE(toolkit_.boxes.empty());
+
+    ASSERT_EQ(Com2.TxString("V", 1), 0);
+    EXPECT_EQ(ReadMaster(3), "V\r\n");
+
+    const std::string reply = "V12.34\r\n";
+    ASSERT_EQ(write(master_, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    EXPECT_EQ(ReadChannel(reply.size()), reply);
+
+    ClosePort();
+    EXPECT_EQ(Com2.CommId, -1);
+}
+
+TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
+    QtCommPort& port = installed_.port;
+    const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(port.OpenComm("COM2", kRxQueue, kTxQueue), IE_OPEN);
+    EXPECT_EQ(port.CloseComm(id), 0);
+    EXPECT_NE(port.CloseComm(id), 0);
+}
+
+// Bytes leave QSerialPort only while events are processed, so without them
+// the transmit queue fills and stays full.
+TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
+    QtCommPort& port = installed_.port;
+    const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
+    ASSERT_GE(id, 0);
+
+    for (unsigned i = 0; i < kTxQueue; ++i) ASSERT_EQ(port.TransmitCommChar(id, 'x'), 0) << i;
+    EXPECT_NE(port.TransmitCommChar(id, 'y'), 0);
+
+    EXPECT_EQ(ReadMaster(kTxQueue), std::string(kTxQueue, 'x'));
+    EXPECT_EQ(port.TransmitCommChar(id, 'z'), 0);
+    EXPECT_EQ(port.CloseComm(id), 0);
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include <string>
+
+#include "channel_fixture.h"
+
+namespace {
+
+TEST_F(ChannelTest, ReadWithoutAPortGivesNothingAndLeavesTheBuffer) {
+    std::memset(RxBuf, 'x', sizeof RxBuf);
+    RxCnt = 5;
+    port.Receive("abc");
+
+    RxRead();
+
+    EXPECT_EQ(RxCnt, 0);
+    EXPECT_EQ(std::string(RxBuf, 8), "xxxxxxxx");
+    EXPECT_EQ(port.readCalls, 0);
+}
+
+TEST_F(ChannelTest, ReadTakesAtMost1024BytesToTheStartOfTheBuffer) {
+    OpenCom2();
+    std::memset(RxBuf, 'x', sizeof RxBuf);
+    std::string arrived(1500, '\0');
+    for (std::size_t i = 0; i < arrived.size(); ++i) arrived[i] = static_cast<char>('a' + i % 26);
+    port.Receive(arrived);
+
+    RxRead();
+    ASSERT_EQ(RxCnt, 1024);
+    EXPECT_EQ(std::string(RxBuf, 1024), arrived.substr(0, 1024));
+    EXPECT_EQ(RxBuf[1024], 'x');
+
+    RxRead();
+    ASSERT_EQ(RxCnt, 1500 - 1024);
+    EXPECT_EQ(std::string(RxBuf, 1500 - 1024), arrived.substr(1024));
+    EXPECT_EQ(port.readCalls, 2);
+}
+
+TEST_F(ChannelTest, ReadErrorLandsInTheCount) {
+    OpenCom2();
+    port.readResult = -3;
+
+    RxRead();
+
+    EXPECT_EQ(RxCnt, -3);
+}
+
+TEST_F(ChannelTest, FailedCloseKeepsThePortSoTheReopenFindsItOpen) {
+    OpenCom2();
+    const std::int16_t id = Com2.CommId;
+    port.closeResult = -1;
+
+    ClosePort();
+    EXPECT_EQ(Com2.CommId, id);
+    EXPECT_EQ(OpenPortByIndex(1, owner), kOpenAlreadyOpen);
+    EXPECT_TRUE(port.opens.empty());
+
+    port.closeResult = 0;
+    ClosePort();
+    EXPECT_EQ(Com2.CommId, -1);
+    EXPECT_EQ(port.closes, (std::vector<int>{id, id}));
+}
+
+TEST_F(ChannelTest, CloseWithoutAPortDoesNothing) {
+    ClosePort();
+    EXPECT_TRUE(port.closes.empty());
+    EXPECT_EQ(Com2.CommId, -1);
+}
+
+TEST_F(ChannelTest, ChannelGoingAwayClosesItsOpenPort) {
+    {
+        COMMIO open;
+        open.CommId = 5;
+        COMMIO closed;
+    }
+    EXPECT_EQ(port.closes, std::vector<int>{5});
+}
+
+}  // namespace
