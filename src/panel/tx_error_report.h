@@ -1,0 +1,27 @@
+// The failed-send box. Ticks keep coming while a box is open and a dead line
+// fails every query, so boxes would pile up: one is open at a time, and a
+// query that keeps failing reports only the first failure of its run.
+#pragma once
+
+#include <cstdint>
+
+class TWindow;
+
+class TxErrorReport {
+public:
+    explicit TxErrorReport(TWindow& owner) : owner_(owner) {}
+
+    // TxString's result for a poll query.
+    void Query(std::int16_t result);
+    // TxString's result for a key's command: every failure reports unless a box is open.
+    void Command(std::int16_t result);
+    // The port was reopened: the next failing query reports again.
+    void Forget() { queryReported_ = false; }
+
+private:
+    void Show();
+
+    TWindow& owner_;
+    bool open_ = false;
+    bool queryReported_ = false;
+};

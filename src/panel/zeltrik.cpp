@@ -1,0 +1,184 @@
+#include "panel/zeltrik.h"
+
+#include <array>
+
+#include "link/commio.h"
+
+std::int16_t InRemote = 0;
+std::int16_t PollStep = 0;
+std::int16_t CycleDone = 0;
+std::int16_t IdleTicks = 0;
+std::string RxDataBuf;
+
+namespace {
+
+// Nothing for a while: the supply is taken for gone and the offline display drawn.
+constexpr std::int16_t kIdleLimit = 30;
+
+constexpr int kOutputVoltageField = 123;
+constexpr int kVoltageLimitField = 124;
+constexpr int kCurrentLimitField = 125;
+constexpr int kPowerLimitField = 126;
+
+constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
+    {BN_CLICKED, 101, &CalcDialog::Do_Key_U},
+    {BN_CLICKED, 102, &CalcDialog::Do_Key_I},
+    {BN_CLICKED, 103, &CalcDialog::Do_Key_P},
+    {BN_CLICKED, 109, &CalcDialog::Do_Key_N},
+    {BN_CLICKED, 110, &CalcDialog::Do_Key_F},
+    {BN_CLICKED, 115, &CalcDialog::Do_Key_O},
+    {BN_CLICKED, 121, &CalcDialog::Do_Key_UV},
+    {BN_CLICKED, 106, &CalcDialog::Do_Key_UV},
+    {BN_CLICKED, 122, &CalcDialog::Do_Key_Save},
+    {BN_CLICKED, 108, &CalcDialog::Do_Key_PAdd},
+    {BN_CLICKED, 133, &CalcDialog::Do_KeyIn_V},
+    {BN_CLICKED, 129, &CalcDialog::Do_KeyIn_U},
+    {BN_CLICKED, 131, &CalcDialog::Do_KeyIn_I},
+    {BN_CLICKED, 132, &CalcDialog::Do_KeyIn_W},
+    {BN_CLICKED, 116, &CalcDialog::Do_Key_PSub},
+    {BN_CLICKED, 114, &CalcDialog::Do_Key_PNor},
+    {BN_CLICKED, 112, &CalcDialog::Do_Key_Rem},
+    {BN_CLICKED, 130, &CalcDialog::Do_Exit},
+    {BN_CLICKED, 113, &CalcDialog::Do_SetupCfg},
+    {SB_LINEUP, 104, &CalcDialog::Do_Encoder_ADD},
+    {SB_LINEDOWN, 104, &CalcDialog::Do_Encoder_DEC},
+    {SB_LINEUP, 119, &CalcDialog::Do_VScr_PAddInc},
+    {SB_LINEDOWN, 119, &CalcDialog::Do_VScr_PAddDec},
+    {SB_LINEUP, 120, &CalcDialog::Do_VScr_PSubInc},
+    {SB_LINEDOWN, 120, &CalcDialog::Do_VScr_PSubDec},
+}};
+
+}  // namespace
+
+CalcDialog::CalcDialog(TWindow* parent, TResId resId)
+    : TDialog(parent, resId), frame_(new TStatic(this, 200, 0)) {}
+
+CalcDialog::~CalcDialog() {
+    if (GetHandle()) KillTimer(GetHandle(), kPollTimerId);
+}
+
+void CalcDialog::SetupWindow() {
+    TDialog::SetupWindow();
+    SelU = SelI = SelP = 0;
+}
+
+void CalcDialog::EvTimer(unsigned timerId) {
+    if (timerId == kPollTimerId) PowerEnableJob();
+}
+
+// Ticks nested in this tick's send share PollStep, CycleDone and RxDataBuf with
+// it: they advance the step, and one that ends the cycle makes this tick decode too.
+void CalcDialog::PowerEnableJob() {
+    CycleDone = 0;
+    if (static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
+        txReport_.Query(Com2.TxString(protocol::kQueries[static_cast<std::size_t>(PollStep)], 1));
+        ++PollStep;
+    } else {
+        CycleDone = 1;
+        PollStep = 0;
+    }
+
+    RxRead();
+    if (RxCnt > 0)
+        decode::AppendReceived(RxDataBuf, std::string_view(RxBuf, static_cast<std::size_t>(RxCnt)));
+    else
+        ++IdleTicks;
+
+    if (CycleDone == 0) {
+        ++IdleTicks;
+        if (IdleTicks > kIdleLimit) {
+            ShowOffline();
+            IdleTicks = 0;
+            RxDataBuf.clear();
+        }
+        return;
+    }
+    Decode();
+}
+
+void CalcDialog::Decode() {
+    const bool received = !RxDataBuf.empty();
+    ShowReply(decode::DecodeCycle(RxDataBuf), received);
+    // Only an answer says the supply is there.
+    if (received) IdleTicks = 0;
+    RxDataBuf.clear();
+}
+
+std::span<const ResponseRow<CalcDialog>> CalcDialog::ResponseTable() { return kResponseTable; }
+
+bool CalcDialog::Dispatch(int code, int id) { return DispatchResponse(*this, ResponseTable(), code, id); }
+
+void CalcDialog::ForgetTxFailure() { txReport_.Forget(); }
+
+void CalcDialog::Send(const char* command) { txReport_.Command(Com2.TxString(command, 1)); }
+
+void CalcDialog::Do_Key_U() {
+    SelU = 1;
+    SelI = 0;
+    SelP = 0;
+}
+
+void CalcDialog::Do_Key_I() {
+    SelU = 0;
+    SelI = 1;
+    SelP = 0;
+}
+
+void CalcDialog::Do_Key_P() {
+    SelU = 0;
+    SelI = 0;
+    SelP = 1;
+}
+
+void CalcDialog::Do_Key_UV() { SelU = SelI = SelP = 0; }
+
+void CalcDialog::Do_Key_N() { Send(protocol::kKeyNorm); }
+void CalcDialog::Do_Key_F() { Send(protocol::kKeyFine); }
+void CalcDialog::Do_Key_O() { Send(protocol::kKeyOutput); }
+void CalcDialog::Do_Key_Save() { Send(protocol::kSave); }
+void CalcDialog::Do_Key_PAdd() { Send(protocol::kKeyMarginPlus); }
+void CalcDialog::Do_Key_PSub() { Send(protocol::kKeyMarginMinus); }
+void CalcDialog::Do_Key_PNor() { Send(protocol::kKeyMarginNorm); }
+
+// The supply's last status decides: the panel never assumes the toggle worked.
+void CalcDialog::Do_Key_Rem() { Send(InRemote ? protocol::kGoLocal : protocol::kGoRemote); }
+
+const protocol::StepPair& CalcDialog::EncoderSteps() const {
+    if (SelU) return protocol::kStepVoltageLimit;
+    if (SelI) return protocol::kStepCurrentLimit;
+    if (SelP) return protocol::kStepPowerLimit;
+    return protocol::kStepOutputVoltage;
+}
+
+void CalcDialog::Do_Encoder_ADD() { Send(EncoderSteps().up); }
+void CalcDialog::Do_Encoder_DEC() { Send(EncoderSteps().down); }
+void CalcDialog::Do_VScr_PAddInc() { Send(protocol::kStepMarginPlus.up); }
+void CalcDialog::Do_VScr_PAddDec() { Send(protocol::kStepMarginPlus.down); }
+void CalcDialog::Do_VScr_PSubInc() { Send(protocol::kStepMarginMinus.up); }
+void CalcDialog::Do_VScr_PSubDec() { Send(protocol::kStepMarginMinus.down); }
+
+void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
+    char typed[setpoint::kMaxTyped + 1] = {};
+    GetWindowText(GetDlgItem(GetHandle(), fieldId), typed, sizeof typed);
+    const std::optional<std::string> command = setpoint::CommandFor(kind, typed);
+    if (!command) {
+        MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
+        return;
+    }
+    Send(command->c_str());
+}
+
+void CalcDialog::Do_KeyIn_V() { SendTyped(kOutputVoltageField, setpoint::Kind::OutputVoltage); }
+void CalcDialog::Do_KeyIn_U() { SendTyped(kVoltageLimitField, setpoint::Kind::VoltageLimit); }
+void CalcDialog::Do_KeyIn_I() { SendTyped(kCurrentLimitField, setpoint::Kind::CurrentLimit); }
+void CalcDialog::Do_KeyIn_W() { SendTyped(kPowerLimitField, setpoint::Kind::PowerLimit); }
+
+// A tick suspended in a send may still resume after this; drawing checks the
+// fonts and the window, so it finds nothing to draw with.
+void CalcDialog::Do_Exit() {
+    delete fontAD;
+    fontAD = nullptr;
+    delete fontMAX;
+    fontMAX = nullptr;
+    CmOk();
+}

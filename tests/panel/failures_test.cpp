@@ -1,0 +1,191 @@
+// Failed sends, a supply that falls silent, and the end of the panel.
+#include "panel_fixture.h"
+
+namespace {
+
+using Failures = PanelTest;
+
+void ExpectTxErrorBox(const RecordedBox& box, const CalcDialog& panel) {
+    EXPECT_EQ(box.owner, &panel);
+    EXPECT_EQ(box.text, "TX Char Error!");
+    EXPECT_EQ(box.caption, " TX Rs232 ");
+    EXPECT_EQ(box.style, MB_ICONEXCLAMATION);
+}
+
+TEST_F(Failures, AKeyWithNoPortOpenShowsTheBox) {
+    ClosePort();
+    Click(112);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectTxErrorBox(tk.boxes[0], panel);
+    EXPECT_EQ(port.TakeSent(), "");
+}
+
+TEST_F(Failures, AFailingQueryReportsOnceNotEveryTick) {
+    ClosePort();
+    Tick(5 * kTicksPerCycle);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectTxErrorBox(tk.boxes[0], panel);
+}
+
+TEST_F(Failures, TicksWhileTheBoxIsOpenOpenNoFurtherBox) {
+    ClosePort();
+    tk.whileBoxOpen = [&](const RecordedBox&) { Tick(3 * kTicksPerCycle); };
+    Tick(3 * kTicksPerCycle);
+    EXPECT_EQ(tk.boxes.size(), 1u);
+}
+
+TEST_F(Failures, AFailingQueryReportsAgainAfterAQueryOrAKeyWentOut) {
+    ClosePort();
+    Tick(3);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    OpenPortByIndex(1, nullptr);
+    Tick();
+    ASSERT_EQ(port.TakeSent(), "U\r\n");
+    ClosePort();
+    Tick(3);
+    ASSERT_EQ(tk.boxes.size(), 2u);
+
+    OpenPortByIndex(1, nullptr);
+    Click(112);
+    ASSERT_EQ(port.TakeSent(), "KRE\r\n");
+    ClosePort();
+    Tick();
+    EXPECT_EQ(tk.boxes.size(), 3u);
+}
+
+TEST_F(Failures, AReopenedPortMayReportAgain) {
+    ClosePort();
+    Tick(3);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    panel.ForgetTxFailure();
+    Tick(3);
+    EXPECT_EQ(tk.boxes.size(), 2u);
+}
+
+TEST_F(Failures, EveryFailedKeyReportsUnlessABoxIsOpen) {
+    ClosePort();
+    Tick();
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    Click(112);
+    Click(112);
+    EXPECT_EQ(tk.boxes.size(), 3u);
+
+    tk.whileBoxOpen = [&](const RecordedBox&) {
+        Click(112);
+        Click(133);
+    };
+    Click(112);
+    EXPECT_EQ(tk.boxes.size(), 4u);
+    EXPECT_EQ(port.TakeSent(), "");
+}
+
+// ---- A silent supply
+
+inline constexpr int kKeypad[] = {115, 110, 109, 106, 103, 102, 101, 121, 104};
+inline constexpr int kMarginKeys[] = {114, 108, 116, 122, 119, 120};
+inline constexpr int kStatusLamps[] = {2009, 2010, 2008, 105, 2006, 2007};
+
+TEST_F(Failures, OnlineLightsOnlyWhenTextCame) {
+    Answer("xyz");
+    EXPECT_TRUE(Enabled(2005));
+    EnableWindow(Item(2005), false);
+    Tick(kTicksPerCycle);
+    EXPECT_FALSE(Enabled(2005));
+}
+
+TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
+    Answer("V12.34A1.234W012.3U12I1.23P123F000010");
+    ASSERT_TRUE(Enabled(2005));
+
+    // A cycle and a half of silence is still no reason.
+    Tick(15);
+    EXPECT_TRUE(Enabled(2005));
+    EXPECT_EQ(Drawn(2015), "12.34");
+
+    Tick();
+    EXPECT_FALSE(Enabled(2005));
+    const struct {
+        int control;
+        const char* text;
+        int fontHeight;
+    } offline[] = {{2015, "00.00", kFontAD}, {2013, "0.000", kFontAD}, {2014, "000.0", kFontAD},
+                   {2001, "00", kFontMAX},   {2002, "0.00", kFontMAX},  {2003, "000", kFontMAX}};
+    for (const auto& o : offline) {
+        const DrawnText drawn = GetDrawnText(Item(o.control));
+        EXPECT_EQ(drawn.text, o.text) << o.control;
+        EXPECT_EQ(drawn.fontHeight, o.fontHeight) << o.control;
+    }
+    for (int id : kKeypad) EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : kStatusLamps) EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : kMarginKeys) EXPECT_TRUE(Enabled(id)) << id;
+
+    Tick(40);
+    EXPECT_FALSE(Enabled(2005));
+
+    // A live supply again: an answer to every query.
+    while (PollStep != 0) Tick();
+    const char* answers[kTicksPerCycle] = {"V05.00\r\n", "F000010\r\n"};
+    for (const char* answer : answers) {
+        if (answer) port.Receive(answer);
+        else port.Receive("\r\n");
+        Tick();
+    }
+    EXPECT_TRUE(Enabled(2005));
+    EXPECT_EQ(Drawn(2015), "05.00");
+    for (int id : kKeypad) EXPECT_TRUE(Enabled(id)) << id;
+}
+
+TEST_F(Failures, TheOfflineDisplayDropsTheTextCollectedSoFar) {
+    Tick(kTicksPerCycle);
+    port.Receive("V12.34");
+    Tick();
+    ASSERT_EQ(RxDataBuf, "V12.34");
+    Tick(5);
+    ASSERT_EQ(RxDataBuf, "V12.34");
+    Tick();
+    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(Drawn(2015), "00.00");
+    while (PollStep != 0) Tick();
+    EXPECT_EQ(Drawn(2015), "00.00");
+    EXPECT_FALSE(Enabled(2005));
+}
+
+// ---- Exit
+
+TEST_F(Failures, ExitReleasesTheFontsAndClosesThePanel) {
+    Click(130);
+    EXPECT_EQ(fontAD, nullptr);
+    EXPECT_EQ(fontMAX, nullptr);
+    EXPECT_EQ(panel.GetHandle(), nullptr);
+}
+
+TEST_F(Failures, NothingIsDrawnWithoutFonts) {
+    delete fontAD;
+    fontAD = nullptr;
+    delete fontMAX;
+    fontMAX = nullptr;
+    Answer("V12.34U12F000010");
+    EXPECT_EQ(Drawn(2015), "");
+    EXPECT_EQ(Drawn(2001), "");
+    EXPECT_TRUE(Enabled(115));
+    Tick(40);
+    EXPECT_EQ(Drawn(2015), "");
+}
+
+TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
+    PollStep = 8;
+    port.refuseBytes = 4;
+    tk.Script([&] { Tick(); });  // takes the "D" turn
+    tk.Script([&] { Tick(); });  // ends the cycle
+    tk.Script([&] { Click(130); });
+    tk.Script([&] { port.Receive("V12.34F000010"); });
+    Tick();
+    EXPECT_EQ(panel.GetHandle(), nullptr);
+    EXPECT_EQ(fontAD, nullptr);
+    // The resumed tick did decode what came after "Exit".
+    EXPECT_EQ(InRemote, 1);
+    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_TRUE(tk.boxes.empty());
+}
+
+}  // namespace

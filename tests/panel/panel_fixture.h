@@ -1,0 +1,93 @@
+// A created panel over the fake toolkit and an open fake port, with the
+// channel's and the poll cycle's globals back at their first values.
+#pragma once
+
+#include <string>
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/toolkit.h"
+#include "fakes/fake_port.h"
+#include "fakes/fake_toolkit.h"
+#include "link/commio.h"
+#include "panel/zeltrik.h"
+#include "resources/panel_1001.h"
+
+inline constexpr int kTicksPerCycle = 10;
+
+class PanelFixture {
+public:
+    PanelFixture() {
+        Com2.CommId = -1;
+        InTXString = 0;
+        RxCnt = 0;
+        PollStep = 0;
+        CycleDone = 0;
+        IdleTicks = 0;
+        RxDataBuf.clear();
+        InRemote = 0;
+        panel.Create();
+        panel.Show(true);
+        fontAD = new TFont("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+        fontMAX = new TFont("Arial", 24, 12, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+        OpenPortByIndex(1, nullptr);
+    }
+    ~PanelFixture() {
+        ClosePort();
+        Com2.CommId = -1;
+        InTXString = 0;
+        delete fontAD;
+        fontAD = nullptr;
+        delete fontMAX;
+        fontMAX = nullptr;
+    }
+
+    void Tick(int count = 1) {
+        for (int i = 0; i < count; ++i) panel.EvTimer(kPollTimerId);
+    }
+    // The supply answers: a whole cycle that collects text and ends in its decode.
+    void Answer(const std::string& text) {
+        port.Receive(text);
+        Tick(kTicksPerCycle);
+    }
+    // Remote keys enabled, the line cleared of the cycle's queries.
+    void GoRemote() {
+        Answer("F000010");
+        port.TakeSent();
+    }
+
+    HWND Item(int id) const { return GetDlgItem(panel.GetHandle(), id); }
+    bool Enabled(int id) const { return IsWindowEnabled(Item(id)); }
+    std::string Drawn(int id) const { return GetDrawnText(Item(id)).text; }
+
+    void Click(int id) {
+        auto* key = qobject_cast<QPushButton*>(Item(id));
+        ASSERT_NE(key, nullptr) << "no key " << id;
+        QTest::mouseClick(key, Qt::LeftButton);
+    }
+    // arrow: "lineUp" or "lineDown"
+    void ClickArrow(int id, const char* arrow) {
+        QWidget* stepper = Item(id);
+        ASSERT_NE(stepper, nullptr) << "no stepper " << id;
+        auto* button = stepper->findChild<QToolButton*>(arrow);
+        ASSERT_NE(button, nullptr) << id << " has no " << arrow;
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    FakeToolkit tk;
+    FakePort port;
+    CalcDialog panel{nullptr, kPanelResourceId};
+};
+
+class PanelTest : public ::testing::Test, public PanelFixture {};
+
+template <class Param>
+class PanelTestWithParam : public ::testing::TestWithParam<Param>, public PanelFixture {};
+
+// The fonts' heights tell which one drew.
+inline constexpr int kFontAD = 32;
+inline constexpr int kFontMAX = 24;
