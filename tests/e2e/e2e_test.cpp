@@ -164,12 +164,12 @@ protected:
 };
 
 TEST_F(InProcessTest, ReadingsShowRemoteKeysWorkAndExitClosesThePort) {
-    SimProcess sim(dir.path());
+    SimProcess sim(dir.path(), "sim", {"--local"});
     qputenv("ZELTRIK_COM2", sim.Device().toLocal8Bit());
     std::string before;
     const int status = RunWith({
         {[&] { return Drawn(2015).size() == 5; }, [&] { before = Drawn(2015); }},
-        {[] { return true; }, [&] { Click(112); }},
+        {[&] { return !IsWindowEnabled(Control(115)); }, [&] { Click(112); }},
         {[&] { return IsWindowEnabled(Control(115)); }, [&] { Click(115); }},
         {[&] { return Drawn(2015) != before && Drawn(2015).size() == 5; }, [&] { Click(130); }},
     });
