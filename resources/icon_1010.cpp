@@ -1,0 +1,48 @@
+// Icon 1010: the keypad that the frame shows in its title bar and task bar.
+#include "resources/icon_1010.h"
+
+// clang-format off
+const char* const kIcon1010Xpm[] = {
+    "32 32 8 1",
+    "  c None",
+    ". c #404040",
+    "+ c #A0A0A0",
+    "@ c #D0D0D0",
+    "R c #800000",
+    "r c #E00000",
+    "G c #006000",
+    "g c #00C000",
+    "                                ",
+    "   ..........................   ",
+    "   .@@@@@@@@@@@@@@@@@@@@@@@@.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+RRRRRRRRRRRRRRRRRRRR++.   ",
+    "   .@+RrrrrrrrrrrrrrrrrrrR++.   ",
+    "   .@+RrrrrrrrrrrrrrrrrrrR++.   ",
+    "   .@+RrrrrrrrrrrrrrrrrrrR++.   ",
+    "   .@+RrrrrrrrrrrrrrrrrrrR++.   ",
+    "   .@+RrrrrrrrrrrrrrrrrrrR++.   ",
+    "   .@+RRRRRRRRRRRRRRRRRRRR++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+GGGGGG+GGGGGG+GGGGGG++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+GGGGGG+GGGGGG+GGGGGG++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+GGGGGG+GGGGGG+GGGGGG++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+gggggg+gggggg+gggggg++.   ",
+    "   .@+GGGGGG+GGGGGG+GGGGGG++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   .@+++++++++++++++++++++++.   ",
+    "   ..........................   ",
+    "                                "
+};
+// clang-format on

@@ -1,0 +1,81 @@
+#include "app/app.h"
+
+#include "app/timer_failure_box.h"
+#include "app/toolkit_services.h"
+#include "config/config.h"
+#include "config/config_dlg_data.h"
+#include "link/commio.h"
+#include "panel/zeltrik.h"
+#include "resources/icon_1010.h"
+#include "resources/panel_1001.h"
+
+TFrameWindow* MyWin;
+TFont* fontAD = nullptr;
+TFont* fontMAX = nullptr;
+
+namespace {
+
+constexpr const char* kTitle = "TALVEN Remote Control Tester";
+// WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX: fixed size, no maximize box.
+constexpr std::uint32_t kFrameStyle = 0x108A0000;
+static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX));
+
+TFont* MakeDisplayFont(int height, int width) {
+    return new TFont("Arial", height, width, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+}
+
+void ReleaseFonts() {
+    delete fontAD;
+    fontAD = nullptr;
+    delete fontMAX;
+    fontMAX = nullptr;
+}
+
+// Opens the configured port and starts the poll ticks; false when no timer could be had.
+bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
+    OpenPortByIndex(portIndex, MyWin);
+    return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)),
+                    nullptr) != 0;
+}
+
+}  // namespace
+
+void HelloApp::InitMainWindow() {
+    MyDialog = new CalcDialog(nullptr, kPanelResourceId);
+    MyWin = new TFrameWindow(nullptr, kTitle, MyDialog, true);
+    MyWin->Attr.Style = kFrameStyle;
+    SetMainWindow(MyWin);
+    MyWin->SetIcon(kIconResourceId);
+}
+
+int HelloApp::MessageLoop() {
+    fontAD = MakeDisplayFont(32, 16);
+    fontMAX = MakeDisplayFont(24, 12);
+
+    bool polling;
+    // An empty file holds no choice: it counts as no file.
+    if (ReadConfigFile(kConfigFileName, ConfigData) <= 0) {
+        polling = StartPolling(*MyDialog, kDefaultPortIndex, kDefaultPeriodIndex);
+    } else {
+        ConfigDlgData.ComPortList.Select(ConfigData[0]);
+        ConfigData[1] = kStoredPeriodIndex;
+        ConfigDlgData.UpdateList.Select(kStoredPeriodIndex);
+        polling = StartPolling(*MyDialog, ConfigData[0], ConfigData[1]);
+    }
+    if (!polling) {
+        MessageBox(MyWin->GetHandle(), kTimerFailureText, kTimerFailureCaption, MB_ICONEXCLAMATION);
+        MyDialog->CloseWindow(IDCANCEL);
+    }
+
+    while (!Toolkit().PumpMessages(-1)) {
+    }
+    if (Com2.CommId >= 0) ClosePort();
+    // Every way out ends here; "Exit" may have released them already.
+    ReleaseFonts();
+    return 1;
+}
+
+int OwlMain(int, char*[]) {
+    HelloApp app;
+    return app.Run();
+}

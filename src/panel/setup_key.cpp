@@ -1,0 +1,34 @@
+// The "COM port" key: runs "Setup Config" and puts its choice into force.
+#include <string>
+
+#include "app/timer_failure_box.h"
+#include "config/config.h"
+#include "config/config_dlg_data.h"
+#include "config/setcfg.h"
+#include "link/commio.h"
+#include "panel/zeltrik.h"
+#include "resources/setup_1002.h"
+
+void CalcDialog::Do_SetupCfg() {
+    CfgDialog dialog(this, kSetupResourceId);
+    dialog.CfgPtr = ConfigData;
+    dialog.SetTransferBuffer(&ConfigDlgData);
+    if (dialog.Execute() != IDOK) return;
+
+    // Port, then timer, then file: each step goes on whatever the one before did.
+    KillTimer(GetHandle(), kPollTimerId);
+    ClosePort();
+    OpenPortByIndex(ConfigData[0], this);
+    ForgetTxFailure();
+    ConfigData[1] = kStoredPeriodIndex;
+    const auto elapseMs = static_cast<unsigned>(TimerElapseMs(ConfigData[1]));
+    if (SetTimer(GetHandle(), kPollTimerId, elapseMs, nullptr) == 0) {
+        MessageBox(kTimerFailureText, kTimerFailureCaption, MB_OK);
+        CloseWindow(IDCANCEL);
+    }
+    if (!WriteConfigFile(kConfigFileName, ConfigData)) {
+        // Titled after the dialog whose choice could not be kept.
+        const std::string text = std::string("Cannot save ") + kConfigFileName;
+        MessageBox(text.c_str(), kSetupTemplate.caption, MB_ICONEXCLAMATION);
+    }
+}

@@ -1,0 +1,402 @@
+// "Setup Config" from the panel's "COM port" key: the dialog on its transfer
+// record, then port, timer and file in that order.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
+#include "config/config.h"
+#include "config/config_dlg_data.h"
+#include "fakes/fake_port.h"
+#include "fakes/fake_toolkit.h"
+#include "link/commio.h"
+#include "panel/zeltrik.h"
+#include "resources/panel_1001.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kComPortKey = 113;
+constexpr int kKeepEntry = -2;  // leave the port list as the dialog shows it
+
+std::string Bytes(std::initializer_list<unsigned char> bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+QComboBox* Combo(TDialog& dialog, int id) {
+    return qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), id));
+}
+
+// The panel, with the results it was closed with.
+class Panel : public CalcDialog {
+public:
+    Panel() : CalcDialog(nullptr, kPanelResourceId) {}
+    void CloseWindow(int retVal) override {
+        closeResults.push_back(retVal);
+        CalcDialog::CloseWindow(retVal);
+    }
+    std::vector<int> closeResults;
+};
+
+// A running panel as start-up without a file leaves it: COM2 open (id 0),
+// ticks every 100 ms, in a working directory of its own.
+class Setup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previousDir_ = fs::current_path();
+        std::random_device random;
+        do dir_ = fs::temp_directory_path() / ("zeltrik-setup-" + std::to_string(random()));
+        while (!fs::create_directory(dir_));
+        fs::current_path(dir_);
+
+        ConfigData[0] = kDefaultPortIndex;
+        ConfigData[1] = kDefaultPeriodIndex;
+        ConfigDlgData.ComPortList.SelectString("COM 2");
+        ConfigDlgData.UpdateList.SelectString("1.0 SEC");
+        Com2.CommId = -1;
+        InTXString = 0;
+        PollStep = 0;
+        CycleDone = 0;
+        IdleTicks = 0;
+        RxDataBuf.clear();
+        InRemote = 0;
+
+        panel = std::make_unique<Panel>();
+        panel->Create();
+        panel->Show(true);
+        ASSERT_EQ(OpenPortByIndex(ConfigData[0], panel.get()), kOpenOk);
+        ASSERT_NE(SetTimer(panel->GetHandle(), kPollTimerId, 100, nullptr), 0u);
+        port.opens.clear();
+        tk.timerCalls.clear();
+    }
+
+    void TearDown() override {
+        panel.reset();
+        Com2.CommId = -1;
+        fs::current_path(previousDir_);
+        fs::remove_all(dir_);
+    }
+
+    // The next dialog picks this port entry (-1: none) and ends with button.
+    void Answer(int entry, int button) {
+        tk.answerModal = [entry, button](TDialog& dialog) {
+            if (entry != kKeepEntry) Combo(dialog, 101)->setCurrentIndex(entry);
+            dialog.EvCommand(BN_CLICKED, button);
+        };
+    }
+    void ClickComPort() { QTest::mouseClick(GetDlgItem(panel->GetHandle(), kComPortKey), Qt::LeftButton); }
+
+    static void WriteConfig(const std::string& bytes) {
+        std::ofstream(kConfigFileName, std::ios::binary) << bytes;
+    }
+    static std::optional<std::string> ReadConfig() {
+        if (!fs::is_regular_file(kConfigFileName)) return std::nullopt;
+        std::ifstream in(kConfigFileName, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Nothing but ZELTRIK.CFG is left behind in the working directory.
+    void ExpectOnlyTheConfigFile() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{kConfigFileName});
+    }
+    std::optional<unsigned> TickMs() const {
+        for (const auto& t : tk.liveTimers)
+            if (t.window == panel.get() && t.id == kPollTimerId) return t.elapseMs;
+        return std::nullopt;
+    }
+    void ExpectBox(const RecordedBox& box, const char* text, const char* caption, unsigned style) const {
+        EXPECT_EQ(box.owner, panel.get());
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.caption, caption);
+        EXPECT_EQ(box.style, style);
+    }
+
+    FakeToolkit tk;
+    FakePort port;
+    std::unique_ptr<Panel> panel;
+
+private:
+    fs::path previousDir_;
+    fs::path dir_;
+};
+
+TEST_F(Setup, CancelChangesNothing) {
+    const std::string file = Bytes({1, 0, 3, 0});
+    WriteConfig(file);
+    Answer(2, IDCANCEL);
+
+    ClickComPort();
+
+    EXPECT_EQ(tk.modalRuns, 1);
+    EXPECT_EQ(ConfigData[0], 1);
+    EXPECT_EQ(ConfigData[1], 1);
+    EXPECT_TRUE(port.closes.empty());
+    EXPECT_TRUE(port.opens.empty());
+    EXPECT_EQ(Com2.CommId, 0);
+    EXPECT_TRUE(tk.timerCalls.empty());
+    EXPECT_EQ(TickMs(), 100u);
+    EXPECT_EQ(ReadConfig(), file);
+    EXPECT_EQ(ConfigDlgData.ComPortList.GetSelIndex(), 1);
+    EXPECT_EQ(ConfigDlgData.UpdateList.GetSelIndex(), 1);
+    EXPECT_TRUE(tk.boxes.empty());
+}
+
+struct OkCase {
+    const char* name;
+    std::optional<std::string> fileBefore;  // none: no file yet
+    int entry;                              // chosen in the port list
+    const char* device;                     // opened after the close; nullptr: none
+    std::string fileAfter;
+    std::int16_t port;
+};
+
+const OkCase kOkCases[] = {
+    {"UnchangedReopensAndRewrites", Bytes({1, 0, 5, 0}), kKeepEntry, "COM2", Bytes({1, 0, 3, 0}), 1},
+    {"Com3CreatesTheFile", std::nullopt, 2, "COM3", Bytes({2, 0, 3, 0}), 2},
+    {"Com1", Bytes({2, 0, 3, 0}), 0, "COM1", Bytes({0, 0, 3, 0}), 0},
+    {"NoSelectionOpensNothing", std::nullopt, -1, nullptr, Bytes({0xFF, 0xFF, 3, 0}), -1},
+};
+
+void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
+
+class SetupOk : public Setup, public ::testing::WithParamInterface<OkCase> {};
+
+TEST_P(SetupOk, ReopensRestartsAt200MsAndWrites) {
+    const OkCase& c = GetParam();
+    if (c.fileBefore) WriteConfig(*c.fileBefore);
+    Answer(c.entry, IDOK);
+
+    ClickComPort();
+
+    EXPECT_EQ(port.closes, std::vector<int>{0});
+    if (c.device) {
+        ASSERT_EQ(port.opens.size(), 1u);
+        EXPECT_EQ(port.opens[0].name, c.device);
+        EXPECT_GE(Com2.CommId, 0);
+    } else {
+        EXPECT_TRUE(port.opens.empty());
+        EXPECT_EQ(Com2.CommId, -1);
+    }
+    ASSERT_EQ(tk.timerCalls.size(), 1u);
+    EXPECT_EQ(tk.timerCalls[0].window, panel.get());
+    EXPECT_EQ(TickMs(), 200u);
+    EXPECT_EQ(ConfigData[0], c.port);
+    EXPECT_EQ(ConfigData[1], 3);
+    EXPECT_EQ(ReadConfig(), c.fileAfter);
+    EXPECT_EQ(ConfigDlgData.ComPortList.GetSelIndex(), c.entry == kKeepEntry ? 1 : c.entry);
+    EXPECT_TRUE(tk.boxes.empty());
+    EXPECT_NE(panel->GetHandle(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, SetupOk, ::testing::ValuesIn(kOkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Setup, DialogOpensOnTheTransferRecordWithTheUpdateListHidden) {
+    ConfigDlgData.ComPortList.Select(3);
+    tk.answerModal = [](TDialog& dialog) {
+        QComboBox* ports = Combo(dialog, 101);
+        ASSERT_NE(ports, nullptr);
+        EXPECT_FALSE(ports->isHidden());
+        EXPECT_TRUE(ports->isEnabled());
+        ASSERT_EQ(ports->count(), 4);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(ports->itemText(i), QString("COM %1").arg(i + 1));
+        EXPECT_EQ(ports->currentIndex(), 3);
+
+        QComboBox* periods = Combo(dialog, 103);
+        ASSERT_NE(periods, nullptr);
+        EXPECT_EQ(periods->count(), 6);
+        EXPECT_EQ(periods->currentText(), "1.0 SEC");
+        QWidget* every = nullptr;
+        for (QLabel* label : dialog.GetHandle()->findChildren<QLabel*>())
+            if (label->text() == "Every") every = label;
+        ASSERT_NE(every, nullptr);
+        for (QWidget* hidden : {static_cast<QWidget*>(periods), GetDlgItem(dialog.GetHandle(), 104), every}) {
+            ASSERT_NE(hidden, nullptr);
+            EXPECT_TRUE(hidden->isHidden());
+            EXPECT_FALSE(hidden->isEnabled());
+        }
+        dialog.EvCommand(BN_CLICKED, IDCANCEL);
+    };
+
+    ClickComPort();
+
+    EXPECT_EQ(tk.modalRuns, 1);
+}
+
+TEST_F(Setup, NextOpenShowsTheLastChoice) {
+    Answer(2, IDOK);
+    ClickComPort();
+    int shown = -2;
+    tk.answerModal = [&shown](TDialog& dialog) {
+        shown = Combo(dialog, 101)->currentIndex();
+        dialog.EvCommand(BN_CLICKED, IDCANCEL);
+    };
+
+    ClickComPort();
+
+    EXPECT_EQ(shown, 2);
+}
+
+TEST_F(Setup, PortFailureComesFirstAndStillRestartsTheTimerAndWrites) {
+    port.openResult["COM3"] = IE_BADID;
+    std::optional<unsigned> tickWhileBoxShown = 0;
+    std::optional<std::string> fileWhileBoxShown = "";
+    tk.whileBoxOpen = [&](const RecordedBox&) {
+        tickWhileBoxShown = TickMs();
+        fileWhileBoxShown = ReadConfig();
+    };
+    Answer(2, IDOK);
+
+    ClickComPort();
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "Open Com3 Fail !", "Open Rs232 COM Port", MB_ICONEXCLAMATION);
+    EXPECT_EQ(tickWhileBoxShown, std::nullopt);
+    EXPECT_EQ(fileWhileBoxShown, std::nullopt);
+    EXPECT_LT(Com2.CommId, 0);
+    EXPECT_EQ(TickMs(), 200u);
+    EXPECT_EQ(ReadConfig(), Bytes({2, 0, 3, 0}));
+}
+
+TEST_F(Setup, FailingCloseKeepsTheOldPortAndStillRecordsTheChoice) {
+    port.closeResult = -1;
+    Answer(2, IDOK);
+
+    ClickComPort();
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "Open Com3 Fail !", "Open Rs232 COM Port", MB_ICONEXCLAMATION);
+    EXPECT_TRUE(port.opens.empty());
+    EXPECT_EQ(Com2.CommId, 0);
+    EXPECT_EQ(ConfigData[0], 2);
+    EXPECT_EQ(TickMs(), 200u);
+    EXPECT_EQ(ReadConfig(), Bytes({2, 0, 3, 0}));
+}
+
+TEST_F(Setup, TimerFailureClosesThePanelAndStillWrites) {
+    tk.failTimers = true;
+    bool reopenedWhileBoxShown = false;
+    bool panelOpenWhileBoxShown = false;
+    std::optional<std::string> fileWhileBoxShown = "";
+    tk.whileBoxOpen = [&](const RecordedBox&) {
+        reopenedWhileBoxShown = !port.opens.empty();
+        panelOpenWhileBoxShown = panel->GetHandle() != nullptr;
+        fileWhileBoxShown = ReadConfig();
+    };
+    Answer(2, IDOK);
+
+    ClickComPort();
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "No more timer resource", "OWL Clock", MB_OK);
+    EXPECT_TRUE(reopenedWhileBoxShown);
+    EXPECT_TRUE(panelOpenWhileBoxShown);
+    EXPECT_EQ(fileWhileBoxShown, std::nullopt);
+    EXPECT_EQ(panel->closeResults, std::vector<int>{IDCANCEL});
+    EXPECT_EQ(panel->GetHandle(), nullptr);
+    EXPECT_EQ(TickMs(), std::nullopt);
+    EXPECT_EQ(ReadConfig(), Bytes({2, 0, 3, 0}));
+}
+
+TEST_F(Setup, AFailingQueryReportsAgainAfterTheReopen) {
+    ClosePort();  // every query fails from now on
+    tk.FireTimer(kPollTimerId);
+    tk.FireTimer(kPollTimerId);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    Answer(-1, IDOK);
+    ClickComPort();
+
+    tk.FireTimer(kPollTimerId);
+
+    ASSERT_EQ(tk.boxes.size(), 2u);
+    ExpectBox(tk.boxes[1], "TX Char Error!", " TX Rs232 ", MB_ICONEXCLAMATION);
+}
+
+TEST_F(Setup, UnwritableFileIsReportedAndPortAndTimerStayInForce) {
+    // Even root cannot rename a file over a directory.
+    fs::create_directory(kConfigFileName);
+    Answer(2, IDOK);
+
+    ClickComPort();
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "Cannot save ZELTRIK.CFG", "Setup Config", MB_ICONEXCLAMATION);
+    EXPECT_TRUE(fs::is_directory(kConfigFileName));
+    EXPECT_TRUE(fs::is_empty(kConfigFileName));
+    ExpectOnlyTheConfigFile();
+    ASSERT_EQ(port.opens.size(), 1u);
+    EXPECT_EQ(port.opens[0].name, "COM3");
+    EXPECT_GE(Com2.CommId, 0);
+    EXPECT_EQ(TickMs(), 200u);
+    EXPECT_NE(panel->GetHandle(), nullptr);
+}
+
+TEST_F(Setup, FileHoldsExactlyTheFourBytesAfterOk) {
+    WriteConfig("a longer file");
+    Answer(0, IDOK);
+
+    ClickComPort();
+
+    EXPECT_EQ(ReadConfig(), Bytes({0, 0, 3, 0}));
+    ExpectOnlyTheConfigFile();
+}
+
+#ifndef _WIN32
+// Lets a test's writes stop after a few bytes, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous_{};
+    void (*previousHandler_)(int);
+};
+
+TEST_F(Setup, InterruptedWriteKeepsTheOldFileWhole) {
+    const std::string old = Bytes({1, 0, 3, 0});
+    WriteConfig(old);
+    Answer(2, IDOK);
+
+    {
+        FileSizeLimit twoBytes(2);
+        ClickComPort();
+    }
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "Cannot save ZELTRIK.CFG", "Setup Config", MB_ICONEXCLAMATION);
+    EXPECT_EQ(ReadConfig(), old);
+    ExpectOnlyTheConfigFile();
+    EXPECT_EQ(TickMs(), 200u);
+}
+#endif
+
+}  // namespace
