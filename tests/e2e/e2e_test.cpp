@@ -1,5 +1,7 @@
 // The program against the simulated supply through real pseudo-terminals.
+#include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -68,6 +70,7 @@ struct PollingCase {
     bool withFile;
     long minGapMs;
     long maxGapMs;
+    friend void PrintTo(const PollingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PollingTest : public ::testing::TestWithParam<PollingCase> {};
@@ -84,7 +87,8 @@ TEST_P(PollingTest, TheNineQueriesGoOutInOrderAtTheTickOfTheConfiguration) {
 
     const auto queries = sim.Queries();
     ASSERT_GE(queries.size(), 18u);
-    EXPECT_EQ(std::vector<std::string>(Lines(queries).begin(), Lines(queries).begin() + 18), TwoCycles());
+    const auto lines = Lines(queries);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 18), TwoCycles());
     const long gap = MedianQueryGap(queries);
     EXPECT_GE(gap, GetParam().minGapMs);
     EXPECT_LE(gap, GetParam().maxGapMs);
