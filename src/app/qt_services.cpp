@@ -38,13 +38,30 @@ void QtToolkitServices::RunPosted() {
     work();
 }
 
+namespace {
+constexpr const char* kTickQueued = "zeltrik.tickQueued";
+}
+
 bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs) {
     QWidget* w = window.GetHandle();
     if (!w) return false;
     KillTimer(window, id);
     auto* timer = new QTimer(w);
     TWindow* target = &window;
-    QObject::connect(timer, &QTimer::timeout, timer, [target, id] { target->EvTimer(id); });
+    // The tick is queued like any other message, so it also reaches a handler
+    // that waits with the pump running (a send, a box); a timer never has more
+    // than one tick waiting.
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, target, id] {
+        if (timer->property(kTickQueued).toBool()) return;
+        timer->setProperty(kTickQueued, true);
+        QMetaObject::invokeMethod(
+            timer,
+            [timer, target, id] {
+                timer->setProperty(kTickQueued, false);
+                target->EvTimer(id);
+            },
+            Qt::QueuedConnection);
+    });
     timer->start(static_cast<int>(elapseMs));
     timers_[{&window, id}] = timer;
     return true;

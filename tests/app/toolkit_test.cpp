@@ -295,6 +295,30 @@ TEST_F(QtServicesTest, TimersTickTheirWindowUntilKilled) {
     EXPECT_EQ(panel.ticks.size(), ticks);
 }
 
+// A tick whose handler waits with the pump running still lets the next ticks
+// in, one at a time, as a send or a box does.
+TEST_F(QtServicesTest, TicksReachAHandlerThatWaitsWithThePumpRunning) {
+    class WaitingDialog : public RecordingDialog {
+    public:
+        using RecordingDialog::RecordingDialog;
+        int depth = 0;
+        int deepest = 0;
+        void EvTimer(unsigned id) override {
+            RecordingDialog::EvTimer(id);
+            deepest = std::max(deepest, ++depth);
+            if (depth == 1)
+                for (int i = 0; i < 200 && ticks.size() < 4; ++i) Toolkit().PumpMessages(5);
+            --depth;
+        }
+    };
+    WaitingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    ASSERT_TRUE(qt.SetTimer(panel, 1, 1));
+    for (int i = 0; i < 200 && panel.ticks.empty(); ++i) qt.PumpMessages(5);
+    EXPECT_GE(panel.ticks.size(), 4u);
+    EXPECT_EQ(panel.deepest, 2);
+}
+
 TEST_F(QtServicesTest, NoBoxIsShownOnceTheQuitRequestIsOut) {
     qt.PostQuitMessage();
     EXPECT_EQ(qt.MessageBox(nullptr, "text", "caption", MB_ICONEXCLAMATION), IDOK);
