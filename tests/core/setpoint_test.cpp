@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -113,6 +115,16 @@ protected:
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
             if (std::setlocale(LC_NUMERIC, name) != nullptr) return;
         }
+#ifndef _WIN32
+        // No such locale installed: compile one of our own.
+        const std::string dir = testing::TempDir() + "zeltrik-locale";
+        const std::string make = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+        std::filesystem::create_directories(dir);
+        if (std::system(make.c_str()) == 0) {
+            setenv("LOCPATH", dir.c_str(), 1);
+            if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return;
+        }
+#endif
         GTEST_SKIP() << "no locale with a decimal comma installed";
     }
     void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }
