@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/icon_1010.h"
@@ -41,34 +41,11 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) {
 // working directory of its own.
 class AppRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousDir_ = fs::current_path();
-        std::random_device random;
-        do dir_ = fs::temp_directory_path() / ("zeltrik-app-" + std::to_string(random()));
-        while (!fs::create_directory(dir_));
-        fs::current_path(dir_);
-
-        ConfigData[0] = kDefaultPortIndex;
-        ConfigData[1] = kDefaultPeriodIndex;
-        ConfigDlgData.ComPortList.SelectString("COM 2");
-        ConfigDlgData.UpdateList.SelectString("1.0 SEC");
-        Com2.CommId = -1;
-        InTXString = 0;
-        PollStep = 0;
-        CycleDone = 0;
-        IdleTicks = 0;
-        RxDataBuf.clear();
-        InRemote = 0;
-        fontAD = nullptr;
-        fontMAX = nullptr;
-        MyWin = nullptr;
-    }
+    void SetUp() override { ResetProgramGlobals(); }
 
     void TearDown() override {
         // A port left open belongs to this test's fake, not to the finaliser.
         Com2.CommId = -1;
-        fs::current_path(previousDir_);
-        fs::remove_all(dir_);
     }
 
     static void WriteConfig(const std::string& bytes) {
@@ -96,12 +73,9 @@ protected:
         EXPECT_EQ(fontMAX, nullptr);
     }
 
+    ScratchDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
-
-private:
-    fs::path previousDir_;
-    fs::path dir_;
 };
 
 struct StartCase {

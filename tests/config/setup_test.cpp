@@ -5,7 +5,6 @@
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
@@ -59,23 +59,7 @@ public:
 class Setup : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousDir_ = fs::current_path();
-        std::random_device random;
-        do dir_ = fs::temp_directory_path() / ("zeltrik-setup-" + std::to_string(random()));
-        while (!fs::create_directory(dir_));
-        fs::current_path(dir_);
-
-        ConfigData[0] = kDefaultPortIndex;
-        ConfigData[1] = kDefaultPeriodIndex;
-        ConfigDlgData.ComPortList.SelectString("COM 2");
-        ConfigDlgData.UpdateList.SelectString("1.0 SEC");
-        Com2.CommId = -1;
-        InTXString = 0;
-        PollStep = 0;
-        CycleDone = 0;
-        IdleTicks = 0;
-        RxDataBuf.clear();
-        InRemote = 0;
+        ResetProgramGlobals();
 
         panel = std::make_unique<Panel>();
         panel->Create();
@@ -89,8 +73,6 @@ protected:
     void TearDown() override {
         panel.reset();
         Com2.CommId = -1;
-        fs::current_path(previousDir_);
-        fs::remove_all(dir_);
     }
 
     // The next dialog picks this port entry (-1: none) and ends with button.
@@ -113,7 +95,7 @@ protected:
     // Nothing but ZELTRIK.CFG is left behind in the working directory.
     void ExpectOnlyTheConfigFile() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
+        for (const auto& entry : fs::directory_iterator(dir_.Path()))
             names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{kConfigFileName});
     }
@@ -129,13 +111,10 @@ protected:
         EXPECT_EQ(box.style, style);
     }
 
+    ScratchDir dir_{"zeltrik-setup-"};
     FakeToolkit tk;
     FakePort port;
     std::unique_ptr<Panel> panel;
-
-private:
-    fs::path previousDir_;
-    fs::path dir_;
 };
 
 TEST_F(Setup, CancelChangesNothing) {

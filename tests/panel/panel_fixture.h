@@ -13,6 +13,7 @@
 #include "app/toolkit.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
@@ -22,14 +23,7 @@ inline constexpr int kTicksPerCycle = 10;
 class PanelFixture {
 public:
     PanelFixture() {
-        Com2.CommId = -1;
-        InTXString = 0;
-        RxCnt = 0;
-        PollStep = 0;
-        CycleDone = 0;
-        IdleTicks = 0;
-        RxDataBuf.clear();
-        InRemote = 0;
+        ResetProgramGlobals();
         panel.Create();
         panel.Show(true);
         fontAD = new TFont("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
