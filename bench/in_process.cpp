@@ -1,0 +1,64 @@
+#include "in_process.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "link/comm_port.h"
+#include "panel/zeltrik.h"
+
+namespace {
+
+constexpr int kExitKey = 130;
+
+}  // namespace
+
+InProcessPanel::InProcessPanel(CommPort& port) : previousDir_(QDir::currentPath()) {
+    QDir::setCurrent(dir_.path());
+    SetToolkit(&services_);
+    SetPort(&port);
+}
+
+InProcessPanel::~InProcessPanel() {
+    app_.reset();
+    SetPort(nullptr);
+    SetToolkit(nullptr);
+    QDir::setCurrent(previousDir_);
+}
+
+bool InProcessPanel::Run(std::vector<Step> steps, int stepTimeoutMs) {
+    app_ = std::make_unique<HelloApp>();
+    std::size_t next = 0;
+    bool finished = false;
+    bool completed = false;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (finished) return;
+        if (next < steps.size()) {
+            if (!steps[next].ready()) {
+                if (sinceStep.elapsed() <= stepTimeoutMs) return;
+            } else {
+                steps[next++].act();
+                sinceStep.restart();
+                if (next < steps.size()) return;
+            }
+        }
+        completed = next == steps.size();
+        finished = true;
+        Click(kExitKey);
+    });
+    driver.setTimerType(Qt::PreciseTimer);
+    driver.start(1);
+    app_->Run();
+    return completed;
+}
+
+HWND InProcessPanel::Control(int id) const { return GetDlgItem(app_->MyDialog->GetHandle(), id); }
+
+void InProcessPanel::Click(int id) const {
+    QTest::mouseClick(qobject_cast<QPushButton*>(Control(id)), Qt::LeftButton);
+}

@@ -1,0 +1,43 @@
+// A pseudo-terminal whose far end the bench reads itself: the program opens
+// the slave as its serial port, a thread reads the master and notes when each
+// chunk of bytes arrived.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// CLOCK_MONOTONIC in nanoseconds: the one clock every bench program compares.
+std::int64_t MonotonicNs();
+
+class PtyTap {
+public:
+    PtyTap();
+    ~PtyTap();
+    PtyTap(const PtyTap&) = delete;
+    PtyTap& operator=(const PtyTap&) = delete;
+
+    const std::string& SlavePath() const { return slavePath_; }
+
+    struct Byte {
+        char c;
+        std::int64_t ns;  // when the read that brought it returned
+    };
+    // Everything read so far.
+    std::vector<Byte> Received() const;
+    // When the first byte came, if one did.
+    std::optional<std::int64_t> FirstByteNs() const;
+
+private:
+    void Read();
+    int master_ = -1;
+    int slave_ = -1;
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+    mutable std::mutex mutex_;
+    std::vector<Byte> received_;
+    std::thread reader_;
+};
