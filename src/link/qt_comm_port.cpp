@@ -87,6 +87,13 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     auto port = std::make_unique<QSerialPort>();
     port->setPortName(DevicePath(slot));
     if (!port->open(QIODevice::ReadWrite)) return OpenError(port->error());
+    // A device that has gone away keeps signalling its descriptors: close it so
+    // the event loop goes quiet. The identifier stays in use, bytes are refused
+    // and reads fail, until the channel closes it.
+    QSerialPort* raw = port.get();
+    QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
+        if (error == QSerialPort::ResourceError) raw->close();
+    });
     slots_[slot] = {std::move(port), txQueue};
     return slot;
 }
@@ -111,7 +118,7 @@ int QtCommPort::SetCommState(const DCB& dcb) {
 int QtCommPort::TransmitCommChar(int id, char c) {
     QSerialPort* port = Open(id);
     if (!port) return -1;
-    if (port->bytesToWrite() >= static_cast<qint64>(slots_[id].txQueue)) return 1;
+    if (!port->isOpen() || port->bytesToWrite() >= static_cast<qint64>(slots_[id].txQueue)) return 1;
     return port->write(&c, 1) == 1 ? 0 : -1;
 }
 
@@ -125,7 +132,7 @@ int QtCommPort::GetCommError(int id) {
 
 int QtCommPort::ReadComm(int id, char* buffer, int size) {
     QSerialPort* port = Open(id);
-    if (!port) return -1;
+    if (!port || !port->isOpen()) return -1;
     return static_cast<int>(port->read(buffer, size));
 }
 

@@ -30,7 +30,7 @@ public:
     static constexpr int kPortCount = 4;
 
 private:
-    // The open port of an identifier, or nullptr.
+    // The port of an identifier in use (closed once its device has gone), or nullptr.
     QSerialPort* Open(int id) const;
 
     // Slot n holds COM(n+1) while it is open; the slot is the identifier.

@@ -1,0 +1,76 @@
+// The supply's end of the line closes while the panel polls it.
+#include <QCoreApplication>
+#include <QEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/sim_process.h"
+#include "faults/panel_run.h"
+#include "link/commio.h"
+
+namespace {
+
+constexpr int kOnlineLamp = 2005;
+
+class DeviceGoneFault : public PanelRun {};
+
+TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks) {
+    auto sim = std::make_unique<SimProcess>(dir.path());
+    qputenv("ZELTRIK_COM2", sim->Device().toLocal8Bit());
+    std::string offlineVolts;
+    const int status = RunWith({
+        {[&] { return Drawn(2015).size() == 5 && IsWindowEnabled(Control(kOnlineLamp)); }, [&] { sim.reset(); }},
+        {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); }, [&] { offlineVolts = Drawn(2015); }},
+        // Nothing leaves any more: the transmit queue fills and a byte waits.
+        {[&] { return port.refusals > 0; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
+        {[&] { return port.failedBytes > 0; }, [&] { Click(130); }},
+    });
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(offlineVolts, "00.00");
+    EXPECT_EQ(services.boxes, (std::vector<RecordedBox>{{kTxErrorText, kTxErrorCaption}}));
+}
+
+// Socket notifications that the event loop delivers.
+struct NotificationCount : QObject {
+    NotificationCount() { QCoreApplication::instance()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::SockAct) ++count;
+        return false;
+    }
+    long count = 0;
+};
+
+// A live line wakes the loop about ten times a tick (replies and written
+// bytes); a line whose other end has gone must not wake it without end.
+TEST_F(DeviceGoneFault, LeavesTheEventLoopIdle) {
+    constexpr int kTicks = 10;
+    constexpr long kMaxPerTick = 100;
+    auto sim = std::make_unique<SimProcess>(dir.path());
+    qputenv("ZELTRIK_COM2", sim->Device().toLocal8Bit());
+    NotificationCount notifications;
+    long atStart = 0;
+    int readsAtStart = 0;
+    long overTicks = 0;
+    RunWith({
+        {[&] { return Drawn(2015).size() == 5; }, [&] { sim.reset(); }},
+        {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); },
+         [&] {
+             atStart = notifications.count;
+             readsAtStart = port.reads;
+         }},
+        {[&] { return port.reads >= readsAtStart + kTicks; },
+         [&] {
+             overTicks = notifications.count - atStart;
+             Click(130);
+         }},
+    });
+
+    EXPECT_LT(overTicks, kTicks * kMaxPerTick);
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+// A process killed while Setup rewrites the configuration file.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "config/config.h"
+
+namespace {
+
+constexpr int kKills = 200;
+constexpr int kMaxDelayUs = 5000;
+constexpr std::uint32_t kSeed = 20240607;
+
+// What the writer stores: port index 0..3, period index 3, little-endian.
+bool WrittenByTheWriter(const QByteArray& bytes) {
+    return bytes.size() == static_cast<int>(kConfigFileSize) && bytes[0] >= 0 && bytes[0] <= 3 && bytes[1] == 0 &&
+           bytes[2] == kStoredPeriodIndex && bytes[3] == 0;
+}
+
+TEST(KilledSetupFault, ConfigFileIsNeverLeftShorterThanFourBytes) {
+    QTemporaryDir dir;
+    QFile file(QDir(dir.path()).filePath(kConfigFileName));
+    std::mt19937 random(kSeed);
+    std::uniform_int_distribution<int> delayUs(0, kMaxDelayUs);
+    bool written = false;
+    for (int kill = 0; kill < kKills; ++kill) {
+        QProcess writer;
+        writer.setWorkingDirectory(dir.path());
+        writer.start(CONFIG_WRITER_PATH, {});
+        ASSERT_TRUE(writer.waitForReadyRead(5000));
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        writer.kill();
+        ASSERT_TRUE(writer.waitForFinished(5000));
+
+        if (!file.exists()) {
+            ASSERT_FALSE(written) << "the file vanished at kill " << kill;
+            continue;
+        }
+        written = true;
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        ASSERT_TRUE(WrittenByTheWriter(bytes)) << "kill " << kill << ": " << bytes.toHex(' ').toStdString();
+    }
+    EXPECT_TRUE(written);
+    const QStringList leftovers = QDir(dir.path()).entryList({QString(kConfigFileName) + ".tmp-*"}, QDir::Files);
+    RecordProperty("temporaries_left", leftovers.size());
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "faults/panel_run.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "fakes/program_state.h"
+#include "panel/zeltrik.h"
+
+int RecordingServices::MessageBox(TWindow*, const std::string& text, const std::string& caption, unsigned) {
+    // As on screen: no box once the quit request is out.
+    if (!QuitPosted()) boxes.push_back({text, caption});
+    return IDOK;
+}
+
+int ObservedPort::TransmitCommChar(int id, char c) {
+    const int result = QtCommPort::TransmitCommChar(id, c);
+    if (result != 0) ++refusals;
+    return result;
+}
+
+int ObservedPort::GetCommError(int id) {
+    ++failedBytes;
+    return QtCommPort::GetCommError(id);
+}
+
+int ObservedPort::ReadComm(int id, char* buffer, int size) {
+    ++reads;
+    return QtCommPort::ReadComm(id, buffer, size);
+}
+
+PanelRun::PanelRun() : previousDir_(QDir::currentPath()) {
+    ResetProgramGlobals();
+    QDir::setCurrent(dir.path());
+    SetToolkit(&services);
+    SetPort(&port);
+}
+
+PanelRun::~PanelRun() {
+    SetPort(nullptr);
+    SetToolkit(nullptr);
+    QDir::setCurrent(previousDir_);
+}
+
+int PanelRun::RunWith(std::vector<Step> steps) {
+    app = std::make_unique<HelloApp>();
+    std::size_t next = 0;
+    QElapsedTimer sinceStep;
+    sinceStep.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (next >= steps.size()) return;
+        Step& step = steps[next];
+        if (step.ready()) {
+            ++next;
+            sinceStep.restart();
+            step.act();
+        } else if (sinceStep.elapsed() > step.patienceMs) {
+            ADD_FAILURE() << "step " << next << " never became ready";
+            next = steps.size();
+            Click(130);
+        }
+    });
+    driver.start(20);
+    return app->Run();
+}
+
+HWND PanelRun::Control(int id) const { return GetDlgItem(app->MyDialog->GetHandle(), id); }
+
+void PanelRun::Click(int id) const { QTest::mouseClick(qobject_cast<QPushButton*>(Control(id)), Qt::LeftButton); }
+
+std::string PanelRun::Drawn(int id) const { return GetDrawnText(Control(id)).text; }

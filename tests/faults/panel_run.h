@@ -1,0 +1,81 @@
+// The whole program in this process on the real Qt services and serial ports,
+// with boxes recorded instead of shown, a port clock that a test can move on,
+// and a script of steps that run while the program's loop runs.
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/qt_services.h"
+#include "app/toolkit.h"
+#include "link/qt_comm_port.h"
+
+struct RecordedBox {
+    std::string text;
+    std::string caption;
+    bool operator==(const RecordedBox&) const = default;
+};
+
+class RecordingServices : public QtToolkitServices {
+public:
+    int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
+
+    std::vector<RecordedBox> boxes;
+};
+
+// The real port table, on a clock that runs ahead of the real one by what the
+// test has added. It counts the attempts the port refused, the bytes that
+// failed (the channel clears the error state once for each) and the reads
+// (one a poll tick).
+class ObservedPort : public QtCommPort {
+public:
+    int TransmitCommChar(int id, char c) override;
+    int GetCommError(int id) override;
+    int ReadComm(int id, char* buffer, int size) override;
+    std::uint32_t GetCurrentTime() override { return QtCommPort::GetCurrentTime() + aheadMs_; }
+    void Advance(std::uint32_t ms) { aheadMs_ += ms; }
+
+    int refusals = 0;
+    int failedBytes = 0;
+    int reads = 0;
+
+private:
+    std::uint32_t aheadMs_ = 0;
+};
+
+class PanelRun : public ::testing::Test {
+protected:
+    PanelRun();
+    ~PanelRun() override;
+
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+        int patienceMs = 15000;
+    };
+
+    // Runs the program; each step acts once its condition holds. A step that
+    // is not ready within its patience fails the test and ends the run.
+    int RunWith(std::vector<Step> steps);
+
+    HWND Control(int id) const;
+    void Click(int id) const;
+    std::string Drawn(int id) const;
+
+    QTemporaryDir dir;
+    RecordingServices services;
+    ObservedPort port;
+    std::unique_ptr<HelloApp> app;
+
+private:
+    QString previousDir_;
+};
