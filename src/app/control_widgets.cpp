@@ -9,7 +9,6 @@
 #include <QToolButton>
 #include <QValidator>
 
-#include "app/window_properties.h"
 
 DisplayField::DisplayField(QWidget* parent) : QFrame(parent) {
     setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -134,11 +133,11 @@ QWidget* MakeControl(QWidget* surface, const ControlTemplate& c, TWindow* owner)
 
 }  // namespace
 
-void BuildControls(QWidget* surface, const DialogTemplate& tmpl, TWindow* owner) {
+void BuildControls(QWidget* surface, ControlIndex& index, const DialogTemplate& tmpl, TWindow* owner) {
     std::vector<QWidget*> behind;
     for (const ControlTemplate& c : tmpl.controls) {
         QWidget* w = MakeControl(surface, c, owner);
-        SetControlId(w, c.id);
+        if (!index.contains(c.id)) index.insert(c.id, w);
         int height = c.h * kPixelsPerUnitY;
         // A drop-down list's template height includes its open list.
         if (c.kind == ControlKind::ComboBox) height = w->sizeHint().height();
@@ -149,4 +148,10 @@ void BuildControls(QWidget* surface, const DialogTemplate& tmpl, TWindow* owner)
     }
     // Frames are drawn behind what they frame.
     for (auto it = behind.rbegin(); it != behind.rend(); ++it) (*it)->lower();
+}
+
+const ControlIndex* ControlsOf(const QWidget* dialog) {
+    if (auto* modeless = qobject_cast<const DialogSurface*>(dialog)) return &modeless->controls;
+    if (auto* modal = qobject_cast<const ModalSurface*>(dialog)) return &modal->controls;
+    return nullptr;
 }

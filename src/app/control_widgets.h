@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QFont>
 #include <QFrame>
 #include <QLineEdit>
@@ -52,11 +53,15 @@ public:
     bool Fits(const QString& text) const;
 };
 
+// A dialog's controls by id; the first control with an id is the one found.
+using ControlIndex = QHash<int, QWidget*>;
+
 // The modeless dialog's surface: the keyboard does not move the focus.
 class DialogSurface : public QFrame {
     Q_OBJECT
 public:
     explicit DialogSurface(QWidget* parent);
+    ControlIndex controls;
 
 protected:
     bool focusNextPrevChild(bool next) override;
@@ -68,6 +73,7 @@ class ModalSurface : public QDialog {
 public:
     ModalSurface(TDialog* owner, QWidget* parent);
     void reject() override;
+    ControlIndex controls;
 
 private:
     TDialog* owner_;
@@ -87,4 +93,6 @@ private:
 };
 
 // Builds every control of a template on surface, reporting to owner.
-void BuildControls(QWidget* surface, const DialogTemplate& tmpl, TWindow* owner);
+void BuildControls(QWidget* surface, ControlIndex& index, const DialogTemplate& tmpl, TWindow* owner);
+// The controls of a dialog's window, or nullptr for any other window.
+const ControlIndex* ControlsOf(const QWidget* dialog);

@@ -10,11 +10,13 @@ bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;
     if (waitMs == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    } else if (waitMs < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     } else {
         // Any event ends the wait; the single-shot timer bounds it.
         QTimer bound;
         bound.setSingleShot(true);
-        if (waitMs > 0) bound.start(waitMs);
+        bound.start(waitMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return quit_;
@@ -39,25 +41,32 @@ void QtToolkitServices::RunPosted() {
 }
 
 namespace {
-constexpr const char* kTickQueued = "zeltrik.tickQueued";
-}
+
+// A window's timer, and whether its tick is already waiting in the queue.
+class WindowTimer : public QTimer {
+public:
+    using QTimer::QTimer;
+    bool tickQueued = false;
+};
+
+}  // namespace
 
 bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs) {
     QWidget* w = window.GetHandle();
     if (!w) return false;
     KillTimer(window, id);
-    auto* timer = new QTimer(w);
+    auto* timer = new WindowTimer(w);
     TWindow* target = &window;
     // The tick is queued like any other message, so it also reaches a handler
     // that waits with the pump running (a send, a box); a timer never has more
     // than one tick waiting.
     QObject::connect(timer, &QTimer::timeout, timer, [timer, target, id] {
-        if (timer->property(kTickQueued).toBool()) return;
-        timer->setProperty(kTickQueued, true);
+        if (timer->tickQueued) return;
+        timer->tickQueued = true;
         QMetaObject::invokeMethod(
             timer,
             [timer, target, id] {
-                timer->setProperty(kTickQueued, false);
+                timer->tickQueued = false;
                 target->EvTimer(id);
             },
             Qt::QueuedConnection);

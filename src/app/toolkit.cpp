@@ -100,8 +100,10 @@ TDialog::~TDialog() = default;
 QWidget* TDialog::MakeWidget(QWidget* parentWidget) {
     const DialogTemplate& t = *template_;
     QWidget* surface;
+    ControlIndex* controls;
     if (modal_) {
         auto* dialog = new ModalSurface(this, parentWidget);
+        controls = &dialog->controls;
         dialog->setWindowTitle(QString::fromLatin1(t.caption));
         dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
@@ -111,10 +113,12 @@ QWidget* TDialog::MakeWidget(QWidget* parentWidget) {
         }
         surface = dialog;
     } else {
-        surface = new DialogSurface(parentWidget);
+        auto* panel = new DialogSurface(parentWidget);
+        controls = &panel->controls;
+        surface = panel;
     }
     surface->setFixedSize(t.w * kPixelsPerUnitX, t.h * kPixelsPerUnitY);
-    BuildControls(surface, t, this);
+    BuildControls(surface, *controls, t, this);
     return surface;
 }
 
@@ -342,12 +346,8 @@ int MessageBox(HWND owner, const char* text, const char* caption, unsigned type)
 }
 
 HWND GetDlgItem(HWND dialog, int id) {
-    if (!dialog) return nullptr;
-    for (QObject* child : dialog->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && HasControlId(w) && ControlId(w) == id) return w;
-    }
-    return nullptr;
+    const ControlIndex* controls = dialog ? ControlsOf(dialog) : nullptr;
+    return controls ? controls->value(id, nullptr) : nullptr;
 }
 
 void EnableWindow(HWND window, bool enable) {
