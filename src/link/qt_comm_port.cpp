@@ -94,6 +94,10 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ResourceError) raw->close();
     });
+    // Received bytes are only wanted at the poll tick: past one buffered byte
+    // they wait in the device, so a byte-by-byte line does not wake the loop
+    // for each of them.
+    raw->setReadBufferSize(1);
     slots_[slot] = {std::move(port), txQueue};
     return slot;
 }
@@ -133,7 +137,18 @@ int QtCommPort::GetCommError(int id) {
 int QtCommPort::ReadComm(int id, char* buffer, int size) {
     QSerialPort* port = Open(id);
     if (!port || !port->isOpen()) return -1;
-    return static_cast<int>(port->read(buffer, size));
+    // Take what is buffered, then what waits in the device, without waiting.
+    qint64 count = port->read(buffer, size);
+    if (count < 0) return -1;
+    if (count < size) {
+        port->setReadBufferSize(size - count);
+        if (port->waitForReadyRead(0)) {
+            const qint64 more = port->read(buffer + count, size - count);
+            if (more > 0) count += more;
+        }
+        port->setReadBufferSize(1);
+    }
+    return static_cast<int>(count);
 }
 
 int QtCommPort::CloseComm(int id) {

@@ -116,4 +116,24 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
     EXPECT_EQ(port.CloseComm(id), 0);
 }
 
+// Received bytes wait in the device between ticks; one read takes at most
+// 1024 of them, whatever arrived in between.
+TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    std::string sent;
+    for (int i = 0; sent.size() < 1500; ++i) sent += "V" + std::to_string(10000 + i) + "\r\n";
+    ASSERT_EQ(write(master_, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    // Let the bytes reach the device and the loop turn over them.
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+
+    RxRead();
+    ASSERT_EQ(RxCnt, kRxReadMax);
+    std::string got(RxBuf, kRxReadMax);
+    got += ReadChannel(sent.size() - got.size());
+    EXPECT_EQ(got, sent);
+}
+
 }  // namespace
