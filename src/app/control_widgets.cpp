@@ -30,7 +30,7 @@ void DisplayField::paintEvent(QPaintEvent* event) {
     painter.drawText(drawn_.x, drawn_.y + QFontMetrics(font_).ascent(), QString::fromLatin1(drawn_.text));
 }
 
-Stepper::Stepper(QWidget* parent) : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+Stepper::Stepper(QWidget* parent) : QFrame(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
     up_->setObjectName("lineUp");
     down_->setObjectName("lineDown");
     up_->setArrowType(Qt::UpArrow);
@@ -41,8 +41,10 @@ Stepper::Stepper(QWidget* parent) : QWidget(parent), up_(new QToolButton(this)),
     }
     connect(up_, &QToolButton::clicked, this, [this] { emit line(SB_LINEUP); });
     connect(down_, &QToolButton::clicked, this, [this] { emit line(SB_LINEDOWN); });
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet("Stepper { background: palette(midlight); border: 1px solid palette(shadow); }");
+    // The trough between the arrows.
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setBackgroundRole(QPalette::Midlight);
+    setAutoFillBackground(true);
 }
 
 void Stepper::resizeEvent(QResizeEvent*) {

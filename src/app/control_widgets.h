@@ -31,7 +31,7 @@ private:
 
 // A vertical up/down control: the arrows report line-up and line-down, and
 // repeat while held; the trough between them reports nothing.
-class Stepper : public QWidget {
+class Stepper : public QFrame {
     Q_OBJECT
 public:
     explicit Stepper(QWidget* parent);
