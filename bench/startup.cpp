@@ -57,7 +57,7 @@ struct EmptyDir {
 // Runs program in an empty working directory (no configuration file there).
 // With a tap the program is the panel: it is stopped once its window is shown
 // and its first query has come; the floor ends by itself.
-Run Measure(const std::string& program, const PtyTap* tap) {
+Run Measure(const std::string& program, const PtyTap* tap, const char* option = nullptr) {
     const EmptyDir dir;
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
@@ -72,7 +72,7 @@ Run Measure(const std::string& program, const PtyTap* tap) {
     std::vector<char*> envp;
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(option), nullptr};
 
     const std::int64_t start = MonotonicNs();
     pid_t pid = 0;
@@ -142,14 +142,16 @@ int main(int argc, char** argv) {
             const PtyTap tap;
             Measure(probe, &tap);
         }
-        std::vector<Run> floorRuns, panelRuns;
+        std::vector<Run> floorRuns, textRuns, panelRuns;
         for (int i = 0; i < runs; ++i) {
             floorRuns.push_back(Measure(floor, nullptr));
+            textRuns.push_back(Measure(floor, nullptr, "--text"));
             const PtyTap tap;  // a new line each time: the first byte is this run's
             panelRuns.push_back(Measure(probe, &tap));
         }
         std::printf("floor_shown_ms %.1f\n", Median(floorRuns, &Run::shownMs));
         std::printf("floor_rss_kb %.0f\n", Median(floorRuns, &Run::maxRssKb));
+        std::printf("text_floor_shown_ms %.1f\n", Median(textRuns, &Run::shownMs));
         std::printf("panel_shown_ms %.1f\n", Median(panelRuns, &Run::shownMs));
         std::printf("panel_query_ms %.1f\n", Median(panelRuns, &Run::queryMs));
         std::printf("panel_rss_kb %.0f\n", Median(panelRuns, &Run::maxRssKb));

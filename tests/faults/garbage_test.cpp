@@ -98,7 +98,11 @@ TEST_P(GarbageFault, DisplaysShowOnlyTheSupplysValuesAndMemoryStaysFlat) {
     EXPECT_TRUE(onlineStayedLit);
     for (int shown : GetParam().shown) EXPECT_EQ(atEnd[shown], ValueOn(shown)) << shown;
     EXPECT_GT(settledKb, 0);
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps freed memory in quarantine, so the resident size
+    // grows there by design; LeakSanitizer watches for leaks in that build.
     EXPECT_LT(endKb - settledKb, kMaxGrowthKb);
+#endif
     RecordProperty("resident_kb", std::to_string(settledKb) + " then " + std::to_string(endKb));
 }
 
