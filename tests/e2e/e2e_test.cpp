@@ -1,29 +1,21 @@
 // The program against the simulated supply through real pseudo-terminals.
 #include <QComboBox>
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 
-#include "app/app.h"
-#include "app/qt_services.h"
 #include "app/toolkit.h"
 #include "config/config.h"
+#include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "link/commio.h"
 #include "link/protocol.h"
-#include "link/qt_comm_port.h"
-#include "panel/zeltrik.h"
 
 namespace {
 
@@ -99,73 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Start, PollingTest,
                                            PollingCase{"WithFile", true, 160, 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The whole program in this process, on the real Qt services and serial ports,
-// with a script of steps that run while its loop runs.
-class InProcessTest : public ::testing::Test {
-protected:
-    InProcessTest() {
-        previousDir_ = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        SetToolkit(&services);
-        SetPort(&port);
-    }
-    ~InProcessTest() override {
-        SetPort(nullptr);
-        SetToolkit(nullptr);
-        QDir::setCurrent(previousDir_);
-    }
-
-    struct Step {
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-
-    // Runs the program; each step acts once its condition holds. A step that
-    // never becomes ready fails the test and ends the run.
-    int RunWith(std::vector<Step> steps) {
-        app = std::make_unique<HelloApp>();
-        std::size_t next = 0;
-        QElapsedTimer sinceStep;
-        sinceStep.start();
-        QTimer driver;
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            if (next >= steps.size()) return;
-            if (steps[next].ready()) {
-                steps[next++].act();
-                sinceStep.restart();
-            } else if (sinceStep.elapsed() > 8000) {
-                ADD_FAILURE() << "step " << next << " never became ready";
-                next = steps.size();
-                Click(130);
-            }
-        });
-        driver.start(20);
-        return app->Run();
-    }
-
-    HWND Control(int id) const { return GetDlgItem(app->MyDialog->GetHandle(), id); }
-    void Click(int id) const { QTest::mouseClick(qobject_cast<QPushButton*>(Control(id)), Qt::LeftButton); }
-    std::string Drawn(int id) const { return GetDrawnText(Control(id)).text; }
-
-    QTemporaryDir dir;
-    std::unique_ptr<HelloApp> app;
-
-private:
-    class AnsweringServices : public QtToolkitServices {
-    public:
-        std::function<void(TDialog&)> answer;
-        int RunModal(TDialog& dialog) override {
-            if (!answer) return QtToolkitServices::RunModal(dialog);
-            answer(dialog);
-            return dialog.ModalResult();
-        }
-    };
-
-protected:
-    AnsweringServices services;
-    QtCommPort port;
-    QString previousDir_;
-};
+using InProcessTest = PanelRun;
 
 TEST_F(InProcessTest, ReadingsShowRemoteKeysWorkAndExitClosesThePort) {
     SimProcess sim(dir.path(), "sim", {"--local"});
@@ -193,7 +119,7 @@ TEST_F(InProcessTest, OkInSetupStoresThePortAndMovesTheQueriesThere) {
     SimProcess com3(dir.path(), "com3");
     qputenv("ZELTRIK_COM2", com2.Device().toLocal8Bit());
     qputenv("ZELTRIK_COM3", com3.Device().toLocal8Bit());
-    services.answer = [](TDialog& d) {
+    services.answerModal = [](TDialog& d) {
         qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), 101))->setCurrentIndex(2);
         d.EvCommand(BN_CLICKED, IDOK);
     };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2e/sim_process.h"
-#include "faults/panel_run.h"
+#include "e2e/panel_run.h"
 
 namespace {
 

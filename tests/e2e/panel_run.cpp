@@ -1,4 +1,4 @@
-#include "faults/panel_run.h"
+#include "e2e/panel_run.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +13,12 @@ int RecordingServices::MessageBox(TWindow*, const std::string& text, const std::
     // As on screen: no box once the quit request is out.
     if (!QuitPosted()) boxes.push_back({text, caption});
     return IDOK;
+}
+
+int RecordingServices::RunModal(TDialog& dialog) {
+    if (!answerModal) return QtToolkitServices::RunModal(dialog);
+    answerModal(dialog);
+    return dialog.ModalResult();
 }
 
 int ObservedPort::TransmitCommChar(int id, char c) {

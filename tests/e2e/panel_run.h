@@ -1,6 +1,7 @@
 // The whole program in this process on the real Qt services and serial ports,
-// with boxes recorded instead of shown, a port clock that a test can move on,
-// and a script of steps that run while the program's loop runs.
+// with boxes recorded instead of shown, modal dialogs answered by the test, a
+// port clock that a test can move on, and a script of steps that run while the
+// program's loop runs.
 #pragma once
 
 #include <QString>
@@ -28,8 +29,11 @@ struct RecordedBox {
 class RecordingServices : public QtToolkitServices {
 public:
     int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
+    // With an answer set, a modal dialog is worked by it instead of the user.
+    int RunModal(TDialog& dialog) override;
 
     std::vector<RecordedBox> boxes;
+    std::function<void(TDialog&)> answerModal;
 };
 
 // The real port table, on a clock that runs ahead of the real one by what the
