@@ -129,8 +129,6 @@ public:
     void CloseWindow(int retVal = IDCANCEL) override;
     void EvCommand(int code, int id) override;
 
-    const DialogTemplate& Template() const { return *template_; }
-    bool IsModal() const { return modal_; }
     // The result a modal run ended with (0 while running).
     int ModalResult() const { return modalResult_; }
 
@@ -157,7 +155,6 @@ public:
     // Closes as the user's close would: asks the application, then destroys.
     void CloseWindow(int retVal = 0) override;
     TWindow* GetClientWindow() const { return client_; }
-    const std::string& Title() const { return title_; }
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;
