@@ -1,9 +1,6 @@
 #include "pty_tap.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,20 +22,6 @@ std::int64_t MonotonicNs() {
 }
 
 PtyTap::PtyTap() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    Check(master_ >= 0, "posix_openpt");
-    Check(grantpt(master_) == 0 && unlockpt(master_) == 0, "unlockpt");
-    const char* name = ptsname(master_);
-    Check(name != nullptr, "ptsname");
-    slavePath_ = name;
-    // Held open so that the master never sees a hang-up while the program
-    // closes and reopens its end.
-    slave_ = open(name, O_RDWR | O_NOCTTY);
-    Check(slave_ >= 0, "open slave");
-    termios settings{};
-    Check(tcgetattr(slave_, &settings) == 0, "tcgetattr");
-    cfmakeraw(&settings);
-    Check(tcsetattr(slave_, TCSANOW, &settings) == 0, "tcsetattr");
     Check(pipe(wake_) == 0, "pipe");
     reader_ = std::thread([this] { Read(); });
 }
@@ -47,20 +30,20 @@ PtyTap::~PtyTap() {
     const char stop = 0;
     (void)!write(wake_[1], &stop, 1);
     reader_.join();
-    for (int fd : {wake_[0], wake_[1], slave_, master_}) close(fd);
+    for (int fd : {wake_[0], wake_[1]}) close(fd);
 }
 
 void PtyTap::Read() {
     char buffer[256];
     for (;;) {
-        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+        pollfd fds[2] = {{wake_[0], POLLIN, 0}, {terminal_.Master(), POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[0].revents != 0) return;
         if (fds[1].revents & POLLIN) {
-            const ssize_t count = read(master_, buffer, sizeof buffer);
+            const ssize_t count = read(terminal_.Master(), buffer, sizeof buffer);
             const std::int64_t ns = MonotonicNs();
             if (count <= 0) continue;
             const std::lock_guard lock(mutex_);

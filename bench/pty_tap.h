@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "pseudo_terminal.h"
+
 // CLOCK_MONOTONIC in nanoseconds: the one clock every bench program compares.
 std::int64_t MonotonicNs();
 
@@ -20,7 +22,7 @@ public:
     PtyTap(const PtyTap&) = delete;
     PtyTap& operator=(const PtyTap&) = delete;
 
-    const std::string& SlavePath() const { return slavePath_; }
+    const std::string& SlavePath() const { return terminal_.SlavePath(); }
 
     struct Byte {
         char c;
@@ -33,10 +35,8 @@ public:
 
 private:
     void Read();
-    int master_ = -1;
-    int slave_ = -1;
+    sim::PseudoTerminal terminal_;
     int wake_[2] = {-1, -1};
-    std::string slavePath_;
     mutable std::mutex mutex_;
     std::vector<Byte> received_;
     std::thread reader_;
