@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/qt_services.h"
+#include "toolkit/qt_services.h"
 
 class CommPort;
 

@@ -1,13 +1,13 @@
 #include "app/app.h"
 
-#include "app/timer_failure_box.h"
-#include "app/toolkit_services.h"
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "link/commio.h"
+#include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
 #include "resources/icon_1010.h"
 #include "resources/panel_1001.h"
+#include "toolkit/toolkit_services.h"
 
 TFrameWindow* MyWin;
 TFont* fontAD = nullptr;

@@ -1,7 +1,7 @@
 // The application: builds the panel in its frame, starts it up and runs the loop.
 #pragma once
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 class CalcDialog;
 

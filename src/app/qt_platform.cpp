@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/qt_services.h"
 #include "link/qt_comm_port.h"
+#include "toolkit/qt_services.h"
 
 int RunOnQt(int argc, char** argv, int (*entry)(int, char**)) {
     QApplication app(argc, argv);

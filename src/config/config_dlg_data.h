@@ -1,7 +1,7 @@
 // The Setup dialog's transfer record and its global instance.
 #pragma once
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 class CfgDialogData : public TTransferRecord {
 public:

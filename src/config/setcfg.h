@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 class CfgDialog : public TDialog {
 public:

@@ -2,9 +2,8 @@
 
 #include <array>
 
-#include "app/toolkit.h"
-#include "app/toolkit_services.h"
 #include "link/protocol.h"
+#include "toolkit/toolkit_services.h"
 
 COMMIO Com2;
 std::int16_t InTXString;

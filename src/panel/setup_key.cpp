@@ -1,11 +1,11 @@
 // The "COM port" key: runs "Setup Config" and puts its choice into force.
 #include <string>
 
-#include "app/timer_failure_box.h"
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "config/setcfg.h"
 #include "link/commio.h"
+#include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
 #include "resources/setup_1002.h"
 

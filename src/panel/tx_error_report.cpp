@@ -1,7 +1,7 @@
 #include "panel/tx_error_report.h"
 
-#include "app/toolkit.h"
 #include "link/commio.h"
+#include "toolkit/toolkit.h"
 
 void TxErrorReport::Query(std::int16_t result) {
     if (result == 0) {

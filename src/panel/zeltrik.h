@@ -6,11 +6,11 @@
 #include <span>
 #include <string>
 
-#include "app/toolkit.h"
 #include "link/protocol.h"
 #include "panel/decode.h"
 #include "panel/setpoint.h"
 #include "panel/tx_error_report.h"
+#include "toolkit/toolkit.h"
 
 class TFont;
 

@@ -10,12 +10,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/toolkit.h"
 #include "config/config.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "link/commio.h"
 #include "link/protocol.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

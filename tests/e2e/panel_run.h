@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/app.h"
-#include "app/qt_services.h"
-#include "app/toolkit.h"
 #include "link/qt_comm_port.h"
+#include "toolkit/qt_services.h"
+#include "toolkit/toolkit.h"
 
 struct RecordedBox {
     std::string text;

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit.h"
-#include "app/toolkit_services.h"
+#include "toolkit/toolkit.h"
+#include "toolkit/toolkit_services.h"
 
 struct RecordedBox {
     TWindow* owner;

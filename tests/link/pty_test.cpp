@@ -13,9 +13,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-#include "app/qt_services.h"
 #include "channel_fixture.h"
 #include "port_env.h"
+#include "toolkit/qt_services.h"
 
 namespace {
 
@@ -121,7 +121,11 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
 TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
     ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
     std::string sent;
-    for (int i = 0; sent.size() < 1500; ++i) sent += "V" + std::to_string(10000 + i) + "\r\n";
+    for (int i = 0; sent.size() < 1500; ++i) {
+        sent += 'V';
+        sent += std::to_string(10000 + i);
+        sent += "\r\n";
+    }
     ASSERT_EQ(write(master_, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     // Let the bytes reach the device and the loop turn over them.
     for (int i = 0; i < 20; ++i) {

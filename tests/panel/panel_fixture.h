@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/toolkit.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
+#include "toolkit/toolkit.h"
 
 inline constexpr int kTicksPerCycle = 10;
 

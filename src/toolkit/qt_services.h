@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/toolkit_services.h"
+#include "toolkit/toolkit_services.h"
 
 class QtToolkitServices : public ToolkitServices {
 public:

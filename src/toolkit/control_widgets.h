@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 class QToolButton;
 

@@ -1,10 +1,10 @@
-#include "app/qt_services.h"
+#include "toolkit/qt_services.h"
 
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
 
-#include "app/toolkit.h"
+#include "toolkit/toolkit.h"
 
 bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;

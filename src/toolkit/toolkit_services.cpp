@@ -1,6 +1,4 @@
-#include "app/toolkit_services.h"
-
-#include "app/toolkit.h"
+#include "toolkit/toolkit_services.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/control_widgets.h"
+#include "toolkit/control_widgets.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

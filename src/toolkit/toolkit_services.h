@@ -9,6 +9,12 @@
 class TWindow;
 class TDialog;
 
+// Box styles and the answers of boxes and modal dialogs.
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr unsigned MB_OK = 0x00;
+inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
+
 class ToolkitServices {
 public:
     virtual ~ToolkitServices() = default;

@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/qt_services.h"
-#include "app/toolkit.h"
 #include "fakes/fake_toolkit.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
+#include "toolkit/qt_services.h"
+#include "toolkit/toolkit.h"
 
 namespace {
 

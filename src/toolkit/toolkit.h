@@ -1,7 +1,7 @@
 // A small window toolkit in the shape the program is written against:
 // application, frame, dialogs from templates, response tables, controls,
 // fonts, drawing, timers and message boxes. Qt does the work underneath; the
-// program never touches Qt itself.
+// program never touches Qt itself. One file a kind of thing behind it.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/combo_box_data.h"
 #include "resources/dialog_template.h"
+#include "toolkit/combo_box_data.h"
+#include "toolkit/toolkit_services.h"
 
 class QWidget;
 class QFont;
@@ -19,10 +20,6 @@ class QFont;
 using HWND = QWidget*;  // opaque to the program
 using TResId = int;
 
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
-inline constexpr unsigned MB_OK = 0x00;
-inline constexpr unsigned MB_ICONEXCLAMATION = 0x30;
 inline constexpr int FW_BOLD = 700;
 inline constexpr std::uint8_t DEFAULT_CHARSET = 1;
 
