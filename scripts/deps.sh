@@ -13,6 +13,6 @@ zeltrik_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
 zeltrik_build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELTRIK_CMAKE_ARGS:-} >/dev/null
   cmake --build build -j"$(nproc)"
 }

@@ -282,7 +282,8 @@ TEST_P(Output, FollowsTheSetVoltageWithinTheLimits) {
     std::string readings;
     for (const char* query : {"V", "A", "W"}) {
         const std::string reply = model.Handle(query);
-        readings += (readings.empty() ? "" : " ") + reply.substr(0, reply.size() - 2);
+        if (!readings.empty()) readings += ' ';
+        readings.append(reply, 0, reply.size() - 2);
     }
     EXPECT_EQ(readings, GetParam().readings);
 }
