@@ -1,0 +1,70 @@
+// The command line's answers, before any window exists.
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "zeltrik_version.h"
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool runs;
+    int status;
+    std::string outStarts;  // what standard output begins with ("" for nothing)
+    std::string errStarts;
+};
+
+class Parse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, RunsOrEndsWithItsStatusAndItsText) {
+    const ParseCase& c = GetParam();
+    std::vector<std::string> arguments{"/usr/bin/zeltrik"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    EXPECT_EQ(parsed.run.has_value(), c.runs);
+    if (!c.runs) {
+        EXPECT_EQ(parsed.exitStatus, c.status);
+    }
+    EXPECT_EQ(out.str().substr(0, c.outStarts.size()), c.outStarts);
+    if (c.outStarts.empty()) {
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_EQ(err.str().substr(0, c.errStarts.size()), c.errStarts);
+    if (c.errStarts.empty()) {
+        EXPECT_EQ(err.str(), "");
+    } else {
+        EXPECT_NE(err.str().find("\nUsage: zeltrik [options]\n"), std::string::npos) << err.str();
+    }
+}
+
+const std::string kVersionLine = std::string("zeltrik ") + kProgramVersion + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Parse,
+    testing::Values(ParseCase{"Nothing", {}, true, 0, "", ""},
+                    ParseCase{"LongHelp", {"--help"}, false, 0, "Usage: zeltrik [options]\n", ""},
+                    ParseCase{"ShortHelp", {"-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
+                    ParseCase{"LongVersion", {"--version"}, false, 0, kVersionLine, ""},
+                    ParseCase{"ShortVersion", {"-v"}, false, 0, kVersionLine, ""},
+                    ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
+                    ParseCase{"UnknownLongOption", {"--bogus"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
+                    ParseCase{"UnknownShortOption", {"-x"}, false, 2, "", "zeltrik: Unknown option 'x'."},
+                    ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineHelp, NamesEveryOption) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ParseCommandLine({"zeltrik", "--help"}, out, err);
+    for (const char* option : {"-h, --help", "-v, --version"})
+        EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
+}
+
+}  // namespace
