@@ -406,32 +406,45 @@ const SaveCase kSaveCases[] = {
     {"MissingFileCannotBeCreatedInAReadOnlyDirectory", false, false, false, false, std::nullopt, std::nullopt},
 };
 
-class SetupSave : public Setup, public ::testing::WithParamInterface<SaveCase> {
+// The working directory and the old file given to the unprivileged user.
+class SetupAsUser : public Setup {
 protected:
     void TearDown() override {
         fs::permissions(dir_.Path(), fs::perms::owner_all);  // so that the scratch directory can go
         umask(umask_);
         Setup::TearDown();
     }
+    // oldBytes: the file there before, if any.
+    void Prepare(const std::optional<std::string>& oldBytes, unsigned fileMode, unsigned dirMode) {
+        if (oldBytes) {
+            WriteConfig(*oldBytes);
+            ASSERT_TRUE(Unprivileged::GiveAway(kConfigFileName));
+            fs::permissions(kConfigFileName, static_cast<fs::perms>(fileMode));
+        }
+        ASSERT_TRUE(Unprivileged::GiveAway(dir_.Path()));
+        fs::permissions(dir_.Path(), static_cast<fs::perms>(dirMode));
+        Answer(2, IDOK);
+    }
+    // False when no unprivileged user could be had.
+    bool ClickComPortAsUser() {
+        const Unprivileged asUser;
+        if (!asUser.Active()) return false;
+        ClickComPort();
+        return true;
+    }
+    static unsigned Mode() { return static_cast<unsigned>(fs::status(kConfigFileName).permissions()); }
+
+    static constexpr const char* kNoUser = "root could not take an unprivileged user's ids";
     const mode_t umask_ = umask(022);
 };
 
+class SetupSave : public SetupAsUser, public ::testing::WithParamInterface<SaveCase> {};
+
 TEST_P(SetupSave, SavesOnlyWhereTheUserMayWrite) {
     const SaveCase& c = GetParam();
-    if (c.filePresent) {
-        WriteConfig(kOldBytes);
-        ASSERT_TRUE(Unprivileged::GiveAway(kConfigFileName));
-        fs::permissions(kConfigFileName, static_cast<fs::perms>(c.fileWritable ? 0640 : 0440));
-    }
-    ASSERT_TRUE(Unprivileged::GiveAway(dir_.Path()));
-    fs::permissions(dir_.Path(), static_cast<fs::perms>(c.dirWritable ? 0755 : 0555));
-    Answer(2, IDOK);
-
-    {
-        const Unprivileged asUser;
-        if (!asUser.Active()) GTEST_SKIP() << "root could not take an unprivileged user's ids";
-        ClickComPort();
-    }
+    Prepare(c.filePresent ? std::optional(kOldBytes) : std::nullopt, c.fileWritable ? 0640 : 0440,
+            c.dirWritable ? 0755 : 0555);
+    if (!ClickComPortAsUser()) GTEST_SKIP() << kNoUser;
 
     if (c.saved) {
         EXPECT_TRUE(tk.boxes.empty());
@@ -441,7 +454,7 @@ TEST_P(SetupSave, SavesOnlyWhereTheUserMayWrite) {
     }
     EXPECT_EQ(ReadConfig(), c.bytesAfter);
     if (c.modeAfter) {
-        EXPECT_EQ(static_cast<unsigned>(fs::status(kConfigFileName).permissions()), *c.modeAfter);
+        EXPECT_EQ(Mode(), *c.modeAfter);
         ExpectOnlyTheConfigFile();
     } else {
         EXPECT_TRUE(fs::is_empty(dir_.Path()));
@@ -451,6 +464,24 @@ TEST_P(SetupSave, SavesOnlyWhereTheUserMayWrite) {
 
 INSTANTIATE_TEST_SUITE_P(Permissions, SetupSave, ::testing::ValuesIn(kSaveCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Written in place, the new bytes go first and the cut after them.
+TEST_F(SetupAsUser, InPlaceWriteCutShortIsReportedAndLeavesTheFileNoShorter) {
+    const std::string old = "a longer file";
+    Prepare(old, 0640, 0555);
+    bool clicked = false;
+    {
+        FileSizeLimit twoBytes(2);
+        clicked = ClickComPortAsUser();
+    }
+    if (!clicked) GTEST_SKIP() << kNoUser;
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "Cannot save ZELTRIK.CFG", "Setup Config", MB_ICONEXCLAMATION);
+    EXPECT_EQ(ReadConfig(), Bytes({2, 0}) + old.substr(2));
+    EXPECT_EQ(Mode(), 0640u);
+    ExpectOnlyTheConfigFile();
+}
 #endif
 
 }  // namespace
