@@ -1,5 +1,6 @@
 #include "link/qt_comm_port.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -15,8 +16,6 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 #include "link/comm_settings.h"
