@@ -442,8 +442,8 @@ class SetupSave : public SetupAsUser, public ::testing::WithParamInterface<SaveC
 
 TEST_P(SetupSave, SavesOnlyWhereTheUserMayWrite) {
     const SaveCase& c = GetParam();
-    Prepare(c.filePresent ? std::optional(kOldBytes) : std::nullopt, c.fileWritable ? 0640 : 0440,
-            c.dirWritable ? 0755 : 0555);
+    ASSERT_NO_FATAL_FAILURE(Prepare(c.filePresent ? std::optional(kOldBytes) : std::nullopt,
+                                    c.fileWritable ? 0640 : 0440, c.dirWritable ? 0755 : 0555));
     if (!ClickComPortAsUser()) GTEST_SKIP() << kNoUser;
 
     if (c.saved) {
@@ -468,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Permissions, SetupSave, ::testing::ValuesIn(kSaveCases)
 // Written in place, the new bytes go first and the cut after them.
 TEST_F(SetupAsUser, InPlaceWriteCutShortIsReportedAndLeavesTheFileNoShorter) {
     const std::string old = "a longer file";
-    Prepare(old, 0640, 0555);
+    ASSERT_NO_FATAL_FAILURE(Prepare(old, 0640, 0555));
     bool clicked = false;
     {
         FileSizeLimit twoBytes(2);
