@@ -1,12 +1,22 @@
 #include "link/qt_comm_port.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include <QByteArray>
 #include <QSerialPort>
 #include <QString>
 #include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "link/comm_settings.h"
 
@@ -36,6 +46,35 @@ int OpenError(QSerialPort::SerialPortError error) {
     case QSerialPort::PermissionError: return IE_OPEN;  // also what a port held by another process gives
     default: return IE_HARDWARE;
     }
+}
+
+// The group whose members may read and write the device, when this user may
+// not; empty when joining a group would not help (the port is held by another
+// program, or the device's group may not use it either).
+std::string GroupThatMayUse(const QByteArray& device) {
+#ifdef Q_OS_UNIX
+    if (faccessat(AT_FDCWD, device.constData(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES) return {};
+    struct stat st;
+    if (stat(device.constData(), &st) != 0) return {};
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return {};
+    const group* owner = getgrgid(st.st_gid);
+    return owner ? owner->gr_name : std::string();
+#else
+    return {};
+#endif
+}
+
+// The box names only the port: the user learns here which device was tried,
+// why the system refused it and, where it helps, what to do.
+void TellWhyOpenFailed(const char* name, const QString& path, const QSerialPort& port) {
+    const QByteArray device = path.toLocal8Bit();
+    std::string note = std::string("zeltrik: cannot open ") + name + " (" + device.toStdString() +
+                       "): " + port.errorString().toStdString() + "\n";
+    if (port.error() == QSerialPort::PermissionError) {
+        const std::string group = GroupThatMayUse(device);
+        if (!group.empty()) note += "add your user to the group \"" + group + "\" and log in again\n";
+    }
+    std::fputs(note.c_str(), stderr);
 }
 
 bool SetParity(QSerialPort& port, char parity) {
@@ -85,8 +124,12 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     if (slot < 0) return IE_BADID;
     if (slots_[slot].port) return IE_OPEN;
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(DevicePath(slot));
-    if (!port->open(QIODevice::ReadWrite)) return OpenError(port->error());
+    const QString device = DevicePath(slot);
+    port->setPortName(device);
+    if (!port->open(QIODevice::ReadWrite)) {
+        TellWhyOpenFailed(name, device, *port);
+        return OpenError(port->error());
+    }
     // A device that has gone away keeps signalling its descriptors: close it so
     // the event loop goes quiet. The identifier stays in use, bytes are refused
     // and reads fail, until the channel closes it.

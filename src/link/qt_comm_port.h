@@ -1,7 +1,8 @@
 // The port table on QSerialPort. "COM1".."COM4" name the system's first four
 // serial devices; ZELTRIK_COM1..ZELTRIK_COM4 in the environment, when set,
 // name another device for that port (a USB adapter, a pseudo-terminal).
-// Bytes move only while the Qt event loop runs.
+// Bytes move only while the Qt event loop runs. A device that will not open
+// is explained on standard error: which one, and why.
 #pragma once
 
 #include <array>

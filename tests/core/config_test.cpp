@@ -12,6 +12,8 @@
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -181,6 +183,36 @@ TEST_F(ConfigFile, WriteOverDirectoryFailsAndRemovesItsTemporary) {
 }
 
 #ifndef _WIN32
+// The id of a process that has just ended.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ConfigFile, WriteRemovesTemporariesOfWritersThatNoLongerRun) {
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(getppid());
+    const std::string temporary = std::string(kConfigFileName) + ".tmp-";
+    const std::set<std::string> kept = {
+        kConfigFileName,
+        temporary + live + "-0",         // its writer may still rename it
+        temporary + dead,                // not a name the writer gives
+        temporary + dead + "-1x",
+        temporary + "-" + dead + "-1",
+        "OTHER.CFG.tmp-" + dead + "-0",  // another file's
+    };
+    for (const std::string& name : kept) WriteBytes(dir_ / name, {9});
+    for (const char* attempt : {"-0", "-7"}) WriteBytes(dir_ / (temporary + dead + attempt), {9});
+
+    const std::int16_t data[2] = {2, 3};
+    ASSERT_TRUE(WriteConfigFile(file_.string(), data));
+
+    EXPECT_EQ(Entries(), kept);
+    EXPECT_EQ(ReadBytes(file_), (Bytes{0x02, 0x00, 0x03, 0x00}));
+}
+
 // A file size limit of two bytes cuts the write short, as a full disk would.
 TEST_F(ConfigFile, ShortWriteFailsAndKeepsOldFile) {
     WriteBytes(file_, {0x01, 0x00, 0x01, 0x00});

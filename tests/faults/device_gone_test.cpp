@@ -21,13 +21,20 @@ class DeviceGoneFault : public PanelRun {};
 TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks) {
     auto sim = std::make_unique<SimProcess>(dir.path());
     qputenv("ZELTRIK_COM2", sim->Device().toLocal8Bit());
+    constexpr int kNestedTicks = 3;
     std::string offlineVolts;
+    int readsAtRefusal = 0;
+    // Nothing leaves any more: each query's byte waits, poll ticks run inside
+    // the wait and their sends are refused, then the limit passes.
     const int status = RunWith({
         {[&] { return Drawn(2015).size() == 5 && IsWindowEnabled(Control(kOnlineLamp)); }, [&] { sim.reset(); }},
         {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); }, [&] { offlineVolts = Drawn(2015); }},
-        // Nothing leaves any more: the transmit queue fills and a byte waits.
-        {[&] { return port.refusals > 0; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
-        {[&] { return port.failedBytes > 0; }, [&] { Click(130); }},
+        {[&] { return port.refusals > 0; }, [&] { readsAtRefusal = port.reads; }},
+        {[&] { return port.reads >= readsAtRefusal + kNestedTicks; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
+        {[&] { return port.failedBytes == 1; }, [&] { port.refusals = 0; }},
+        {[&] { return port.refusals > 0; }, [&] { readsAtRefusal = port.reads; }},
+        {[&] { return port.reads >= readsAtRefusal + kNestedTicks; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
+        {[&] { return port.failedBytes == 2; }, [&] { Click(130); }},
     });
 
     EXPECT_EQ(status, 1);
