@@ -12,6 +12,7 @@ public:
     int TransmitCommChar(int, char) override { return -1; }
     int GetCommError(int) override { return -1; }
     int ReadComm(int, char*, int) override { return -1; }
+    bool IsGone(int) override { return false; }
     int CloseComm(int) override { return -1; }
     std::uint32_t GetCurrentTime() override { return 0; }
 };

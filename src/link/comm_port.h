@@ -37,6 +37,10 @@ public:
     virtual int GetCommError(int id) = 0;
     // Takes at most size received bytes without waiting: the count, 0 or negative when none.
     virtual int ReadComm(int id, char* buffer, int size) = 0;
+    // True once the device behind an open identifier has gone away (an
+    // adapter pulled, a pseudo-terminal's other end closed): nothing it is
+    // handed can ever leave.
+    virtual bool IsGone(int id) = 0;
     // Releases the port: 0 on success.
     virtual int CloseComm(int id) = 0;
     // Milliseconds since some start; wraps at 32 bits.

@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include "link/comm_settings.h"
+#include "link/port_table.h"
 
 namespace {
 
@@ -17,17 +18,6 @@ int SlotOf(std::string_view name) {
     for (int slot = 0; slot < QtCommPort::kPortCount; ++slot)
         if (name == "COM" + std::to_string(slot + 1)) return slot;
     return -1;
-}
-
-QString DevicePath(int slot) {
-    const QString number = QString::number(slot + 1);
-    const QString chosen = qEnvironmentVariable(("ZELTRIK_COM" + number).toLatin1().constData());
-    if (!chosen.isEmpty()) return chosen;
-#ifdef Q_OS_WIN
-    return "COM" + number;
-#else
-    return "/dev/ttyS" + QString::number(slot);
-#endif
 }
 
 int OpenError(QSerialPort::SerialPortError error) {
@@ -84,8 +74,10 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     const int slot = SlotOf(name);
     if (slot < 0) return IE_BADID;
     if (slots_[slot].port) return IE_OPEN;
+    const QString path = CurrentPort(slot).path;
+    if (path.isEmpty()) return IE_BADID;
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(DevicePath(slot));
+    port->setPortName(path);
     if (!port->open(QIODevice::ReadWrite)) return OpenError(port->error());
     // A device that has gone away keeps signalling its descriptors: close it so
     // the event loop goes quiet. The identifier stays in use, bytes are refused
@@ -149,6 +141,11 @@ int QtCommPort::ReadComm(int id, char* buffer, int size) {
         port->setReadBufferSize(1);
     }
     return static_cast<int>(count);
+}
+
+bool QtCommPort::IsGone(int id) {
+    const QSerialPort* port = Open(id);
+    return port && !port->isOpen();
 }
 
 int QtCommPort::CloseComm(int id) {

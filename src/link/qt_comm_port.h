@@ -1,7 +1,5 @@
-// The port table on QSerialPort. "COM1".."COM4" name the system's first four
-// serial devices; ZELTRIK_COM1..ZELTRIK_COM4 in the environment, when set,
-// name another device for that port (a USB adapter, a pseudo-terminal).
-// Bytes move only while the Qt event loop runs.
+// The port table on QSerialPort. "COM1".."COM4" open the devices that
+// link/port_table.h chooses for them. Bytes move only while the Qt event loop runs.
 #pragma once
 
 #include <array>
@@ -24,6 +22,7 @@ public:
     int TransmitCommChar(int id, char c) override;
     int GetCommError(int id) override;
     int ReadComm(int id, char* buffer, int size) override;
+    bool IsGone(int id) override;
     int CloseComm(int id) override;
     std::uint32_t GetCurrentTime() override;
 

@@ -22,6 +22,7 @@ public:
     int TransmitCommChar(int id, char c) override;
     int GetCommError(int id) override;
     int ReadComm(int id, char* buffer, int size) override;
+    bool IsGone(int id) override;
     int CloseComm(int id) override;
     std::uint32_t GetCurrentTime() override;
 
@@ -40,6 +41,7 @@ public:
     int refuseValue = 1;
     int readResult = 0;                     // negative: ReadComm reports this error
     int closeResult = 0;
+    bool gone = false;                      // the device has gone: hand-overs refused, reads fail
     std::uint32_t now = 0;
     std::uint32_t clockStep = 0;            // added after every read of the clock
 
