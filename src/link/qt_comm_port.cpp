@@ -8,6 +8,10 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 #include "link/comm_settings.h"
 #include "link/port_table.h"
 
@@ -18,6 +22,18 @@ int SlotOf(std::string_view name) {
     for (int slot = 0; slot < QtCommPort::kPortCount; ++slot)
         if (name == "COM" + std::to_string(slot + 1)) return slot;
     return -1;
+}
+
+// A pseudo-terminal whose other end has closed reads as end of file, which
+// Qt reports as a read error: the hang-up tells it from a passing one.
+bool HungUp(QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd ready{static_cast<int>(port.handle()), POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLHUP) != 0;
+#else
+    Q_UNUSED(port);
+    return false;
+#endif
 }
 
 int OpenError(QSerialPort::SerialPortError error) {
@@ -84,7 +100,7 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     // and reads fail, until the channel closes it.
     QSerialPort* raw = port.get();
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError) raw->close();
+        if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && HungUp(*raw))) raw->close();
     });
     // Received bytes are only wanted at the poll tick: past one buffered byte
     // they wait in the device, so a byte-by-byte line does not wake the loop
