@@ -2,6 +2,8 @@
 // it went away, and a signal ends the built program as its frame's close does.
 #include <signal.h>
 
+#include <QAction>
+#include <QWidget>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -13,6 +15,7 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "link/commio.h"
+#include "panel/zeltrik.h"
 #include "reconnect/reconnect.h"
 
 namespace {
@@ -75,6 +78,19 @@ struct SignalCase {
     const char* name;
     int signal;
 };
+
+TEST_F(Reconnected, PortsEntryIsOnThePanelsContextMenuWithCtrlP) {
+    auto sim = std::make_unique<SimProcess>(dir.path(), "sim", QStringList{"--link", link});
+    std::vector<QKeySequence> shortcuts;
+    RunWith({{[&] { return Online(); },
+              [&] {
+                  for (const QAction* action : app->MyDialog->GetHandle()->actions())
+                      if (action->text() == QStringLiteral("Ports…")) shortcuts.push_back(action->shortcut());
+                  Click(kExitKey);
+              }}});
+
+    EXPECT_EQ(shortcuts, std::vector<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_P)});
+}
 
 class EndedBySignal : public testing::TestWithParam<SignalCase> {};
 
