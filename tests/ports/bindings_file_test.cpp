@@ -102,6 +102,7 @@ TEST_F(BindingsFile, UnreadableFileIsIgnoredWithOneLine) {
 TEST_F(BindingsFile, SaveWhereNoFileCanBeMadeFails) {
     Write("not a directory");
     EXPECT_FALSE(SaveBindings(Path() + "/ports.ini", SomeBindings()));
+    EXPECT_FALSE(SaveBindings(Path() + "/zeltrik/ports.ini", SomeBindings()));
 }
 
 TEST(BindingsFilePath, IsInTheUsersConfigurationDirectory) {
