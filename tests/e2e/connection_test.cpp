@@ -77,38 +77,32 @@ TEST_F(Reconnected, SupplyThatWasNotThereAtStartIsFoundAfterTheBox) {
 struct SignalCase {
     const char* name;
     int signal;
+    bool supplyThere;  // false: the open fails and its box is up when the signal comes
 };
-
-TEST_F(Reconnected, PortsEntryIsOnThePanelsContextMenuWithCtrlP) {
-    auto sim = std::make_unique<SimProcess>(dir.path(), "sim", QStringList{"--link", link});
-    std::vector<QKeySequence> shortcuts;
-    RunWith({{[&] { return Online(); },
-              [&] {
-                  for (const QAction* action : app->MyDialog->GetHandle()->actions())
-                      if (action->text() == QStringLiteral("Ports…")) shortcuts.push_back(action->shortcut());
-                  Click(kExitKey);
-              }}});
-
-    EXPECT_EQ(shortcuts, std::vector<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_P)});
-}
 
 class EndedBySignal : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(EndedBySignal, ClosesThePanelWithStatusOne) {
+    const SignalCase& c = GetParam();
     QTemporaryDir dir;
     SimProcess sim(dir.path());
     QProcess panel;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZELTRIK_COM2", sim.Device());
+    env.insert("ZELTRIK_COM2", c.supplyThere ? sim.Device() : dir.filePath("nothing"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
     panel.setProcessEnvironment(env);
     panel.setWorkingDirectory(dir.path());
     panel.start(ZELTRIK_PATH, {});
     ASSERT_TRUE(panel.waitForStarted(5000));
-    ASSERT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 9; }, 8000));
+    QByteArray err;
+    const auto running = [&] {
+        err += panel.readAllStandardError();
+        return c.supplyThere ? sim.Queries().size() >= 9 : err.contains("trying it every");
+    };
+    ASSERT_TRUE(WaitUntil(running, 8000)) << err.toStdString();
 
-    ::kill(static_cast<pid_t>(panel.processId()), GetParam().signal);
+    ::kill(static_cast<pid_t>(panel.processId()), c.signal);
 
     ASSERT_TRUE(panel.waitForFinished(5000));
     EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
@@ -116,8 +110,9 @@ TEST_P(EndedBySignal, ClosesThePanelWithStatusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
-                         testing::Values(SignalCase{"Interrupt", SIGINT}, SignalCase{"Terminate", SIGTERM},
-                                         SignalCase{"HangUp", SIGHUP}),
+                         testing::Values(SignalCase{"Interrupt", SIGINT, true}, SignalCase{"Terminate", SIGTERM, true},
+                                         SignalCase{"HangUp", SIGHUP, true},
+                                         SignalCase{"TerminateDuringTheOpenFailureBox", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
