@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "link/comm_port.h"
+#include "link/port_table.h"
 
 class QSerialPort;
 
@@ -26,7 +27,7 @@ public:
     int CloseComm(int id) override;
     std::uint32_t GetCurrentTime() override;
 
-    static constexpr int kPortCount = 4;
+    static constexpr int kPortCount = kPortNames;
 
 private:
     // The port of an identifier in use (closed once its device has gone), or nullptr.
