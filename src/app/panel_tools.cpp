@@ -27,7 +27,8 @@ protected:
         menu_->Add(QStringLiteral("Ports…"), QKeySequence(Qt::CTRL | Qt::Key_P), [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
-        signals_.emplace([] { Toolkit().Post([] { MyWin->CloseWindow(); }); });
+        // Once the quit request is out the frame may be gone already.
+        signals_.emplace([] { Toolkit().Post([] { if (!Toolkit().QuitPosted()) MyWin->CloseWindow(); }); });
         return HelloApp::MessageLoop();
     }
 
