@@ -24,7 +24,8 @@ protected:
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
         menu_->Add(QStringLiteral("About"), QKeySequence(), [surface] { ShowAbout(surface); });
-        menu_->Add(QStringLiteral("Ports…"), QKeySequence(Qt::CTRL | Qt::Key_P), [surface] { RunPortsDialog(surface); });
+        menu_->Add(QStringLiteral("Ports…"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                   [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
         // Once the quit request is out the frame may be gone already.

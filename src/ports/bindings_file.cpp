@@ -21,7 +21,8 @@ int SlotOfGroup(const QString& group) {
 std::optional<PortIdentity> ReadIdentity(const QSettings& settings, QString& problem) {
     static const QRegularExpression usbId(QStringLiteral("^[0-9a-f]{4}:[0-9a-f]{4}$"));
     for (const QString& key : settings.childKeys())
-        if (key != kUsbKey && key != kSerialKey && key != kPathKey) problem = QStringLiteral("unknown key '%1'").arg(key);
+        if (key != kUsbKey && key != kSerialKey && key != kPathKey)
+            problem = QStringLiteral("unknown key '%1'").arg(key);
     const PortIdentity identity{settings.value(kUsbKey).toString(), settings.value(kSerialKey).toString(),
                                 settings.value(kPathKey).toString()};
     if (!identity.usbId.isEmpty() && !usbId.match(identity.usbId).hasMatch())
