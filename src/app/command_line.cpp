@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "ports/port_list.h"
 #include "zeltrik_version.h"
 
 namespace {
@@ -35,6 +36,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("List the serial ports and the device each of COM1 to COM4 opens, and exit."));
+    parser.addOption(listPorts);
 
     const auto fail = [&](const QString& message) {
         err << "zeltrik: " << message.toStdString() << '\n' << kUsage << '\n';
@@ -51,5 +56,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         out << "zeltrik " << kProgramVersion << '\n';
         return {std::nullopt, 0};
     }
+    if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
     return {CommandLine{}, 0};
 }

@@ -1,11 +1,16 @@
 #include "app/panel_tools.h"
 
+#include <iostream>
 #include <optional>
 
 #include "app/app.h"
 #include "menu/about_box.h"
 #include "menu/panel_menu.h"
 #include "panel/zeltrik.h"
+#include "ports/bindings_file.h"
+#include "ports/ports_dialog.h"
+#include "reconnect/reconnect_timer.h"
+#include "signals/close_on_signals.h"
 
 namespace {
 
@@ -19,17 +24,26 @@ protected:
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
         menu_->Add(QStringLiteral("About"), QKeySequence(), [surface] { ShowAbout(surface); });
+        menu_->Add(QStringLiteral("Ports…"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                   [surface] { RunPortsDialog(surface); });
+        SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
+        reconnect_.emplace(std::cerr);
+        // Once the quit request is out the frame may be gone already.
+        signals_.emplace([] { Toolkit().Post([] { if (!Toolkit().QuitPosted()) MyWin->CloseWindow(); }); });
         return HelloApp::MessageLoop();
     }
 
 private:
     CommandLine options_;
     std::optional<PanelMenu> menu_;
+    std::optional<ReconnectTimer> reconnect_;
+    std::optional<CloseOnSignals> signals_;
 };
 
 }  // namespace
 
-int RunPanel(const CommandLine& options) {
-    PanelWithTools app(options);
-    return app.Run();
+std::unique_ptr<HelloApp> MakePanelWithTools(const CommandLine& options) {
+    return std::make_unique<PanelWithTools>(options);
 }
+
+int RunPanel(const CommandLine& options) { return MakePanelWithTools(options)->Run(); }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -14,11 +13,13 @@
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "link/comm_settings.h"
+#include "link/port_table.h"
 
 namespace {
 
@@ -29,14 +30,15 @@ int SlotOf(std::string_view name) {
     return -1;
 }
 
-QString DevicePath(int slot) {
-    const QString number = QString::number(slot + 1);
-    const QString chosen = qEnvironmentVariable(("ZELTRIK_COM" + number).toLatin1().constData());
-    if (!chosen.isEmpty()) return chosen;
-#ifdef Q_OS_WIN
-    return "COM" + number;
+// A pseudo-terminal whose other end has closed reads as end of file, which
+// Qt reports as a read error: the hang-up tells it from a passing one.
+bool HungUp(QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd ready{static_cast<int>(port.handle()), POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLHUP) != 0;
 #else
-    return "/dev/ttyS" + QString::number(slot);
+    Q_UNUSED(port);
+    return false;
 #endif
 }
 
@@ -64,9 +66,9 @@ std::string GroupThatMayUse(const QByteArray& device) {
 #endif
 }
 
-// The box names only the port: the user learns here which device was tried,
-// why the system refused it and, where it helps, what to do.
-void TellWhyOpenFailed(const char* name, const QString& path, const QSerialPort& port) {
+// The box names only the port: the note says which device was tried, why the
+// system refused it and, where it helps, what to do.
+std::string WhyOpenFailed(const char* name, const QString& path, const QSerialPort& port) {
     const QByteArray device = path.toLocal8Bit();
     std::string note = std::string("zeltrik: cannot open ") + name + " (" + device.toStdString() +
                        "): " + port.errorString().toStdString() + "\n";
@@ -74,7 +76,7 @@ void TellWhyOpenFailed(const char* name, const QString& path, const QSerialPort&
         const std::string group = GroupThatMayUse(device);
         if (!group.empty()) note += "add your user to the group \"" + group + "\" and log in again\n";
     }
-    std::fputs(note.c_str(), stderr);
+    return note;
 }
 
 bool SetParity(QSerialPort& port, char parity) {
@@ -120,14 +122,19 @@ QSerialPort* QtCommPort::Open(int id) const {
 }
 
 int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
+    openFailureNote_.clear();
     const int slot = SlotOf(name);
     if (slot < 0) return IE_BADID;
     if (slots_[slot].port) return IE_OPEN;
+    const QString path = CurrentPort(slot).path;
+    if (path.isEmpty()) {
+        openFailureNote_ = std::string("zeltrik: cannot open ") + name + ": the port it is bound to is not there\n";
+        return IE_BADID;
+    }
     auto port = std::make_unique<QSerialPort>();
-    const QString device = DevicePath(slot);
-    port->setPortName(device);
+    port->setPortName(path);
     if (!port->open(QIODevice::ReadWrite)) {
-        TellWhyOpenFailed(name, device, *port);
+        openFailureNote_ = WhyOpenFailed(name, path, *port);
         return OpenError(port->error());
     }
     // A device that has gone away keeps signalling its descriptors: close it so
@@ -135,7 +142,7 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     // and reads fail, until the channel closes it.
     QSerialPort* raw = port.get();
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError) raw->close();
+        if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && HungUp(*raw))) raw->close();
     });
     // Received bytes are only wanted at the poll tick: past one buffered byte
     // they wait in the device, so a byte-by-byte line does not wake the loop
@@ -192,6 +199,11 @@ int QtCommPort::ReadComm(int id, char* buffer, int size) {
         port->setReadBufferSize(1);
     }
     return static_cast<int>(count);
+}
+
+bool QtCommPort::IsGone(int id) {
+    const QSerialPort* port = Open(id);
+    return port && !port->isOpen();
 }
 
 int QtCommPort::CloseComm(int id) {

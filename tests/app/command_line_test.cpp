@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
@@ -56,6 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
                     ParseCase{"UnknownLongOption", {"--bogus"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
                     ParseCase{"UnknownShortOption", {"-x"}, false, 2, "", "zeltrik: Unknown option 'x'."},
+                    ParseCase{"ListPortsTakesNoValue", {"--list-ports=COM1"}, false, 2, "",
+                              "zeltrik: Unexpected value after '--list-ports'."},
+                    ParseCase{"UnknownOptionBeforeListPorts", {"--bogus", "--list-ports"}, false, 2, "",
+                              "zeltrik: Unknown option 'bogus'."},
                     ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -65,6 +71,27 @@ TEST(CommandLineHelp, NamesEveryOption) {
     ParseCommandLine({"zeltrik", "--help"}, out, err);
     for (const char* option : {"-h, --help", "-v, --version"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    std::ostringstream out;
+    std::ostringstream err;
+
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--list-ports"}, out, err);
+
+    qputenv("XDG_CONFIG_HOME", before);
+    EXPECT_FALSE(parsed.run.has_value());
+    EXPECT_EQ(parsed.exitStatus, 0);
+    for (const char* name : {"\nCOM1  ", "\nCOM2  ", "\nCOM3  ", "\nCOM4  "})
+        EXPECT_NE(("\n" + out.str()).find(name), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "");
 }
 
 }  // namespace

@@ -15,6 +15,8 @@ struct Printed {
 Printed RunWithoutDisplay(const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    // No port bindings of the user's own.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent/zeltrik-test"));
     QProcess program;
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(ZELTRIK_PATH), arguments);
@@ -51,6 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
     Program, NoDisplay,
     testing::Values(NoDisplayCase{"Help", {"--help"}, 0, "Usage: zeltrik [options]", nullptr},
                     NoDisplayCase{"Version", {"--version"}, 0, "zeltrik ", nullptr},
+                    NoDisplayCase{"ListPorts", {"--list-ports"}, 0, "COM1  ", nullptr},
                     NoDisplayCase{"UnknownOption", {"--bogus"}, 2, nullptr, "Unknown option 'bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });
 

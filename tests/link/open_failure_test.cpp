@@ -1,6 +1,5 @@
-// What the real port table tells the user on standard error when a device
-// will not open: the port, the device and the system's reason, and for a
-// permission error the group to join.
+// What the real port table says of a device that will not open: the port,
+// the device and the system's reason, and for a permission error the group to join.
 #include <fcntl.h>
 #include <grp.h>
 #include <stdlib.h>
@@ -82,9 +81,8 @@ TEST_P(DeviceFailure, NamesPortDeviceReasonAndTheGroupToJoin) {
 
     std::optional<Unprivileged> asUser;
     if (c.asUser && !asUser.emplace().Active()) GTEST_SKIP() << "root could not take an unprivileged user's ids";
-    testing::internal::CaptureStderr();
     const int id = port.OpenComm("COM2", 1024, 128);
-    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string told = port.OpenFailureNote();
     asUser.reset();
 
     EXPECT_LT(id, 0);
@@ -105,9 +103,8 @@ TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     ASSERT_GE(holder.OpenComm("COM2", 1024, 128), 0);
     QtCommPort port;
 
-    testing::internal::CaptureStderr();
     const int id = port.OpenComm("COM2", 1024, 128);
-    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string told = port.OpenFailureNote();
 
     EXPECT_LT(id, 0);
     const std::string start = "zeltrik: cannot open COM2 (" + *terminal + "): ";
@@ -123,9 +120,8 @@ TEST_F(OpenFailureNote, AnOpenThatSucceedsTellsNothing) {
     const ScopedDevice device("ZELTRIK_COM2", ptsname(master_));
     QtCommPort port;
 
-    testing::internal::CaptureStderr();
     const int id = port.OpenComm("COM2", 1024, 128);
-    const std::string told = testing::internal::GetCapturedStderr();
+    const std::string told = port.OpenFailureNote();
 
     EXPECT_GE(id, 0);
     EXPECT_EQ(told, "");

@@ -141,3 +141,27 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    // A live line that nobody answers is not gone.
+    ASSERT_EQ(Com2.TxString("V", 1), 0);
+    ASSERT_EQ(ReadMaster(3), "V\r\n");
+    EXPECT_FALSE(Port().IsGone(Com2.CommId));
+
+    close(master_);
+    master_ = -1;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!Port().IsGone(Com2.CommId) && !deadline.hasExpired()) {
+        // The loss shows once a read meets it.
+        QCoreApplication::processEvents();
+        RxRead();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(Port().IsGone(Com2.CommId));
+    EXPECT_FALSE(Port().IsGone(Com2.CommId + 1));
+}
+
+}  // namespace
