@@ -28,6 +28,7 @@ protected:
                    [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
+        MyDialog->AddObserver([this](const PanelSnapshot&) { reconnect_->AfterCycle(); });
         // Once the quit request is out the frame may be gone already.
         signals_.emplace([] { Toolkit().Post([] { if (!Toolkit().QuitPosted()) MyWin->CloseWindow(); }); });
         return HelloApp::MessageLoop();

@@ -8,6 +8,16 @@ constexpr int kCheckEveryMs = 100;
 }  // namespace
 
 ReconnectTimer::ReconnectTimer(std::ostream& log) : reconnect_(log) {
-    QObject::connect(&timer_, &QTimer::timeout, [this] { reconnect_.Check(); });
-    timer_.start(kCheckEveryMs);
+    timer_.setInterval(kCheckEveryMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
+    // A start-up open that failed is tried from the start.
+    Check();
+}
+
+void ReconnectTimer::Check() {
+    reconnect_.Check();
+    if (!reconnect_.Retrying())
+        timer_.stop();
+    else if (!timer_.isActive())
+        timer_.start();
 }

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "panel/panel_fixture.h"
 #include "reconnect/reconnect.h"
+#include "reconnect/reconnect_timer.h"
 
 namespace {
 
@@ -149,6 +150,39 @@ TEST_F(ReconnectTest, NoTryWhileASendIsGoingOn) {
 
     EXPECT_EQ(tries.size(), triesBefore);
     InTXString = 0;
+}
+
+// A working port must not wake the program: the timer runs only between a
+// loss, seen after a cycle, and the port's return.
+TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
+    Answer(kReply);
+    std::ostringstream timerLog;
+    ReconnectTimer timer(timerLog);
+    EXPECT_FALSE(timer.Running());
+    timer.AfterCycle();
+    EXPECT_FALSE(timer.Running());
+
+    port.gone = true;
+    Away("COM2");
+    timer.AfterCycle();
+    EXPECT_TRUE(timer.Running());
+    port.gone = false;
+    Return("COM2");
+    port.now += kReconnectEveryMs;
+    timer.AfterCycle();
+
+    EXPECT_FALSE(timer.Running());
+    EXPECT_EQ(timerLog.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+}
+
+TEST_F(ReconnectTest, TheTimerTriesAFailedStartUpOpenFromTheStart) {
+    ClosePort();
+    Away("COM2");
+    OpenPortByIndex(ConfigData[0], nullptr);
+    std::ostringstream timerLog;
+    ReconnectTimer timer(timerLog);
+
+    EXPECT_TRUE(timer.Running());
 }
 
 }  // namespace
