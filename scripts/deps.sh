@@ -14,7 +14,10 @@ zeltrik_install_deps() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 }
+# Configures build/ and builds the named targets, or all of them without names.
 zeltrik_build() {
+  local targets=()
+  [ $# -eq 0 ] || targets=(--target "$@")
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELTRIK_CMAKE_ARGS:-} >/dev/null
-  cmake --build build -j"$(nproc)"
+  cmake --build build -j"$(nproc)" "${targets[@]}"
 }
