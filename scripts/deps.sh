@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, once.
-zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev libgtest-dev fonts-liberation"
+zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev fonts-liberation"
 zeltrik_install_deps() {
   local missing=() p
   for p in $zeltrik_packages "$@"; do

@@ -4,8 +4,11 @@
 
 #include "app/app.h"
 #include "menu/about_box.h"
+#include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
 #include "panel/zeltrik.h"
+#include "record/record_tool.h"
+#include "trend/trend_tool.h"
 
 namespace {
 
@@ -19,12 +22,20 @@ protected:
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
         menu_->Add(QStringLiteral("About"), QKeySequence(), [surface] { ShowAbout(surface); });
+        record_.emplace(*menu_, surface, UserFilePrompts(), options_.record);
+        trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
+        MyDialog->AddObserver([this](const PanelSnapshot& s) {
+            record_->Observe(s);
+            trend_->Observe(s);
+        });
         return HelloApp::MessageLoop();
     }
 
 private:
     CommandLine options_;
     std::optional<PanelMenu> menu_;
+    std::optional<RecordTool> record_;
+    std::optional<TrendTool> trend_;
 };
 
 }  // namespace

@@ -14,15 +14,11 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
-#endif
-
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/file_size_limit.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
@@ -339,27 +335,6 @@ TEST_F(Setup, FileHoldsExactlyTheFourBytesAfterOk) {
 }
 
 #ifndef _WIN32
-// Lets a test's writes stop after a few bytes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
-
 TEST_F(Setup, InterruptedWriteKeepsTheOldFileWhole) {
     const std::string old = Bytes({1, 0, 3, 0});
     WriteConfig(old);
