@@ -43,7 +43,8 @@ void TrendModel::DropOldest() {
 }
 
 void TrendModel::Add(const PanelSnapshot& snapshot) {
-    Slot slot{MsOf(snapshot.time), {}, snapshot.online};
+    Slot slot{MsOf(snapshot.time), {}, snapshot.online && !wasOffline_};
+    wasOffline_ = !snapshot.online;
     for (std::size_t q = 0; q < kTrendQuantities; ++q) slot.values[q] = NumberOf(snapshot.readings[kReadingOf[q]]);
 
     const std::int64_t oldestKept = slot.ms - std::chrono::milliseconds(kKept).count();

@@ -41,7 +41,9 @@ public:
     std::size_t Storage() const { return slots_.capacity(); }
 
     // The quantity from `from` on, one line for each stretch in which the
-    // supply was online and the panel showed a number for it.
+    // supply was online and the panel showed a number for it. The cycle in
+    // which an offline supply answers again belongs to the gap: the panel may
+    // still show the offline display's zeros for what did not come in it.
     std::vector<TrendLine> Lines(TrendQuantity quantity, std::chrono::system_clock::time_point from) const;
 
 private:
@@ -57,4 +59,5 @@ private:
     std::vector<Slot> slots_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;
+    bool wasOffline_ = false;
 };

@@ -77,12 +77,14 @@ TEST(TrendGaps, TheLineBreaksWhereTheSupplyWasOffline) {
     m.Add(Shown(kStart + 1s, "12.10"));
     m.Add(Shown(kStart + 2s, "00.00", false));
     m.Add(Shown(kStart + 3s, "00.00", false));
-    m.Add(Shown(kStart + 4s, "12.20"));
+    // Answering again, with the offline display's zeros where nothing came yet.
+    m.Add(Shown(kStart + 4s, "00.00"));
+    m.Add(Shown(kStart + 5s, "12.20"));
     const Lines lines = Voltage(m);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].size(), 2u);
-    EXPECT_EQ(lines[1].size(), 1u);
-    EXPECT_DOUBLE_EQ(lines[1][0].first, 4);
+    ASSERT_EQ(lines[1].size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[1][0].first, 5);
     EXPECT_NEAR(lines[1][0].second, 12.2, 1e-5);
 }
 

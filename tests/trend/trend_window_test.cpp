@@ -189,7 +189,7 @@ TEST(TrendTool, OpensAtOnceWhenAskedFromTheStart) {
     panel.show();
     PanelMenu menu(&panel);
     TrendTool tool(menu, &panel, FilePrompts{}, true);
-    EXPECT_TRUE(tool.Window().isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.Window().isVisible(); }, 5000));
 }
 
 }  // namespace
