@@ -31,6 +31,14 @@ float NumberOf(std::string_view text) {
 
 }  // namespace
 
+TrendRange RangeShowing(system_clock::time_point latest, std::chrono::minutes span) {
+    const std::int64_t spanMs = std::chrono::milliseconds(span).count();
+    const std::int64_t step = std::max<std::int64_t>(spanMs / 10, 1);
+    const std::int64_t latestMs = MsOf(latest);
+    const std::int64_t toMs = (latestMs + step - 1) / step * step;
+    return {toMs - spanMs, toMs};
+}
+
 TrendModel::TrendModel(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
     // Pages are only taken as slots are written: the storage grows with use and
     // stops at the capacity.

@@ -19,6 +19,16 @@ inline constexpr std::array<std::chrono::minutes, 3> kTrendSpans{std::chrono::mi
                                                                  std::chrono::minutes(60)};
 inline constexpr std::size_t kDefaultTrendSpan = 1;
 
+// The stretch of time shown, in ms since the epoch. It moves on in tenths of
+// the span rather than with every snapshot, so the time axis is laid out
+// anew only that often; the latest snapshot is always inside it.
+struct TrendRange {
+    std::int64_t fromMs;
+    std::int64_t toMs;
+    bool operator==(const TrendRange&) const = default;
+};
+TrendRange RangeShowing(std::chrono::system_clock::time_point latest, std::chrono::minutes span);
+
 struct TrendPoint {
     double ms;  // since the epoch, as a time axis counts
     double value;

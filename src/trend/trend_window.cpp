@@ -33,10 +33,6 @@ const Look kLooks[kTrendQuantities] = {
     {"Current limit", QColor(0xc8, 0x3a, 0x1e), true},
 };
 
-qint64 MsOf(std::chrono::system_clock::time_point time) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-}
-
 QValueAxis* NewValueAxis(const QString& title, const QColor& color) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
@@ -80,6 +76,8 @@ TrendWindow::TrendWindow(FilePrompts prompts) : prompts_(std::move(prompts)) {
     auto* bottom = new QChart;
     powerTime_ = new QDateTimeAxis;
     bottom->addAxis(powerTime_, Qt::AlignBottom);
+    // Labels at every other step of the range, so they sit on round times.
+    for (QDateTimeAxis* time : {voltageTime_, powerTime_}) time->setTickCount(6);
     QValueAxis* watts = NewValueAxis(QStringLiteral("Power (W)"), kLooks[2].color);
     bottom->addAxis(watts, Qt::AlignLeft);
 
@@ -135,13 +133,17 @@ void TrendWindow::showEvent(QShowEvent* event) {
 
 void TrendWindow::Redraw() {
     if (!isVisible()) return;
-    const auto now = latest_ == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : latest_;
+    const auto latest = latest_ == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : latest_;
     const auto span = kTrendSpans[static_cast<std::size_t>(std::max(span_->currentIndex(), 0))];
-    const auto from = now - span;
-    const QString format = span > std::chrono::minutes(10) ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
-    for (QDateTimeAxis* time : {voltageTime_, powerTime_}) {
-        time->setFormat(format);
-        time->setRange(QDateTime::fromMSecsSinceEpoch(MsOf(from)), QDateTime::fromMSecsSinceEpoch(MsOf(now)));
+    const TrendRange range = RangeShowing(latest, span);
+    const auto from = std::chrono::system_clock::time_point(std::chrono::milliseconds(range.fromMs));
+    if (range != shown_) {
+        shown_ = range;
+        const QString format = span > std::chrono::minutes(10) ? QStringLiteral("HH:mm") : QStringLiteral("HH:mm:ss");
+        for (QDateTimeAxis* time : {voltageTime_, powerTime_}) {
+            time->setFormat(format);
+            time->setRange(QDateTime::fromMSecsSinceEpoch(range.fromMs), QDateTime::fromMSecsSinceEpoch(range.toMs));
+        }
     }
 
     // Each value axis from zero (or the lowest value) to a little over the highest.
@@ -176,7 +178,11 @@ void TrendWindow::Redraw() {
             axisLow = std::min(axisLow, low[other]);
             axisHigh = std::max(axisHigh, high[other]);
         }
-        axis->setRange(axisLow, axisHigh > axisLow ? axisHigh * 1.1 : axisLow + 1);
+        const std::pair<double, double> wanted{axisLow, axisHigh > axisLow ? axisHigh * 1.1 : axisLow + 1};
+        // Set only on a change: the nice numbers move the range, and every move lays the chart out anew.
+        if (wanted == axisWanted_[q]) continue;
+        axisWanted_[q] = wanted;
+        axis->setRange(wanted.first, wanted.second);
         axis->applyNiceNumbers();
     }
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <chrono>
+#include <utility>
 #include <vector>
 
 #include <QWidget>
@@ -50,11 +51,13 @@ private:
     FilePrompts prompts_;
     TrendModel model_;
     std::chrono::system_clock::time_point latest_{};
+    TrendRange shown_{};
     QComboBox* span_;
     QWidget* plot_;
     QDateTimeAxis* voltageTime_;
     QDateTimeAxis* powerTime_;
     std::array<QValueAxis*, kTrendQuantities> valueAxis_{};
+    std::array<std::pair<double, double>, kTrendQuantities> axisWanted_{};
     std::array<QChart*, kTrendQuantities> chartOf_{};
     std::array<QDateTimeAxis*, kTrendQuantities> timeOf_{};
     std::array<std::vector<QLineSeries*>, kTrendQuantities> series_;

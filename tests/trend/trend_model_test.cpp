@@ -118,4 +118,29 @@ TEST(TrendWindowOfTime, StartsAtTheTimeAsked) {
     EXPECT_EQ(Voltage(m, kStart + 5min), Lines{});
 }
 
+struct RangeCase {
+    const char* name;
+    std::chrono::milliseconds latestAfterStart;
+    std::chrono::minutes span;
+    std::chrono::milliseconds toAfterStart;
+    friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TrendRanges : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(TrendRanges, EndOnTheNextTenthOfTheSpanAndHoldTheLatest) {
+    const RangeCase& c = GetParam();
+    const TrendRange range = RangeShowing(kStart + c.latestAfterStart, c.span);
+    const auto to = static_cast<std::int64_t>(Ms(kStart + c.toAfterStart));
+    EXPECT_EQ(range.toMs, to);
+    EXPECT_EQ(range.toMs - range.fromMs, std::chrono::milliseconds(c.span).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, TrendRanges,
+    testing::Values(RangeCase{"OnAStep", 60s, 10min, 60s}, RangeCase{"JustAfterAStep", 60001ms, 10min, 120s},
+                    RangeCase{"JustBeforeAStep", 119999ms, 10min, 120s}, RangeCase{"OneMinuteInSixSeconds", 7s, 1min, 12s},
+                    RangeCase{"AnHourInSixMinutes", 61min, 60min, 66min}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

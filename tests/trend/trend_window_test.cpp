@@ -122,20 +122,29 @@ TEST_F(TrendWindowTest, DrawsAGapWhereTheSupplyWasOfflineAndTheLimitsDashed) {
     EXPECT_EQ(DrawnLines(window.SeriesOf(TrendQuantity::kVoltage)), 1u);
 }
 
-TEST_F(TrendWindowTest, ScrollsOverTheChosenSpanEndingAtTheLatestSnapshot) {
+TEST_F(TrendWindowTest, ScrollsOverTheChosenSpanWithTheLatestSnapshotInIt) {
     window.show();
     window.Observe(Shown(now - 5min, "11.00"));
     window.Observe(Shown(now, "12.00"));
-    const auto range = [&] { return window.TimeAxis()->min().msecsTo(window.TimeAxis()->max()); };
-    EXPECT_EQ(window.TimeAxis()->max().toMSecsSinceEpoch(),
-              std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
-    EXPECT_EQ(range(), 10 * 60 * 1000);
+    const auto span = [&] { return window.TimeAxis()->min().msecsTo(window.TimeAxis()->max()); };
+    const auto ahead = [&] {
+        return window.TimeAxis()->max().toMSecsSinceEpoch() -
+               std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    };
+    EXPECT_EQ(span(), 10 * 60 * 1000);
+    EXPECT_GE(ahead(), 0);
+    EXPECT_LT(ahead(), 60 * 1000);
     EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 2u);
     window.findChild<QComboBox*>()->setCurrentIndex(0);
-    EXPECT_EQ(range(), 60 * 1000);
+    EXPECT_EQ(span(), 60 * 1000);
+    EXPECT_LT(ahead(), 6 * 1000);
     EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 1u) << "five minutes ago is out of the window";
     window.findChild<QComboBox*>()->setCurrentIndex(2);
-    EXPECT_EQ(range(), 60 * 60 * 1000);
+    EXPECT_EQ(span(), 60 * 60 * 1000);
+    // An hour later the axis has moved on with the snapshots.
+    window.Observe(Shown(now + 1h, "12.00"));
+    EXPECT_GE(ahead(), 60 * 60 * 1000);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 1u);
 }
 
 TEST_F(TrendWindowTest, SaveImageWritesAPngOfThePlot) {
