@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/file_size_limit.h"
+#include "fakes/scratch_dir.h"
 #include "record/csv_file.h"
 #include "record/csv_row.h"
 #include "snapshots.h"
@@ -47,23 +48,16 @@ PanelSnapshot Offline() {
 
 class CsvFiles : public testing::TestWithParam<FileCase> {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) / ("csv_file_" + std::string(GetParam().name));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path PathFor(Where where) const {
         switch (where) {
-            case Where::kMissingDir: return dir_ / "missing" / "readings.csv";
+            case Where::kMissingDir: return dir_.Path() / "missing" / "readings.csv";
             case Where::kDevFull: return "/dev/full";
             case Where::kTempDir: break;
         }
-        return dir_ / "readings.csv";
+        return dir_.Path() / "readings.csv";
     }
 
-    fs::path dir_;
+    ScratchDir dir_;
 };
 
 TEST_P(CsvFiles, AppendTheRowsAndReportWhatCouldNotBeWritten) {

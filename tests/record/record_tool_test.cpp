@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/file_size_limit.h"
+#include "fakes/scratch_dir.h"
 #include "menu/panel_menu.h"
 #include "record/csv_row.h"
 #include "record/record_tool.h"
@@ -36,14 +37,6 @@ struct Reported {
 
 class RecordToolTest : public testing::Test {
 protected:
-    RecordToolTest() {
-        dir_ = fs::path(testing::TempDir()) /
-               ("record_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~RecordToolTest() override { fs::remove_all(dir_); }
-
     FilePrompts Prompts() {
         return {[this](QWidget*, const QString& caption, const QString& suggested, const QString&, bool appends) {
                     asked.push_back({caption, suggested, appends});
@@ -54,14 +47,14 @@ protected:
                 }};
     }
     QAction* Entry() const { return surface.actions().value(0); }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return dir_ / name; }
 
     QWidget surface;
     PanelMenu menu{&surface};
     QString answer;
     std::vector<Asked> asked;
     std::vector<Reported> reported;
-    fs::path dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(RecordToolTest, TheEntryStartsARecordingInTheChosenFileAndStopsIt) {

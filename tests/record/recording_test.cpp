@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/file_size_limit.h"
+#include "fakes/scratch_dir.h"
 #include "record/csv_row.h"
 #include "record/recording.h"
 #include "snapshots.h"
@@ -18,18 +19,11 @@ namespace fs = std::filesystem;
 
 class RecordingTest : public testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(testing::TempDir()) /
-               ("recording_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return dir_ / name; }
 
     std::vector<std::string> reports;
     Recording recording{[this](const std::string& path) { reports.push_back(path); }};
-    fs::path dir_;
+    ScratchDir dir_;
 };
 
 TEST_F(RecordingTest, WritesARowForEverySnapshotUntilStopped) {

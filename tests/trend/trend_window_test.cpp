@@ -1,6 +1,5 @@
 // The trend window and its menu entry, headless.
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,13 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/scratch_dir.h"
 #include "menu/panel_menu.h"
 #include "trend/trend_tool.h"
 #include "trend/trend_window.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
 
@@ -41,14 +40,6 @@ struct Reported {
 
 class TrendWindowTest : public testing::Test {
 protected:
-    TrendWindowTest() {
-        dir_ = fs::path(testing::TempDir()) /
-               ("trend_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~TrendWindowTest() override { fs::remove_all(dir_); }
-
     FilePrompts Prompts() {
         return {[this](QWidget*, const QString& caption, const QString&, const QString&, bool appends) {
                     askedCaption = caption;
@@ -69,14 +60,14 @@ protected:
         for (const QLineSeries* s : series) n += s->count() > 0 ? 1 : 0;
         return n;
     }
-    QString Path(const char* name) const { return QString::fromStdString((dir_ / name).string()); }
+    QString Path(const char* name) const { return QString::fromStdString(dir_ / name); }
 
     TrendWindow window{Prompts()};
     QString answer;
     QString askedCaption;
     bool askedAppends = true;
     std::vector<Reported> reported;
-    fs::path dir_;
+    ScratchDir dir_;
     const Clock::time_point now = Clock::now();
 };
 
