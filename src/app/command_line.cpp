@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QStringList>
 
+#include "menu/file_prompts.h"
+#include "record/csv_file.h"
 #include "ports/port_list.h"
 #include "zeltrik_version.h"
 
@@ -34,8 +37,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("Show the version and exit."));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Record every reading into FILE (CSV), appending to it."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption trend(QStringLiteral("trend"), QStringLiteral("Open the trend window at the start."));
     parser.addOption(help);
     parser.addOption(version);
+    parser.addOption(record);
+    parser.addOption(trend);
     const QCommandLineOption listPorts(
         QStringLiteral("list-ports"),
         QStringLiteral("List the serial ports and the device each of COM1 to COM4 opens, and exit."));
@@ -57,5 +66,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return {std::nullopt, 0};
     }
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
-    return {CommandLine{}, 0};
+    CommandLine line;
+    line.trend = parser.isSet(trend);
+    if (parser.isSet(record)) {
+        line.record = QFile::encodeName(parser.value(record)).toStdString();
+        // Found out now, while the user still reads the terminal, not in a box later.
+        if (!CsvFile::Open(line.record)) {
+            err << "zeltrik: " << CannotWriteText(line.record) << '\n';
+            return {std::nullopt, kUsageError};
+        }
+    }
+    return {line, 0};
 }

@@ -7,7 +7,10 @@
 #include <vector>
 
 // What a run of the panel was asked for.
-struct CommandLine {};
+struct CommandLine {
+    std::string record;  // a file to record the readings into from the start; empty for none
+    bool trend = false;  // the trend window open from the start
+};
 
 struct ParsedCommandLine {
     // Set when the panel is to run; otherwise the program ends with exitStatus.

@@ -5,12 +5,15 @@
 
 #include "app/app.h"
 #include "menu/about_box.h"
+#include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
 #include "panel/zeltrik.h"
 #include "ports/bindings_file.h"
 #include "ports/ports_dialog.h"
 #include "reconnect/reconnect_timer.h"
 #include "signals/close_on_signals.h"
+#include "record/record_tool.h"
+#include "trend/trend_tool.h"
 
 namespace {
 
@@ -28,9 +31,15 @@ protected:
                    [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
-        MyDialog->AddObserver([this](const PanelSnapshot&) { reconnect_->AfterCycle(); });
         // Once the quit request is out the frame may be gone already.
         signals_.emplace([] { Toolkit().Post([] { if (!Toolkit().QuitPosted()) MyWin->CloseWindow(); }); });
+        record_.emplace(*menu_, surface, UserFilePrompts(), options_.record);
+        trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
+        MyDialog->AddObserver([this](const PanelSnapshot& s) {
+            record_->Observe(s);
+            trend_->Observe(s);
+            reconnect_->AfterCycle();
+        });
         return HelloApp::MessageLoop();
     }
 
@@ -39,6 +48,8 @@ private:
     std::optional<PanelMenu> menu_;
     std::optional<ReconnectTimer> reconnect_;
     std::optional<CloseOnSignals> signals_;
+    std::optional<RecordTool> record_;
+    std::optional<TrendTool> trend_;
 };
 
 }  // namespace

@@ -1,4 +1,6 @@
 // The command line's answers, before any window exists.
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,15 +64,58 @@ INSTANTIATE_TEST_SUITE_P(
                               "zeltrik: Unexpected value after '--list-ports'."},
                     ParseCase{"UnknownOptionBeforeListPorts", {"--bogus", "--list-ports"}, false, 2, "",
                               "zeltrik: Unknown option 'bogus'."},
-                    ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."}),
+                    ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."},
+                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", ""},
+                    ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "",
+                              "zeltrik: Missing value after '--record'."},
+                    ParseCase{"Trend", {"--trend"}, true, 0, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option : {"-h, --help", "-v, --version"})
+    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
+}
+
+TEST(CommandLineTools, RecordAndTrendReachTheRunAndTheFileIsReadyToAppendTo) {
+    const std::string path = testing::TempDir() + "command_line_ready.csv";
+    std::remove(path.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--trend", "--record", path}, out, err);
+    ASSERT_TRUE(parsed.run);
+    EXPECT_EQ(parsed.run->record, path);
+    EXPECT_TRUE(parsed.run->trend);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.is_open());
+    std::remove(path.c_str());
+
+    const ParsedCommandLine plain = ParseCommandLine({"zeltrik"}, out, err);
+    ASSERT_TRUE(plain.run);
+    EXPECT_EQ(plain.run->record, "");
+    EXPECT_FALSE(plain.run->trend);
+}
+
+TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
+    const std::string path = testing::TempDir() + "missing-directory/readings.csv";
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--record", path}, out, err);
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + "\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(CommandLineTools, HelpNeitherRecordsNorCreatesTheFile) {
+    const std::string path = testing::TempDir() + "command_line_help.csv";
+    std::remove(path.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_FALSE(ParseCommandLine({"zeltrik", "--record", path, "--help"}, out, err).run);
+    EXPECT_FALSE(std::ifstream(path).is_open());
 }
 
 }  // namespace

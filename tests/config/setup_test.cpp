@@ -16,8 +16,6 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -25,6 +23,7 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/file_size_limit.h"
 #include "fakes/program_state.h"
 #include "fakes/unprivileged.h"
 #include "link/commio.h"
@@ -342,27 +341,6 @@ TEST_F(Setup, FileHoldsExactlyTheFourBytesAfterOk) {
 }
 
 #ifndef _WIN32
-// Lets a test's writes stop after a few bytes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
-
 TEST_F(Setup, InterruptedWriteKeepsTheOldFileWhole) {
     const std::string old = Bytes({1, 0, 3, 0});
     WriteConfig(old);

@@ -9,9 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "../fakes/file_size_limit.h"
+
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -218,17 +218,12 @@ TEST_F(ConfigFile, ShortWriteFailsAndKeepsOldFile) {
     WriteBytes(file_, {0x01, 0x00, 0x01, 0x00});
     const std::int16_t data[2] = {2, 3};
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 2;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const bool limited = setrlimit(RLIMIT_FSIZE, &tiny) == 0;
-    const bool written = limited && WriteConfigFile(file_.string(), data);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        FileSizeLimit twoBytes(2);
+        written = WriteConfigFile(file_.string(), data);
+    }
 
-    ASSERT_TRUE(limited);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file_), (Bytes{0x01, 0x00, 0x01, 0x00}));
     EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
