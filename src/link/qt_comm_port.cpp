@@ -1,14 +1,22 @@
 #include "link/qt_comm_port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <string_view>
 
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
 #include "link/comm_settings.h"
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace {
 
@@ -69,6 +77,27 @@ QSerialPort::FlowControl FlowOf(const DCB& dcb) {
     return QSerialPort::NoFlowControl;
 }
 
+// Received bytes are only wanted at the poll tick, which takes them from the
+// device itself: with the port's read notification off, the bytes of a reply
+// do not wake the loop as they come in. The port turns it on again whenever
+// its own buffer is read.
+void StopReadNotification(QSerialPort& port) {
+    for (QSocketNotifier* notifier : port.findChildren<QSocketNotifier*>())
+        if (notifier->type() == QSocketNotifier::Read) notifier->setEnabled(false);
+}
+
+// Reads what waits in the device without waiting and without the port's
+// notifiers: the count, 0 when nothing waits, -1 on an error the port must see.
+qint64 ReadDevice(QSerialPort& port, char* buffer, qint64 size) {
+#ifdef Q_OS_UNIX
+    const ssize_t count = ::read(port.handle(), buffer, static_cast<std::size_t>(size));
+    if (count >= 0) return count;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+#else
+    return -1;
+#endif
+}
+
 }  // namespace
 
 QtCommPort::QtCommPort() = default;
@@ -94,10 +123,10 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ResourceError) raw->close();
     });
-    // Received bytes are only wanted at the poll tick: past one buffered byte
-    // they wait in the device, so a byte-by-byte line does not wake the loop
-    // for each of them.
+    // Should a byte get into the port's buffer before its notification is
+    // off, the next ones wait in the device.
     raw->setReadBufferSize(1);
+    StopReadNotification(*raw);
     slots_[slot] = {std::move(port), txQueue};
     return slot;
 }
@@ -137,17 +166,17 @@ int QtCommPort::GetCommError(int id) {
 int QtCommPort::ReadComm(int id, char* buffer, int size) {
     QSerialPort* port = Open(id);
     if (!port || !port->isOpen()) return -1;
-    // Take what is buffered, then what waits in the device, without waiting.
-    qint64 count = port->read(buffer, size);
+    // What the port has buffered came first.
+    const qint64 buffered = std::min<qint64>(port->bytesAvailable(), size);
+    qint64 count = buffered > 0 ? port->read(buffer, buffered) : 0;
     if (count < 0) return -1;
     if (count < size) {
-        port->setReadBufferSize(size - count);
-        if (port->waitForReadyRead(0)) {
-            const qint64 more = port->read(buffer + count, size - count);
-            if (more > 0) count += more;
-        }
-        port->setReadBufferSize(1);
+        const qint64 more = ReadDevice(*port, buffer + count, size - count);
+        if (more > 0) count += more;
+        // The port's own read meets the error too, and reports it.
+        if (more < 0) port->waitForReadyRead(0);
     }
+    if (port->isOpen()) StopReadNotification(*port);
     return static_cast<int>(count);
 }
 
