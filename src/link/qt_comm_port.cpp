@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include <QAbstractEventDispatcher>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QString>
@@ -98,6 +99,28 @@ qint64 ReadDevice(QSerialPort& port, char* buffer, qint64 size) {
 #endif
 }
 
+// Hands bytes to the device itself: how many it took.
+qint64 WriteDevice(QSerialPort& port, const std::string& bytes) {
+#ifdef Q_OS_UNIX
+    const ssize_t count = ::write(port.handle(), bytes.data(), bytes.size());
+    return count > 0 ? count : 0;
+#else
+    return 0;
+#endif
+}
+
+// The bytes sent since the loop last turned go to the device in one write,
+// and the loop need not wake again to flush them. The port's own queue keeps
+// what the device will not take yet, and meets the device's errors.
+void HandOver(QSerialPort& port, std::string& taken) {
+    if (!taken.empty() && port.isOpen()) {
+        const qint64 direct = port.bytesToWrite() == 0 ? WriteDevice(port, taken) : 0;
+        const auto size = static_cast<qint64>(taken.size());
+        if (direct < size) port.write(taken.data() + direct, size - direct);
+    }
+    taken.clear();
+}
+
 }  // namespace
 
 QtCommPort::QtCommPort() = default;
@@ -127,7 +150,13 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     // off, the next ones wait in the device.
     raw->setReadBufferSize(1);
     StopReadNotification(*raw);
-    slots_[slot] = {std::move(port), txQueue};
+    // Bytes leave whenever the event loop turns, as from the port's own queue.
+    if (auto* loop = QAbstractEventDispatcher::instance()) {
+        const auto handOver = [this, slot] { HandOver(*slots_[slot].port, slots_[slot].taken); };
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, raw, handOver);
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, raw, handOver);
+    }
+    slots_[slot] = {std::move(port), txQueue, {}};
     return slot;
 }
 
@@ -151,8 +180,11 @@ int QtCommPort::SetCommState(const DCB& dcb) {
 int QtCommPort::TransmitCommChar(int id, char c) {
     QSerialPort* port = Open(id);
     if (!port) return -1;
-    if (!port->isOpen() || port->bytesToWrite() >= static_cast<qint64>(slots_[id].txQueue)) return 1;
-    return port->write(&c, 1) == 1 ? 0 : -1;
+    Slot& slot = slots_[id];
+    const auto queued = port->bytesToWrite() + static_cast<qint64>(slot.taken.size());
+    if (!port->isOpen() || queued >= static_cast<qint64>(slot.txQueue)) return 1;
+    slot.taken += c;
+    return 0;
 }
 
 int QtCommPort::GetCommError(int id) {
@@ -183,6 +215,7 @@ int QtCommPort::ReadComm(int id, char* buffer, int size) {
 int QtCommPort::CloseComm(int id) {
     QSerialPort* port = Open(id);
     if (!port) return -1;
+    HandOver(*port, slots_[id].taken);
     port->close();
     slots_[id] = {};
     return 0;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <memory>
+#include <string>
 
 #include "link/comm_port.h"
 
@@ -37,6 +38,7 @@ private:
     struct Slot {
         std::unique_ptr<QSerialPort> port;
         unsigned txQueue = 0;
+        std::string taken;  // bytes sent since the event loop last turned
     };
     std::array<Slot, kPortCount> slots_;
 };
