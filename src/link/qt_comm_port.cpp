@@ -153,7 +153,6 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     // Bytes leave whenever the event loop turns, as from the port's own queue.
     if (auto* loop = QAbstractEventDispatcher::instance()) {
         const auto handOver = [this, slot] { HandOver(*slots_[slot].port, slots_[slot].taken); };
-        QObject::connect(loop, &QAbstractEventDispatcher::awake, raw, handOver);
         QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, raw, handOver);
     }
     slots_[slot] = {std::move(port), txQueue, {}};
