@@ -5,7 +5,7 @@
 #include "link/qt_comm_port.h"
 #include "toolkit/qt_services.h"
 
-int RunOnQt(int argc, char** argv, int (*entry)(int, char**)) {
+int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QtToolkitServices services;

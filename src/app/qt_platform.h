@@ -2,4 +2,6 @@
 // and the real serial port table, then the program's entry.
 #pragma once
 
-int RunOnQt(int argc, char** argv, int (*entry)(int, char**));
+#include <functional>
+
+int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry);

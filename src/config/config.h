@@ -23,6 +23,9 @@ inline int TimerElapseMs(int index) { return UpdatePeriodMs(index) / 10; }
 // they were. The number of bytes read, or -1 when the file cannot be opened.
 int ReadConfigFile(const std::string& path, std::int16_t (&data)[2]);
 
-// Replaces path with the four bytes of data, whole or not at all. False when
-// it could not be written; the old file then stays as it was.
+// Replaces path with the four bytes of data, whole or not at all, keeping the
+// old file's permission bits. False when it could not be written, or when the
+// caller may not write the old file; that file then stays as it was. In a
+// directory the caller may not write, a file they may write is rewritten in
+// place. Temporaries left by earlier writers that no longer run are removed.
 bool WriteConfigFile(const std::string& path, const std::int16_t (&data)[2]);

@@ -12,6 +12,8 @@ public:
     int TransmitCommChar(int, char) override { return -1; }
     int GetCommError(int) override { return -1; }
     int ReadComm(int, char*, int) override { return -1; }
+    bool IsGone(int) override { return false; }
+    std::string OpenFailureNote() const override { return {}; }
     int CloseComm(int) override { return -1; }
     std::uint32_t GetCurrentTime() override { return 0; }
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Line settings of one port.
 struct DCB {
@@ -37,6 +38,13 @@ public:
     virtual int GetCommError(int id) = 0;
     // Takes at most size received bytes without waiting: the count, 0 or negative when none.
     virtual int ReadComm(int id, char* buffer, int size) = 0;
+    // True once the device behind an open identifier has gone away (an
+    // adapter pulled, a pseudo-terminal's other end closed): nothing it is
+    // handed can ever leave.
+    virtual bool IsGone(int id) = 0;
+    // Why the last refused open was refused, for the user (lines ending in a
+    // newline); empty when there is nothing the box does not already say.
+    virtual std::string OpenFailureNote() const = 0;
     // Releases the port: 0 on success.
     virtual int CloseComm(int id) = 0;
     // Milliseconds since some start; wraps at 32 bits.

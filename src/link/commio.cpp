@@ -1,6 +1,7 @@
 #include "link/commio.h"
 
 #include <array>
+#include <cstdio>
 
 #include "link/protocol.h"
 #include "toolkit/toolkit_services.h"
@@ -76,6 +77,8 @@ std::int16_t COMMIO::TxByte(char c) {
         if (Toolkit().PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) return 1;
         firstAttempt = false;
         result = Port().TransmitCommChar(CommId, c);
+        // Room that can never come is not waited for.
+        if (result != 0 && Port().IsGone(CommId)) break;
         const std::uint32_t now = Port().GetCurrentTime();
         if (static_cast<std::uint32_t>(now - start) > TxTimeout) break;
     } while (result != 0);
@@ -92,12 +95,22 @@ std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
     return sent ? 0 : 1;
 }
 
+bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }
+
+std::uint8_t TryPortByIndex(std::int16_t index) {
+    // An index that names no port tries nothing; no caller reads the code.
+    if (!NamesPort(index)) return kOpenFailed;
+    return OpenPort(Com2, kPorts[static_cast<std::size_t>(index)]);
+}
+
 std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
-    // An index that names no port tries nothing and shows nothing; no caller reads the code.
-    if (index < 0 || index >= static_cast<std::int16_t>(kPorts.size())) return kOpenFailed;
-    const PortEntry& entry = kPorts[static_cast<std::size_t>(index)];
-    const std::uint8_t result = OpenPort(Com2, entry);
-    if (result != kOpenOk) Toolkit().MessageBox(owner, entry.failureText, kOpenCaption, MB_ICONEXCLAMATION);
+    const std::uint8_t result = TryPortByIndex(index);
+    if (result != kOpenOk && NamesPort(index)) {
+        // The box names the port; the terminal learns which device and why.
+        std::fputs(Port().OpenFailureNote().c_str(), stderr);
+        Toolkit().MessageBox(owner, kPorts[static_cast<std::size_t>(index)].failureText, kOpenCaption,
+                             MB_ICONEXCLAMATION);
+    }
     return result;
 }
 

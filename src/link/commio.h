@@ -54,5 +54,9 @@ extern std::int16_t RxCnt;
 // Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
 // "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.
 std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner);
+// True for the port indexes 0..3.
+bool NamesPort(std::int16_t index);
+// Opens as OpenPortByIndex does, without a box.
+std::uint8_t TryPortByIndex(std::int16_t index);
 void ClosePort();
 void RxRead();

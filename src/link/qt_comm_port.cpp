@@ -1,23 +1,28 @@
 #include "link/qt_comm_port.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <string_view>
 
 #include <QAbstractEventDispatcher>
+#include <QByteArray>
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
-#include "link/comm_settings.h"
-
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
+
+#include "link/comm_settings.h"
+#include "link/port_table.h"
 
 namespace {
 
@@ -28,14 +33,15 @@ int SlotOf(std::string_view name) {
     return -1;
 }
 
-QString DevicePath(int slot) {
-    const QString number = QString::number(slot + 1);
-    const QString chosen = qEnvironmentVariable(("ZELTRIK_COM" + number).toLatin1().constData());
-    if (!chosen.isEmpty()) return chosen;
-#ifdef Q_OS_WIN
-    return "COM" + number;
+// A pseudo-terminal whose other end has closed reads as end of file, which
+// Qt reports as a read error: the hang-up tells it from a passing one.
+bool HungUp(QSerialPort& port) {
+#ifdef Q_OS_UNIX
+    pollfd ready{static_cast<int>(port.handle()), POLLIN, 0};
+    return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLHUP) != 0;
 #else
-    return "/dev/ttyS" + QString::number(slot);
+    Q_UNUSED(port);
+    return false;
 #endif
 }
 
@@ -45,6 +51,35 @@ int OpenError(QSerialPort::SerialPortError error) {
     case QSerialPort::PermissionError: return IE_OPEN;  // also what a port held by another process gives
     default: return IE_HARDWARE;
     }
+}
+
+// The group whose members may read and write the device, when this user may
+// not; empty when joining a group would not help (the port is held by another
+// program, or the device's group may not use it either).
+std::string GroupThatMayUse(const QByteArray& device) {
+#ifdef Q_OS_UNIX
+    if (faccessat(AT_FDCWD, device.constData(), R_OK | W_OK, AT_EACCESS) == 0 || errno != EACCES) return {};
+    struct stat st;
+    if (stat(device.constData(), &st) != 0) return {};
+    if ((st.st_mode & (S_IRGRP | S_IWGRP)) != (S_IRGRP | S_IWGRP)) return {};
+    const group* owner = getgrgid(st.st_gid);
+    return owner ? owner->gr_name : std::string();
+#else
+    return {};
+#endif
+}
+
+// The box names only the port: the note says which device was tried, why the
+// system refused it and, where it helps, what to do.
+std::string WhyOpenFailed(const char* name, const QString& path, const QSerialPort& port) {
+    const QByteArray device = path.toLocal8Bit();
+    std::string note = std::string("zeltrik: cannot open ") + name + " (" + device.toStdString() +
+                       "): " + port.errorString().toStdString() + "\n";
+    if (port.error() == QSerialPort::PermissionError) {
+        const std::string group = GroupThatMayUse(device);
+        if (!group.empty()) note += "add your user to the group \"" + group + "\" and log in again\n";
+    }
+    return note;
 }
 
 bool SetParity(QSerialPort& port, char parity) {
@@ -133,18 +168,27 @@ QSerialPort* QtCommPort::Open(int id) const {
 }
 
 int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
+    openFailureNote_.clear();
     const int slot = SlotOf(name);
     if (slot < 0) return IE_BADID;
     if (slots_[slot].port) return IE_OPEN;
+    const QString path = CurrentPort(slot).path;
+    if (path.isEmpty()) {
+        openFailureNote_ = std::string("zeltrik: cannot open ") + name + ": the port it is bound to is not there\n";
+        return IE_BADID;
+    }
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(DevicePath(slot));
-    if (!port->open(QIODevice::ReadWrite)) return OpenError(port->error());
+    port->setPortName(path);
+    if (!port->open(QIODevice::ReadWrite)) {
+        openFailureNote_ = WhyOpenFailed(name, path, *port);
+        return OpenError(port->error());
+    }
     // A device that has gone away keeps signalling its descriptors: close it so
     // the event loop goes quiet. The identifier stays in use, bytes are refused
     // and reads fail, until the channel closes it.
     QSerialPort* raw = port.get();
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
-        if (error == QSerialPort::ResourceError) raw->close();
+        if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && HungUp(*raw))) raw->close();
     });
     // Should a byte get into the port's buffer before its notification is
     // off, the next ones wait in the device.
@@ -209,6 +253,11 @@ int QtCommPort::ReadComm(int id, char* buffer, int size) {
     }
     if (port->isOpen()) StopReadNotification(*port);
     return static_cast<int>(count);
+}
+
+bool QtCommPort::IsGone(int id) {
+    const QSerialPort* port = Open(id);
+    return port && !port->isOpen();
 }
 
 int QtCommPort::CloseComm(int id) {

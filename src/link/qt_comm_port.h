@@ -1,7 +1,6 @@
-// The port table on QSerialPort. "COM1".."COM4" name the system's first four
-// serial devices; ZELTRIK_COM1..ZELTRIK_COM4 in the environment, when set,
-// name another device for that port (a USB adapter, a pseudo-terminal).
-// Bytes move only while the Qt event loop runs.
+// The port table on QSerialPort. "COM1".."COM4" open the devices that
+// link/port_table.h chooses for them. Bytes move only while the Qt event loop runs.
+// A device that will not open is explained: which one, and why.
 #pragma once
 
 #include <array>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "link/comm_port.h"
+#include "link/port_table.h"
 
 class QSerialPort;
 
@@ -25,10 +25,12 @@ public:
     int TransmitCommChar(int id, char c) override;
     int GetCommError(int id) override;
     int ReadComm(int id, char* buffer, int size) override;
+    bool IsGone(int id) override;
+    std::string OpenFailureNote() const override { return openFailureNote_; }
     int CloseComm(int id) override;
     std::uint32_t GetCurrentTime() override;
 
-    static constexpr int kPortCount = 4;
+    static constexpr int kPortCount = kPortNames;
 
 private:
     // The port of an identifier in use (closed once its device has gone), or nullptr.
@@ -41,4 +43,5 @@ private:
         std::string taken;  // bytes sent since the event loop last turned
     };
     std::array<Slot, kPortCount> slots_;
+    std::string openFailureNote_;
 };

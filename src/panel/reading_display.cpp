@@ -77,6 +77,11 @@ void Draw(HWND dialog, const FieldView& view, const char* text) {
     dc.TextOut(2, 2, text, -1);
 }
 
+// Which display each reading of a snapshot is read from.
+constexpr protocol::FieldIndex kSnapshotFields[PanelSnapshot::kReadingCount] = {
+    protocol::kV, protocol::kA, protocol::kW, protocol::kU, protocol::kI, protocol::kP, protocol::kB, protocol::kD,
+};
+
 void ShowStatus(CalcDialog& panel, const decode::Status& status) {
     HWND dialog = panel.GetHandle();
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, status.*lamp.flag == lamp.litWhenSet);
@@ -95,8 +100,14 @@ void CalcDialog::ShowReply(const decode::CycleReply& reply, bool received) {
         if (view.unitLamp) Switch(dialog, view.unitLamp, !view.selection || this->*view.selection);
         Draw(dialog, view, reply.fields[i]->c_str());
     }
-    if (reply.status) ShowStatus(*this, *reply.status);
-    if (received) Switch(dialog, kOnlineLamp, true);
+    if (reply.status) {
+        ShowStatus(*this, *reply.status);
+        shownStatus_ = *reply.status;
+    }
+    if (received) {
+        Switch(dialog, kOnlineLamp, true);
+        online_ = true;
+    }
 }
 
 void CalcDialog::ShowOffline() {
@@ -105,4 +116,23 @@ void CalcDialog::ShowOffline() {
     Switch(dialog, kOnlineLamp, false);
     for (int key : kKeypadKeys) Switch(dialog, key, false);
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, false);
+    shownStatus_.reset();
+    online_ = false;
+}
+
+PanelSnapshot CalcDialog::Snapshot() const {
+    PanelSnapshot snapshot;
+    snapshot.time = std::chrono::system_clock::now();
+    HWND dialog = GetHandle();
+    for (std::size_t i = 0; i < snapshot.readings.size(); ++i)
+        snapshot.readings[i] = GetDrawnText(GetDlgItem(dialog, kFieldViews[kSnapshotFields[i]].control)).text;
+    if (shownStatus_) {
+        snapshot.outputOn = shownStatus_->output;
+        snapshot.overtemp = shownStatus_->overtemp;
+        snapshot.fine = shownStatus_->fine;
+        snapshot.remote = shownStatus_->remote;
+        snapshot.locked = shownStatus_->locked;
+    }
+    snapshot.online = online_;
+    return snapshot;
 }

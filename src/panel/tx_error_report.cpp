@@ -3,9 +3,17 @@
 #include "link/commio.h"
 #include "toolkit/toolkit.h"
 
+namespace {
+
+// TxString gives 0 for a send it refused because another is going out; that
+// one still holds the mark, and nothing went out to prove the line good.
+bool Refused() { return InTXString == 1; }
+
+}  // namespace
+
 void TxErrorReport::Query(std::int16_t result) {
     if (result == 0) {
-        queryReported_ = false;
+        if (!Refused()) queryReported_ = false;
         return;
     }
     if (queryReported_) return;
@@ -15,7 +23,7 @@ void TxErrorReport::Query(std::int16_t result) {
 
 void TxErrorReport::Command(std::int16_t result) {
     if (result == 0) {
-        queryReported_ = false;
+        if (!Refused()) queryReported_ = false;
         return;
     }
     Show();

@@ -1,6 +1,7 @@
 // The failed-send box. Ticks keep coming while a box is open and a dead line
 // fails every query, so boxes would pile up: one is open at a time, and a
-// query that keeps failing reports only the first failure of its run.
+// query that keeps failing reports only the first failure of its run, which
+// ends when a query or a command goes out (a refused one does not count).
 #pragma once
 
 #include <cstdint>

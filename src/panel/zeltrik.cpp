@@ -1,6 +1,7 @@
 #include "panel/zeltrik.h"
 
 #include <array>
+#include <utility>
 
 #include "link/commio.h"
 
@@ -90,6 +91,7 @@ void CalcDialog::PowerEnableJob() {
             ShowOffline();
             IdleTicks = 0;
             RxDataBuf.clear();
+            NotifyObservers();
         }
         return;
     }
@@ -102,6 +104,21 @@ void CalcDialog::Decode() {
     // Only an answer says the supply is there.
     if (received) IdleTicks = 0;
     RxDataBuf.clear();
+    NotifyObservers();
+}
+
+void CalcDialog::AddObserver(PanelObserver observer) { observers_.push_back(std::move(observer)); }
+
+void CalcDialog::NotifyObservers() {
+    if (observers_.empty()) return;
+    const PanelSnapshot snapshot = Snapshot();
+    for (const PanelObserver& observer : observers_) {
+        try {
+            observer(snapshot);
+        } catch (...) {
+            // The poll goes on whatever an observer does.
+        }
+    }
 }
 
 std::span<const ResponseRow<CalcDialog>> CalcDialog::ResponseTable() { return kResponseTable; }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "link/protocol.h"
 #include "panel/decode.h"
+#include "panel/panel_snapshot.h"
 #include "panel/setpoint.h"
 #include "panel/tx_error_report.h"
 #include "toolkit/toolkit.h"
@@ -70,6 +73,11 @@ public:
     // The port was closed and opened again: a failing poll query may report anew.
     void ForgetTxFailure();
 
+    // Called with what the panel shows after every decode and every offline
+    // display. An observer's exception stops at the panel.
+    void AddObserver(PanelObserver observer);
+    PanelSnapshot Snapshot() const;
+
     std::int16_t SelU = 0;
     std::int16_t SelI = 0;
     std::int16_t SelP = 0;
@@ -83,10 +91,14 @@ private:
     void ShowReply(const decode::CycleReply& reply, bool received);
     // The supply has stopped answering.
     void ShowOffline();
+    void NotifyObservers();
     const protocol::StepPair& EncoderSteps() const;
     void Send(const char* command);
     void SendTyped(int fieldId, setpoint::Kind kind);
 
     TStatic* frame_;  // the reading-area frame, bound for the panel's life
     TxErrorReport txReport_{*this};
+    std::vector<PanelObserver> observers_;
+    std::optional<decode::Status> shownStatus_;
+    bool online_ = false;
 };

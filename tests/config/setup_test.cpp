@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,15 +16,16 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #endif
 
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/file_size_limit.h"
 #include "fakes/program_state.h"
+#include "fakes/unprivileged.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
@@ -339,27 +341,6 @@ TEST_F(Setup, FileHoldsExactlyTheFourBytesAfterOk) {
 }
 
 #ifndef _WIN32
-// Lets a test's writes stop after a few bytes, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int);
-};
-
 TEST_F(Setup, InterruptedWriteKeepsTheOldFileWhole) {
     const std::string old = Bytes({1, 0, 3, 0});
     WriteConfig(old);
@@ -375,6 +356,109 @@ TEST_F(Setup, InterruptedWriteKeepsTheOldFileWhole) {
     EXPECT_EQ(ReadConfig(), old);
     ExpectOnlyTheConfigFile();
     EXPECT_EQ(TickMs(), 200u);
+}
+
+// Who may write the file and its directory, as a user without root's
+// privileges; the old file is the user's own.
+struct SaveCase {
+    const char* name;
+    bool filePresent;
+    bool fileWritable;
+    bool dirWritable;
+    bool saved;                           // and no box; otherwise "Cannot save ZELTRIK.CFG"
+    std::optional<std::string> bytesAfter;
+    std::optional<unsigned> modeAfter;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kOldBytes = Bytes({1, 0, 3, 0});
+const std::string kCom3Bytes = Bytes({2, 0, 3, 0});
+
+const SaveCase kSaveCases[] = {
+    {"WritableFileIsReplacedWithItsMode", true, true, true, true, kCom3Bytes, 0640},
+    {"WritableFileInAReadOnlyDirectoryIsWrittenInPlace", true, true, false, true, kCom3Bytes, 0640},
+    {"ReadOnlyFileIsLeftAlone", true, false, true, false, kOldBytes, 0440},
+    {"ReadOnlyFileInAReadOnlyDirectoryIsLeftAlone", true, false, false, false, kOldBytes, 0440},
+    {"MissingFileIsCreated", false, false, true, true, kCom3Bytes, 0644},
+    {"MissingFileCannotBeCreatedInAReadOnlyDirectory", false, false, false, false, std::nullopt, std::nullopt},
+};
+
+// The working directory and the old file given to the unprivileged user.
+class SetupAsUser : public Setup {
+protected:
+    void TearDown() override {
+        fs::permissions(dir_.Path(), fs::perms::owner_all);  // so that the scratch directory can go
+        umask(umask_);
+        Setup::TearDown();
+    }
+    // oldBytes: the file there before, if any.
+    void Prepare(const std::optional<std::string>& oldBytes, unsigned fileMode, unsigned dirMode) {
+        if (oldBytes) {
+            WriteConfig(*oldBytes);
+            ASSERT_TRUE(Unprivileged::GiveAway(kConfigFileName));
+            fs::permissions(kConfigFileName, static_cast<fs::perms>(fileMode));
+        }
+        ASSERT_TRUE(Unprivileged::GiveAway(dir_.Path()));
+        fs::permissions(dir_.Path(), static_cast<fs::perms>(dirMode));
+        Answer(2, IDOK);
+    }
+    // False when no unprivileged user could be had.
+    bool ClickComPortAsUser() {
+        const Unprivileged asUser;
+        if (!asUser.Active()) return false;
+        ClickComPort();
+        return true;
+    }
+    static unsigned Mode() { return static_cast<unsigned>(fs::status(kConfigFileName).permissions()); }
+
+    static constexpr const char* kNoUser = "root could not take an unprivileged user's ids";
+    const mode_t umask_ = umask(022);
+};
+
+class SetupSave : public SetupAsUser, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SetupSave, SavesOnlyWhereTheUserMayWrite) {
+    const SaveCase& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Prepare(c.filePresent ? std::optional(kOldBytes) : std::nullopt,
+                                    c.fileWritable ? 0640 : 0440, c.dirWritable ? 0755 : 0555));
+    if (!ClickComPortAsUser()) GTEST_SKIP() << kNoUser;
+
+    if (c.saved) {
+        EXPECT_TRUE(tk.boxes.empty());
+    } else {
+        ASSERT_EQ(tk.boxes.size(), 1u);
+        ExpectBox(tk.boxes[0], "Cannot save ZELTRIK.CFG", "Setup Config", MB_ICONEXCLAMATION);
+    }
+    EXPECT_EQ(ReadConfig(), c.bytesAfter);
+    if (c.modeAfter) {
+        EXPECT_EQ(Mode(), *c.modeAfter);
+        ExpectOnlyTheConfigFile();
+    } else {
+        EXPECT_TRUE(fs::is_empty(dir_.Path()));
+    }
+    EXPECT_EQ(TickMs(), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Permissions, SetupSave, ::testing::ValuesIn(kSaveCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Written in place, the new bytes go first and the cut after them.
+TEST_F(SetupAsUser, InPlaceWriteCutShortIsReportedAndLeavesTheFileNoShorter) {
+    const std::string old = "a longer file";
+    ASSERT_NO_FATAL_FAILURE(Prepare(old, 0640, 0555));
+    bool clicked = false;
+    {
+        FileSizeLimit twoBytes(2);
+        clicked = ClickComPortAsUser();
+    }
+    if (!clicked) GTEST_SKIP() << kNoUser;
+
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectBox(tk.boxes[0], "Cannot save ZELTRIK.CFG", "Setup Config", MB_ICONEXCLAMATION);
+    EXPECT_EQ(ReadConfig(), Bytes({2, 0}) + old.substr(2));
+    EXPECT_EQ(Mode(), 0640u);
+    ExpectOnlyTheConfigFile();
 }
 #endif
 

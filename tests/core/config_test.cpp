@@ -9,9 +9,11 @@
 #include <set>
 #include <vector>
 
+#include "../fakes/file_size_limit.h"
+
 #ifndef _WIN32
-#include <csignal>
-#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -181,22 +183,47 @@ TEST_F(ConfigFile, WriteOverDirectoryFailsAndRemovesItsTemporary) {
 }
 
 #ifndef _WIN32
+// The id of a process that has just ended.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ConfigFile, WriteRemovesTemporariesOfWritersThatNoLongerRun) {
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string live = std::to_string(getppid());
+    const std::string temporary = std::string(kConfigFileName) + ".tmp-";
+    const std::set<std::string> kept = {
+        kConfigFileName,
+        temporary + live + "-0",         // its writer may still rename it
+        temporary + dead,                // not a name the writer gives
+        temporary + dead + "-1x",
+        temporary + "-" + dead + "-1",
+        "OTHER.CFG.tmp-" + dead + "-0",  // another file's
+    };
+    for (const std::string& name : kept) WriteBytes(dir_ / name, {9});
+    for (const char* attempt : {"-0", "-7"}) WriteBytes(dir_ / (temporary + dead + attempt), {9});
+
+    const std::int16_t data[2] = {2, 3};
+    ASSERT_TRUE(WriteConfigFile(file_.string(), data));
+
+    EXPECT_EQ(Entries(), kept);
+    EXPECT_EQ(ReadBytes(file_), (Bytes{0x02, 0x00, 0x03, 0x00}));
+}
+
 // A file size limit of two bytes cuts the write short, as a full disk would.
 TEST_F(ConfigFile, ShortWriteFailsAndKeepsOldFile) {
     WriteBytes(file_, {0x01, 0x00, 0x01, 0x00});
     const std::int16_t data[2] = {2, 3};
 
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit tiny = saved;
-    tiny.rlim_cur = 2;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const bool limited = setrlimit(RLIMIT_FSIZE, &tiny) == 0;
-    const bool written = limited && WriteConfigFile(file_.string(), data);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    bool written = true;
+    {
+        FileSizeLimit twoBytes(2);
+        written = WriteConfigFile(file_.string(), data);
+    }
 
-    ASSERT_TRUE(limited);
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadBytes(file_), (Bytes{0x01, 0x00, 0x01, 0x00}));
     EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});

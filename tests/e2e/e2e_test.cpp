@@ -42,21 +42,6 @@ std::vector<std::string> TwoCycles() {
     return expected;
 }
 
-// The built program, headless, in its own working directory.
-void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done) {
-    QProcess panel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZELTRIK_COM2", device);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    panel.setProcessEnvironment(env);
-    panel.setWorkingDirectory(dir);
-    panel.start(ZELTRIK_PATH, {});
-    ASSERT_TRUE(panel.waitForStarted(5000));
-    EXPECT_TRUE(WaitUntil(done, 8000));
-    panel.terminate();
-    if (!panel.waitForFinished(3000)) panel.kill();
-}
-
 struct PollingCase {
     const char* name;
     bool withFile;

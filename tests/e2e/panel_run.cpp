@@ -51,7 +51,7 @@ PanelRun::~PanelRun() {
 }
 
 int PanelRun::RunWith(std::vector<Step> steps) {
-    app = std::make_unique<HelloApp>();
+    if (!app) app = std::make_unique<HelloApp>();
     std::size_t next = 0;
     QElapsedTimer sinceStep;
     sinceStep.start();

@@ -67,7 +67,7 @@ protected:
         int patienceMs = 15000;
     };
 
-    // Runs the program; each step acts once its condition holds. A step that
+    // Runs the program (app, or the plain panel when unset); each step acts once its condition holds. A step that
     // is not ready within its patience fails the test and ends the run.
     int RunWith(std::vector<Step> steps);
 

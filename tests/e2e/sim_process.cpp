@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -64,4 +65,19 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
         QThread::msleep(5);
     }
     return true;
+}
+
+void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done,
+                         const QStringList& arguments) {
+    QProcess panel;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZELTRIK_COM2", device);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    panel.setProcessEnvironment(env);
+    panel.setWorkingDirectory(dir);
+    panel.start(ZELTRIK_PATH, arguments);
+    ASSERT_TRUE(panel.waitForStarted(5000));
+    EXPECT_TRUE(WaitUntil(done, 8000));
+    panel.terminate();
+    if (!panel.waitForFinished(3000)) panel.kill();
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,8 @@ private:
 
 // Serves Qt events until done() holds or timeoutMs passes; done()'s last answer.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// The built program, headless, in its own working directory, with its COM2 on
+// device, until done() holds (at most 8 s); then it is stopped.
+void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done,
+                         const QStringList& arguments = {});

@@ -42,6 +42,7 @@ int FakePort::SetCommState(const DCB& dcb) {
 
 int FakePort::TransmitCommChar(int id, char c) {
     transmitIds.push_back(id);
+    if (gone) return 1;
     if (refuseForever) return refuseValue;
     if (refuseBytes > 0) {
         --refuseBytes;
@@ -58,12 +59,15 @@ int FakePort::GetCommError(int id) {
 
 int FakePort::ReadComm(int, char* buffer, int size) {
     ++readCalls;
+    if (gone) return -1;
     if (readResult < 0) return readResult;
     const auto count = std::min(rxData.size(), static_cast<std::size_t>(std::max(size, 0)));
     std::memcpy(buffer, rxData.data(), count);
     rxData.erase(0, count);
     return static_cast<int>(count);
 }
+
+bool FakePort::IsGone(int) { return gone; }
 
 int FakePort::CloseComm(int id) {
     closes.push_back(id);

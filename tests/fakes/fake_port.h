@@ -22,6 +22,8 @@ public:
     int TransmitCommChar(int id, char c) override;
     int GetCommError(int id) override;
     int ReadComm(int id, char* buffer, int size) override;
+    bool IsGone(int id) override;
+    std::string OpenFailureNote() const override { return openFailureNote; }
     int CloseComm(int id) override;
     std::uint32_t GetCurrentTime() override;
 
@@ -32,6 +34,7 @@ public:
 
     // Scripting.
     std::map<std::string, int> openResult;  // device name -> result; default: next free id
+    std::string openFailureNote;            // what a refused open explains
     int buildResult = 0;                    // negative: BuildCommDCB refuses
     DCB built = BuiltDcb();                 // what BuildCommDCB fills in when it succeeds
     int setStateResult = 0;                 // negative: SetCommState refuses
@@ -40,6 +43,7 @@ public:
     int refuseValue = 1;
     int readResult = 0;                     // negative: ReadComm reports this error
     int closeResult = 0;
+    bool gone = false;                      // the device has gone: hand-overs refused, reads fail
     std::uint32_t now = 0;
     std::uint32_t clockStep = 0;            // added after every read of the clock
 

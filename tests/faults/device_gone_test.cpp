@@ -21,17 +21,21 @@ class DeviceGoneFault : public PanelRun {};
 TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks) {
     auto sim = std::make_unique<SimProcess>(dir.path());
     qputenv("ZELTRIK_COM2", sim->Device().toLocal8Bit());
+    constexpr int kFailingTicks = 3;
     std::string offlineVolts;
+    int readsAtFirstFailure = 0;
+    // A device that has gone fails each send at once, with no wait on the
+    // clock, and the failing poll is reported once however many ticks fail.
     const int status = RunWith({
         {[&] { return Drawn(2015).size() == 5 && IsWindowEnabled(Control(kOnlineLamp)); }, [&] { sim.reset(); }},
         {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); }, [&] { offlineVolts = Drawn(2015); }},
-        // Nothing leaves any more: the transmit queue fills and a byte waits.
-        {[&] { return port.refusals > 0; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
-        {[&] { return port.failedBytes > 0; }, [&] { Click(130); }},
+        {[&] { return port.failedBytes > 0; }, [&] { readsAtFirstFailure = port.reads; }},
+        {[&] { return port.reads >= readsAtFirstFailure + kFailingTicks; }, [&] { Click(130); }},
     });
 
     EXPECT_EQ(status, 1);
     EXPECT_EQ(offlineVolts, "00.00");
+    EXPECT_GE(port.failedBytes, kFailingTicks);
     EXPECT_EQ(services.boxes, (std::vector<RecordedBox>{{kTxErrorText, kTxErrorCaption}}));
 }
 

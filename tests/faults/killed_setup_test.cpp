@@ -30,7 +30,11 @@ TEST(KilledSetupFault, ConfigFileIsNeverLeftShorterThanFourBytes) {
     QFile file(QDir(dir.path()).filePath(kConfigFileName));
     std::mt19937 random(kSeed);
     std::uniform_int_distribution<int> delayUs(0, kMaxDelayUs);
+    const auto temporaries = [&] {
+        return QDir(dir.path()).entryList({QString(kConfigFileName) + ".tmp-*"}, QDir::Files);
+    };
     bool written = false;
+    int killsLeavingATemporary = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         QProcess writer;
         writer.setWorkingDirectory(dir.path());
@@ -39,6 +43,7 @@ TEST(KilledSetupFault, ConfigFileIsNeverLeftShorterThanFourBytes) {
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         writer.kill();
         ASSERT_TRUE(writer.waitForFinished(5000));
+        if (!temporaries().isEmpty()) ++killsLeavingATemporary;
 
         if (!file.exists()) {
             ASSERT_FALSE(written) << "the file vanished at kill " << kill;
@@ -51,8 +56,13 @@ TEST(KilledSetupFault, ConfigFileIsNeverLeftShorterThanFourBytes) {
         ASSERT_TRUE(WrittenByTheWriter(bytes)) << "kill " << kill << ": " << bytes.toHex(' ').toStdString();
     }
     EXPECT_TRUE(written);
-    const QStringList leftovers = QDir(dir.path()).entryList({QString(kConfigFileName) + ".tmp-*"}, QDir::Files);
-    RecordProperty("temporaries_left", leftovers.size());
+    EXPECT_GT(killsLeavingATemporary, 0);
+    RecordProperty("kills_leaving_a_temporary", killsLeavingATemporary);
+
+    // The killed writers no longer run: the next save clears what they left.
+    const std::int16_t data[2] = {0, kStoredPeriodIndex};
+    ASSERT_TRUE(WriteConfigFile(file.fileName().toStdString(), data));
+    EXPECT_EQ(temporaries(), QStringList());
 }
 
 }  // namespace

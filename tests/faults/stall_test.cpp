@@ -55,21 +55,29 @@ private:
 };
 
 // The first byte that the full queue refuses fails once the limit passes; the
-// next query meets the same queue, and the user was told once.
+// next query meets the same queue, and the user was told once. Each wait is
+// held until poll ticks have run inside it, whose sends are refused.
 TEST_F(StallFault, AFullQueueFailsABytePastTheLimitWithOneBoxWhileTheWindowLivesOn) {
+    constexpr int kNestedTicks = 3;
     int beatsAtFirstRefusal = 0;
+    int readsAtRefusal = 0;
     int beatsAtLimit = 0;
     std::size_t boxesBeforeLimit = 0;
     const int status = RunWith({
-        {[&] { return LineAndQueueFull(); }, [&] { beatsAtFirstRefusal = beats; }},
-        {[&] { return beats > beatsAtFirstRefusal + 10; },
+        {[&] { return LineAndQueueFull(); },
+         [&] {
+             beatsAtFirstRefusal = beats;
+             readsAtRefusal = port.reads;
+         }},
+        {[&] { return beats > beatsAtFirstRefusal + 10 && port.reads >= readsAtRefusal + kNestedTicks; },
          [&] {
              beatsAtLimit = beats;
              boxesBeforeLimit = services.boxes.size();
              port.Advance(kTxTimeoutMs + 1000);
          }},
         {[&] { return port.failedBytes == 1; }, [&] { port.refusals = 0; }},
-        {[&] { return port.refusals > 0; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
+        {[&] { return port.refusals > 0; }, [&] { readsAtRefusal = port.reads; }},
+        {[&] { return port.reads >= readsAtRefusal + kNestedTicks; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
         {[&] { return port.failedBytes == 2; }, [&] { Click(130); }},
     });
 

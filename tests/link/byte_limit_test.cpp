@@ -61,3 +61,17 @@ TEST_F(ChannelTest, WithoutAConfiguredOpenARefusedByteFailsOnceTheClockMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ByteLimitTest, DeviceThatHasGoneFailsTheByteAtTheFirstAttempt) {
+    port.gone = true;
+    ClockAtAttempts({0, 1, 2});
+
+    EXPECT_NE(Com2.TxByte('V'), 0);
+
+    EXPECT_EQ(port.transmitIds.size(), 1u);
+    EXPECT_EQ(port.errorClears, std::vector<int>{Com2.CommId});
+}
+
+}  // namespace

@@ -121,6 +121,21 @@ TEST_P(PortIndexTest, FailureBoxNamesThePort) {
 
 INSTANTIATE_TEST_SUITE_P(Com1ToCom4, PortIndexTest, ::testing::Range(0, 4));
 
+// The reason goes with the box; the silent tries after a lost port say nothing.
+TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
+    port.openResult["COM2"] = IE_HARDWARE;
+    port.openFailureNote = "zeltrik: cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
+
+    testing::internal::CaptureStderr();
+    OpenPortByIndex(1, owner);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), port.openFailureNote);
+
+    testing::internal::CaptureStderr();
+    TryPortByIndex(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(toolkit.boxes.size(), 1u);
+}
+
 class NoPortIndexTest : public ChannelTest, public ::testing::WithParamInterface<std::int16_t> {};
 
 TEST_P(NoPortIndexTest, OpensNothingAndShowsNothing) {

@@ -1,6 +1,8 @@
 // The real port table on a pseudo-terminal: the test holds the master side,
 // the channel opens the slave as COM2.
 #include <fcntl.h>
+#include <termios.h>
+#include <time.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -116,6 +118,42 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
     EXPECT_EQ(port.CloseComm(id), 0);
 }
 
+// Seconds of processor time this process has used so far.
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// A byte that waits for room in a queue that the line does not empty costs
+// next to no processor time: the pump sleeps between attempts instead of
+// spinning.
+TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
+    constexpr std::uint32_t kWaitMs = 2000;
+    // Opened before the channel takes the terminal for itself.
+    const int line = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line, 0);
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    // The line takes nothing more, as if the supply held it with flow control.
+    ASSERT_EQ(tcflow(line, TCOOFF), 0);
+    SetToolkit(&qtPump_);
+    for (unsigned i = 0; i < kTxQueue; ++i) ASSERT_EQ(Com2.TxByte('q'), 0) << i;
+    Com2.TxTimeout = kWaitMs;
+
+    const double cpuBefore = ProcessCpuSeconds();
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const std::int16_t result = Com2.TxByte('w');
+    const auto waited = std::chrono::steady_clock::now() - wallBefore;
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    SetToolkit(&toolkit_);
+    tcflow(line, TCOON);
+    close(line);
+
+    EXPECT_NE(result, 0);
+    ASSERT_GE(waited, std::chrono::milliseconds(kWaitMs));
+    EXPECT_LT(cpu, 0.1) << "seconds of processor time for " << kWaitMs << " ms of waiting";
+}
+
 // Received bytes wait in the device between ticks; one read takes at most
 // 1024 of them, whatever arrived in between.
 TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
@@ -138,6 +176,30 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
     std::string got(RxBuf, kRxReadMax);
     got += ReadChannel(sent.size() - got.size());
     EXPECT_EQ(got, sent);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    // A live line that nobody answers is not gone.
+    ASSERT_EQ(Com2.TxString("V", 1), 0);
+    ASSERT_EQ(ReadMaster(3), "V\r\n");
+    EXPECT_FALSE(Port().IsGone(Com2.CommId));
+
+    close(master_);
+    master_ = -1;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (!Port().IsGone(Com2.CommId) && !deadline.hasExpired()) {
+        // The loss shows once a read meets it.
+        QCoreApplication::processEvents();
+        RxRead();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(Port().IsGone(Com2.CommId));
+    EXPECT_FALSE(Port().IsGone(Com2.CommId + 1));
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
 // Failed sends, a supply that falls silent, and the end of the panel.
+#include <ostream>
+#include <string>
+
 #include "panel_fixture.h"
 
 namespace {
@@ -78,6 +81,60 @@ TEST_F(Failures, EveryFailedKeyReportsUnlessABoxIsOpen) {
     EXPECT_EQ(tk.boxes.size(), 4u);
     EXPECT_EQ(port.TakeSent(), "");
 }
+
+// A dead line: every byte is refused until the limit passes, and whatever
+// comes in during each wait runs nested in it and is refused in turn.
+struct DeadLineCase {
+    const char* name;
+    bool ticks;   // poll ticks come during the wait
+    bool click;   // and a key is clicked in it
+};
+
+void PrintTo(const DeadLineCase& c, std::ostream* os) { *os << c.name; }
+
+class DeadLine : public PanelTestWithParam<DeadLineCase> {};
+
+TEST_P(DeadLine, ReportsOnceThoughNestedSendsAreRefused) {
+    const DeadLineCase& c = GetParam();
+    constexpr int kClockStepMs = 1000;
+    constexpr int kWaits = 3;
+    port.refuseForever = true;
+    port.clockStep = kClockStepMs;
+    int nestedTicks = 0;
+    int clicks = 0;
+    int stepsInWait = 0;
+    tk.onPump = [&](int) {
+        if (c.ticks) tk.Script([&] {
+            ++nestedTicks;
+            Tick();
+        });
+        if (c.click && stepsInWait++ == 0) tk.Script([&] {
+            ++clicks;
+            Click(112);
+        });
+    };
+    for (int wait = 0; wait < kWaits; ++wait) {
+        stepsInWait = 0;
+        while (PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
+        Tick();
+    }
+
+    EXPECT_EQ(port.errorClears.size(), static_cast<std::size_t>(kWaits));
+    EXPECT_EQ(nestedTicks > 0, c.ticks);
+    EXPECT_EQ(clicks, c.click ? kWaits : 0);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    ExpectTxErrorBox(tk.boxes[0], panel);
+    EXPECT_EQ(port.TakeSent(), "");
+}
+
+const DeadLineCase kDeadLineCases[] = {
+    {"NestedTicks", true, false},
+    {"NestedTicksAndAKey", true, true},
+    {"AKey", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Refusals, DeadLine, ::testing::ValuesIn(kDeadLineCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- A silent supply
 

@@ -137,4 +137,59 @@ TEST_F(SimProcess, LinksLogsAndCleansUpOnSigterm) {
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+// Runs the simulator under another name until it exits, as an install that
+// renames it does.
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+Finished RunNamed(std::string name, std::string option) {
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    for (int fd : {out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    char* argv[] = {name.data(), option.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, SUPPLY_SIM_PATH, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+    Finished finished;
+    if (spawned == 0) {
+        // Both texts are short: neither pipe fills while the other is read.
+        finished.out = ReadUntil(out[0], "never printed");
+        finished.err = ReadUntil(err[0], "never printed");
+        waitpid(pid, &finished.status, 0);
+    }
+    close(out[0]);
+    close(err[0]);
+    return finished;
+}
+
+TEST(SimCommandLine, NamesItselfAsItWasStarted) {
+    const struct {
+        const char* option;
+        int status;
+        const char* out;
+        const char* err;
+    } kCases[] = {
+        {"--help", 0, "usage: zeltrik-sim [options]\n", ""},
+        {"--bogus", 2, "", "zeltrik-sim: unknown option: --bogus\nusage: zeltrik-sim [options]\n"},
+    };
+    for (const auto& c : kCases) {
+        const Finished run = RunNamed("/usr/bin/zeltrik-sim", c.option);
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == c.status) << c.option << ": " << run.status;
+        EXPECT_EQ(run.out.substr(0, std::string(c.out).size()), c.out) << c.option;
+        EXPECT_EQ(run.err.substr(0, std::string(c.err).size()), c.err) << c.option;
+        EXPECT_EQ(run.out.empty(), std::string(c.out).empty()) << c.option;
+        EXPECT_EQ(run.err.empty(), std::string(c.err).empty()) << c.option;
+    }
+}
+
 }  // namespace

@@ -2,10 +2,13 @@
 // modal runs and the Qt pump.
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -68,25 +71,43 @@ TEST_F(ToolkitTest, DisabledControlsSendNothing) {
     EXPECT_TRUE(panel.notices.empty());
 }
 
-TEST_F(ToolkitTest, TabAndEnterNeitherMoveTheFocusNorPressAKeyOnThePanel) {
+struct KeyPress {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const KeyPress kNavigationKeys[] = {
+    {Qt::Key_Tab, Qt::NoModifier},  {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+    {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier},       {Qt::Key_Right, Qt::NoModifier},
+    {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
+};
+
+// The keys and stepping controls that only a remote supply enables.
+constexpr int kRemoteControls[] = {101, 121, 109, 102, 106, 110, 103, 115, 108, 114, 116, 122, 104, 119, 120};
+
+// The id of the control that has the focus.
+class PanelKeyboard : public ToolkitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(PanelKeyboard, TabArrowsAndEnterLeaveTheFocusWhereItWasAndPressNothing) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
     panel.Show(true);
-    QWidget* field = GetDlgItem(panel.GetHandle(), 123);
-    QApplication::setActiveWindow(panel.GetHandle());
-    field->setFocus();
-    ASSERT_TRUE(field->hasFocus());
+    HWND h = panel.GetHandle();
+    for (int id : kRemoteControls) EnableWindow(GetDlgItem(h, id), true);
+    QWidget* focused = GetDlgItem(h, GetParam());
+    QApplication::setActiveWindow(h);
+    focused->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focused);
 
-    QTest::keyClick(field, Qt::Key_Tab);
-    QTest::keyClick(field, Qt::Key_Return);
-    QWidget* key = GetDlgItem(panel.GetHandle(), 112);
-    key->setFocus();
-    QTest::keyClick(key, Qt::Key_Return);
-    QTest::keyClick(key, Qt::Key_Tab);
-
-    EXPECT_TRUE(key->hasFocus());
+    for (const KeyPress& press : kNavigationKeys) {
+        QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
+        EXPECT_EQ(QApplication::focusWidget(), focused) << "after " << QKeySequence(press.key).toString().toStdString();
+    }
     EXPECT_TRUE(panel.notices.empty());
 }
+
+// An entry field, the remote key, a key that only remote enables, an entry key.
+INSTANTIATE_TEST_SUITE_P(FocusOn, PanelKeyboard, ::testing::Values(123, 112, 101, 129));
 
 TEST_F(ToolkitTest, EntryFieldTakesOnlyWhatFitsItsWidth) {
     RecordingDialog panel(nullptr, kPanelResourceId);
@@ -271,8 +292,24 @@ TEST_F(QtServicesTest, AWaitingPumpWakesForPostedWorkAndReportsTheQuitRequest) {
     EXPECT_TRUE(qt.PumpMessages(-1));
 }
 
+// With nothing to do, a bounded wait sleeps to its bound and returns by
+// itself; one that ignored its bound would be ended by the watchdog's quit
+// request, one that did not wait would return at once.
 TEST_F(QtServicesTest, ABoundedWaitReturnsWithNothingToDo) {
-    EXPECT_FALSE(qt.PumpMessages(5));
+    constexpr int kBoundMs = 50;
+    // Work left over from earlier tests would end the wait early.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [this] { qt.PostQuitMessage(); });
+    watchdog.start(20 * kBoundMs);
+    QElapsedTimer clock;
+    clock.start();
+
+    EXPECT_FALSE(qt.PumpMessages(kBoundMs));
+    // Coarse timers may fire a few percent early.
+    EXPECT_GE(clock.elapsed(), kBoundMs * 9 / 10);
 }
 
 TEST_F(QtServicesTest, DiscardedWorkNeverRuns) {

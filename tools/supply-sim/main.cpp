@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -162,19 +163,20 @@ int Run(const sim::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto parsed = sim::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "supply-sim";
+    const auto parsed = sim::ParseOptions(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "supply-sim: %s\n%s", parsed.error.c_str(), sim::kUsage);
+        std::fprintf(stderr, "%s: %s\n%s", program.c_str(), parsed.error.c_str(), sim::Usage(program).c_str());
         return 2;
     }
     if (parsed.options.help) {
-        std::fputs(sim::kUsage, stdout);
+        std::fputs(sim::Usage(program).c_str(), stdout);
         return 0;
     }
     try {
         return Run(parsed.options);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "supply-sim: %s\n", error.what());
+        std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
         return 1;
     }
 }

@@ -9,8 +9,11 @@
 
 namespace sim {
 
-const char* const kUsage =
-    "usage: supply-sim [options]\n"
+namespace {
+
+// What follows the usage line, which names the program as it was started:
+// the build's supply-sim is installed as zeltrik-sim.
+const char* const kUsageBody =
     "Prints the path of a new pseudo-terminal on its first line and answers on it\n"
     "like the bench supply until SIGTERM or SIGINT.\n"
     "  --link PATH       also make PATH a symlink to the terminal (removed at exit)\n"
@@ -28,8 +31,6 @@ const char* const kUsage =
     "  --log FILE        append \"<ms since start> <line>\" for every line received\n"
     "  --help            this text\n";
 
-namespace {
-
 template <typename Number>
 bool ReadNumber(const std::string& text, Number& number) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -40,6 +41,10 @@ bool ReadNumber(const std::string& text, Number& number) {
 }
 
 }  // namespace
+
+std::string Usage(const std::string& program) {
+    return "usage: " + program + " [options]\n" + kUsageBody;
+}
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;

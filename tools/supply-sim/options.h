@@ -31,6 +31,7 @@ struct ParsedOptions {
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments);
 
-extern const char* const kUsage;
+// The help text, naming the program as it was started.
+std::string Usage(const std::string& program);
 
 }  // namespace sim

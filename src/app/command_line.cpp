@@ -1,0 +1,80 @@
+#include "app/command_line.h"
+
+#include <QCommandLineParser>
+#include <QFile>
+#include <QStringList>
+
+#include "menu/file_prompts.h"
+#include "record/csv_file.h"
+#include "ports/port_list.h"
+#include "zeltrik_version.h"
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+constexpr const char* kUsage = "Usage: zeltrik [options]";
+
+// Qt names the program after the running application, or not at all before one
+// exists: the usage names it as installed.
+std::string HelpText(const QCommandLineParser& parser) {
+    const QString text = parser.helpText();
+    return kUsage + text.mid(text.indexOf(QLatin1Char('\n'))).toStdString();
+}
+
+}  // namespace
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                                   std::ostream& err) {
+    QStringList args;
+    for (const std::string& a : arguments) args << QString::fromLocal8Bit(a.c_str());
+    if (args.isEmpty()) args << QStringLiteral("zeltrik");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("TALVEN Remote Control Tester: the front panel of a bench power supply on a serial line."));
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version and exit."));
+    const QCommandLineOption record(QStringLiteral("record"),
+                                    QStringLiteral("Record every reading into FILE (CSV), appending to it."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption trend(QStringLiteral("trend"), QStringLiteral("Open the trend window at the start."));
+    parser.addOption(help);
+    parser.addOption(version);
+    parser.addOption(record);
+    parser.addOption(trend);
+    const QCommandLineOption listPorts(
+        QStringLiteral("list-ports"),
+        QStringLiteral("List the serial ports and the device each of COM1 to COM4 opens, and exit."));
+    parser.addOption(listPorts);
+
+    const auto fail = [&](const QString& message) {
+        err << "zeltrik: " << message.toStdString() << '\n' << kUsage << '\n';
+        return ParsedCommandLine{std::nullopt, kUsageError};
+    };
+    if (!parser.parse(args)) return fail(parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+    if (parser.isSet(help)) {
+        out << HelpText(parser);
+        return {std::nullopt, 0};
+    }
+    if (parser.isSet(version)) {
+        out << "zeltrik " << kProgramVersion << '\n';
+        return {std::nullopt, 0};
+    }
+    if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
+    CommandLine line;
+    line.trend = parser.isSet(trend);
+    if (parser.isSet(record)) {
+        line.record = QFile::encodeName(parser.value(record)).toStdString();
+        // Found out now, while the user still reads the terminal, not in a box later.
+        if (!CsvFile::Open(line.record)) {
+            err << "zeltrik: " << CannotWriteText(line.record) << '\n';
+            return {std::nullopt, kUsageError};
+        }
+    }
+    return {line, 0};
+}

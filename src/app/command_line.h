@@ -1,0 +1,23 @@
+// The command line, read before the application or any window exists.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// What a run of the panel was asked for.
+struct CommandLine {
+    std::string record;  // a file to record the readings into from the start; empty for none
+    bool trend = false;  // the trend window open from the start
+};
+
+struct ParsedCommandLine {
+    // Set when the panel is to run; otherwise the program ends with exitStatus.
+    std::optional<CommandLine> run;
+    int exitStatus = 0;
+};
+
+// arguments[0] is the program. Help and version go to out, errors to err.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
+                                   std::ostream& err);

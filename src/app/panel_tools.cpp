@@ -1,0 +1,61 @@
+#include "app/panel_tools.h"
+
+#include <iostream>
+#include <optional>
+
+#include "app/app.h"
+#include "menu/about_box.h"
+#include "menu/file_prompts.h"
+#include "menu/panel_menu.h"
+#include "panel/zeltrik.h"
+#include "ports/bindings_file.h"
+#include "ports/ports_dialog.h"
+#include "reconnect/reconnect_timer.h"
+#include "signals/close_on_signals.h"
+#include "record/record_tool.h"
+#include "trend/trend_tool.h"
+
+namespace {
+
+// The tools attach once the panel's window exists, before the first tick.
+class PanelWithTools : public HelloApp {
+public:
+    explicit PanelWithTools(const CommandLine& options) : options_(options) {}
+
+protected:
+    int MessageLoop() override {
+        QWidget* surface = MyDialog->GetHandle();
+        menu_.emplace(surface);
+        menu_->Add(QStringLiteral("About"), QKeySequence(), [surface] { ShowAbout(surface); });
+        menu_->Add(QStringLiteral("Ports…"), QKeySequence(Qt::CTRL | Qt::Key_P),
+                   [surface] { RunPortsDialog(surface); });
+        SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
+        reconnect_.emplace(std::cerr);
+        // Once the quit request is out the frame may be gone already.
+        signals_.emplace([] { Toolkit().Post([] { if (!Toolkit().QuitPosted()) MyWin->CloseWindow(); }); });
+        record_.emplace(*menu_, surface, UserFilePrompts(), options_.record);
+        trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
+        MyDialog->AddObserver([this](const PanelSnapshot& s) {
+            record_->Observe(s);
+            trend_->Observe(s);
+            reconnect_->AfterCycle();
+        });
+        return HelloApp::MessageLoop();
+    }
+
+private:
+    CommandLine options_;
+    std::optional<PanelMenu> menu_;
+    std::optional<ReconnectTimer> reconnect_;
+    std::optional<CloseOnSignals> signals_;
+    std::optional<RecordTool> record_;
+    std::optional<TrendTool> trend_;
+};
+
+}  // namespace
+
+std::unique_ptr<HelloApp> MakePanelWithTools(const CommandLine& options) {
+    return std::make_unique<PanelWithTools>(options);
+}
+
+int RunPanel(const CommandLine& options) { return MakePanelWithTools(options)->Run(); }

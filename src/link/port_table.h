@@ -1,0 +1,62 @@
+// Which device each of COM1..COM4 opens, and why: the environment variable
+// ZELTRIK_COMn wins over a stored binding, a binding over the default. The
+// open and the port list both ask here.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+inline constexpr int kPortNames = 4;  // COM1..COM4
+
+// A serial port the system has, with what it tells of it ("" where it does not).
+struct SystemPort {
+    QString path;
+    QString description;
+    QString manufacturer;
+    QString usbId;  // vendor:product, four hex digits each
+    QString serialNumber;
+};
+
+QList<SystemPort> SystemPorts();
+
+// What a binding keeps of a port: its USB identity where the system reports
+// one, so the port is found again under another name, else its path.
+struct PortIdentity {
+    QString usbId;
+    QString serialNumber;
+    QString path;
+    bool operator==(const PortIdentity&) const = default;
+};
+
+PortIdentity IdentityOf(const SystemPort& port);
+// "0403:6001 serial A10K3P2Q" or the path.
+QString Describe(const PortIdentity& identity);
+
+// Slot n binds COM(n+1); empty: the default.
+using PortBindings = std::array<std::optional<PortIdentity>, kPortNames>;
+
+// The device a binding names now; empty when its USB identity is not among present.
+QString BoundPath(const PortIdentity& identity, const QList<SystemPort>& present);
+
+enum class PortSource { Default, Binding, Environment };
+
+struct PortChoice {
+    QString path;  // empty: the bound device is not there
+    PortSource source;
+};
+
+QString PortName(int slot);             // "COM1"
+QString EnvironmentVariable(int slot);  // "ZELTRIK_COM1"
+QString DefaultDevicePath(int slot);
+
+// present is only looked at for a binding by USB identity.
+PortChoice ChoosePort(int slot, const PortBindings& bindings, const QList<SystemPort>& present);
+
+// The bindings the opens follow; none until the program installs the stored ones.
+const PortBindings& BindingsInForce();
+void SetBindingsInForce(const PortBindings& bindings);
+// ChoosePort with the bindings in force and the ports there now.
+PortChoice CurrentPort(int slot);

@@ -1,0 +1,17 @@
+#include "menu/about_box.h"
+
+#include <QMessageBox>
+#include <QtGlobal>
+
+#include "zeltrik_version.h"
+
+QString AboutText() {
+    return QStringLiteral(
+               "<p><b>ZELTRIK %1</b><br>TALVEN Remote Control Tester</p>"
+               "<p>Free software under the GNU General Public License, version 3 or (at your option) any later "
+               "version. There is no warranty.</p>"
+               "<p>Qt %2</p>")
+        .arg(QLatin1String(kProgramVersion), QLatin1String(qVersion()));
+}
+
+void ShowAbout(QWidget* parent) { QMessageBox::about(parent, QStringLiteral("About ZELTRIK"), AboutText()); }

@@ -1,0 +1,89 @@
+#include "ports/bindings_file.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const QString kUsbKey = QStringLiteral("usb");
+const QString kSerialKey = QStringLiteral("serial");
+const QString kPathKey = QStringLiteral("path");
+
+int SlotOfGroup(const QString& group) {
+    for (int slot = 0; slot < kPortNames; ++slot)
+        if (group == PortName(slot)) return slot;
+    return -1;
+}
+
+// The binding of the settings' current group, or a reason why it is none.
+std::optional<PortIdentity> ReadIdentity(const QSettings& settings, QString& problem) {
+    static const QRegularExpression usbId(QStringLiteral("^[0-9a-f]{4}:[0-9a-f]{4}$"));
+    for (const QString& key : settings.childKeys())
+        if (key != kUsbKey && key != kSerialKey && key != kPathKey)
+            problem = QStringLiteral("unknown key '%1'").arg(key);
+    const PortIdentity identity{settings.value(kUsbKey).toString(), settings.value(kSerialKey).toString(),
+                                settings.value(kPathKey).toString()};
+    if (!identity.usbId.isEmpty() && !usbId.match(identity.usbId).hasMatch())
+        problem = QStringLiteral("'%1' is no USB vendor:product id").arg(identity.usbId);
+    if (identity.usbId.isEmpty() && !identity.serialNumber.isEmpty())
+        problem = QStringLiteral("a serial number without a USB id");
+    if (identity.usbId.isEmpty() && !QFileInfo(identity.path).isAbsolute())
+        problem = QStringLiteral("'%1' is no device path").arg(identity.path);
+    if (!problem.isEmpty()) return std::nullopt;
+    return identity;
+}
+
+}  // namespace
+
+QString BindingsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/zeltrik/ports.ini");
+}
+
+LoadedBindings LoadBindings(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.exists()) return {};
+    if (!file.isFile() || !file.isReadable()) return {{}, QStringLiteral("it cannot be read")};
+    QSettings settings(path, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) return {{}, QStringLiteral("it is no settings file")};
+    if (!settings.childKeys().isEmpty()) return {{}, QStringLiteral("keys outside any port")};
+    LoadedBindings loaded;
+    for (const QString& group : settings.childGroups()) {
+        const int slot = SlotOfGroup(group);
+        if (slot < 0) return {{}, QStringLiteral("'%1' is no port").arg(group)};
+        settings.beginGroup(group);
+        QString problem;
+        loaded.bindings[static_cast<std::size_t>(slot)] = ReadIdentity(settings, problem);
+        settings.endGroup();
+        if (!problem.isEmpty()) return {{}, group + QStringLiteral(": ") + problem};
+    }
+    return loaded;
+}
+
+PortBindings LoadBindingsOrWarn(const QString& path, std::ostream& err) {
+    LoadedBindings loaded = LoadBindings(path);
+    if (!loaded.problem.isEmpty())
+        err << "zeltrik: ignoring " << path.toStdString() << " (" << loaded.problem.toStdString()
+            << "); no port is bound\n";
+    return loaded.bindings;
+}
+
+bool SaveBindings(const QString& path, const PortBindings& bindings) {
+    QSettings settings(path, QSettings::IniFormat);
+    settings.clear();
+    for (int slot = 0; slot < kPortNames; ++slot) {
+        const std::optional<PortIdentity>& binding = bindings[static_cast<std::size_t>(slot)];
+        if (!binding) continue;
+        settings.beginGroup(PortName(slot));
+        if (!binding->usbId.isEmpty()) {
+            settings.setValue(kUsbKey, binding->usbId);
+            if (!binding->serialNumber.isEmpty()) settings.setValue(kSerialKey, binding->serialNumber);
+        }
+        settings.setValue(kPathKey, binding->path);
+        settings.endGroup();
+    }
+    settings.sync();
+    return settings.status() == QSettings::NoError;
+}

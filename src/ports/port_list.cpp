@@ -1,0 +1,42 @@
+#include "ports/port_list.h"
+
+#include <QStringList>
+
+#include "ports/bindings_file.h"
+
+QString PortLine(const SystemPort& port) {
+    QStringList known;
+    for (const QString& part : {port.description, port.manufacturer, port.usbId})
+        if (!part.isEmpty()) known << part;
+    if (!port.serialNumber.isEmpty()) known << QStringLiteral("serial ") + port.serialNumber;
+    if (known.isEmpty()) return port.path;
+    return port.path + QStringLiteral("  ") + known.join(QStringLiteral(", "));
+}
+
+QString SourceText(int slot, PortSource source, const PortBindings& bindings) {
+    switch (source) {
+    case PortSource::Environment: return QStringLiteral("environment variable ") + EnvironmentVariable(slot);
+    case PortSource::Binding:
+        return QStringLiteral("binding ") + Describe(*bindings[static_cast<std::size_t>(slot)]);
+    case PortSource::Default: break;
+    }
+    return QStringLiteral("default");
+}
+
+QString ChoiceLine(int slot, const PortBindings& bindings, const QList<SystemPort>& present) {
+    const PortChoice choice = ChoosePort(slot, bindings, present);
+    const QString device = choice.path.isEmpty() ? QStringLiteral("(not there)") : choice.path;
+    return PortName(slot) + QStringLiteral("  ") + device + QStringLiteral("  (") +
+           SourceText(slot, choice.source, bindings) + QStringLiteral(")");
+}
+
+void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBindings& bindings) {
+    if (present.isEmpty()) out << "No serial ports found.\n";
+    for (const SystemPort& port : present) out << PortLine(port).toStdString() << '\n';
+    for (int slot = 0; slot < kPortNames; ++slot) out << ChoiceLine(slot, bindings, present).toStdString() << '\n';
+}
+
+int ListPortsCommand(std::ostream& out, std::ostream& err) {
+    ListPorts(out, SystemPorts(), LoadBindingsOrWarn(BindingsFilePath(), err));
+    return 0;
+}

@@ -1,0 +1,37 @@
+#include "reconnect/reconnect.h"
+
+#include "config/config.h"
+#include "link/commio.h"
+#include "toolkit/toolkit_services.h"
+
+namespace {
+
+bool PortWorks() { return Com2.CommId >= 0 && !Port().IsGone(Com2.CommId); }
+
+}  // namespace
+
+void Reconnect::Check() {
+    // A send in progress keeps its identifier until it is over, and an
+    // ending program opens nothing more.
+    if (InTXString == 1 || Toolkit().QuitPosted()) return;
+    const std::int16_t index = ConfigData[0];
+    const std::uint32_t now = Port().GetCurrentTime();
+    if (!retrying_) {
+        if (PortWorks() || !NamesPort(index)) return;
+        retrying_ = true;
+        lastTry_ = now;
+        log_ << "zeltrik: COM" << index + 1 << " is not open; trying it every " << kReconnectEveryMs / 1000
+             << " s\n";
+        return;
+    }
+    // Setup's OK may have opened a port meanwhile, or chosen none.
+    if (!PortWorks() && NamesPort(index)) {
+        if (static_cast<std::uint32_t>(now - lastTry_) < kReconnectEveryMs) return;
+        lastTry_ = now;
+        ClosePort();
+        TryPortByIndex(index);
+        if (!PortWorks()) return;
+    }
+    retrying_ = false;
+    if (PortWorks()) log_ << "zeltrik: COM" << index + 1 << " is open again\n";
+}

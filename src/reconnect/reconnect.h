@@ -1,0 +1,24 @@
+// Gets the supply back after its port was lost (an adapter pulled, a
+// simulator ended) or never opened: a silent try at the configured port
+// every 2 s, one line on the log when the tries begin and one when the
+// port is back. Driven by frequent calls of Check(); the time is the port
+// table's millisecond clock.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+
+inline constexpr std::uint32_t kReconnectEveryMs = 2000;
+
+class Reconnect {
+public:
+    explicit Reconnect(std::ostream& log) : log_(log) {}
+
+    void Check();
+    bool Retrying() const { return retrying_; }
+
+private:
+    std::ostream& log_;
+    bool retrying_ = false;
+    std::uint32_t lastTry_ = 0;
+};

@@ -1,0 +1,23 @@
+#include "reconnect/reconnect_timer.h"
+
+namespace {
+
+// Often enough that a try comes close to its 2 s; a check costs no system call.
+constexpr int kCheckEveryMs = 100;
+
+}  // namespace
+
+ReconnectTimer::ReconnectTimer(std::ostream& log) : reconnect_(log) {
+    timer_.setInterval(kCheckEveryMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
+    // A start-up open that failed is tried from the start.
+    Check();
+}
+
+void ReconnectTimer::Check() {
+    reconnect_.Check();
+    if (!reconnect_.Retrying())
+        timer_.stop();
+    else if (!timer_.isActive())
+        timer_.start();
+}

@@ -1,0 +1,25 @@
+// Runs the reconnect's checks from the event loop, nested loops included.
+// A working port costs no wake-up: the panel's cycles look for a lost one,
+// and the timer runs only while a port is being tried.
+#pragma once
+
+#include <ostream>
+
+#include <QTimer>
+
+#include "reconnect/reconnect.h"
+
+class ReconnectTimer {
+public:
+    explicit ReconnectTimer(std::ostream& log);
+
+    // Called after each of the panel's cycles.
+    void AfterCycle() { Check(); }
+    bool Running() const { return timer_.isActive(); }
+
+private:
+    void Check();
+
+    Reconnect reconnect_;
+    QTimer timer_;
+};

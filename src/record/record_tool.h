@@ -1,0 +1,33 @@
+// Recording on the panel's context menu: one entry that starts a recording
+// into a file the user picks and stops it again, also with Ctrl+R.
+#pragma once
+
+#include <string>
+
+#include "menu/file_prompts.h"
+#include "menu/panel_menu.h"
+#include "panel/panel_snapshot.h"
+#include "record/recording.h"
+
+class QAction;
+class QWidget;
+
+class RecordTool {
+public:
+    // fromStart: a file to record into from the first snapshot; empty for none.
+    RecordTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, const std::string& fromStart = {});
+    RecordTool(const RecordTool&) = delete;
+    RecordTool& operator=(const RecordTool&) = delete;
+
+    void Observe(const PanelSnapshot& snapshot) { recording_.Observe(snapshot); }
+    bool Recording() const { return recording_.Active(); }
+
+private:
+    void Toggle();
+    void ShowState();
+
+    QWidget* surface_;
+    FilePrompts prompts_;
+    ::Recording recording_;
+    QAction* entry_;
+};

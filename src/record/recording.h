@@ -1,0 +1,28 @@
+// Recording as an observer of the panel: every snapshot a row while a file is
+// open. A file that fails is reported once and closed; the panel never learns.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "panel/panel_snapshot.h"
+#include "record/csv_file.h"
+
+class Recording {
+public:
+    using FailureReport = std::function<void(const std::string& path)>;
+
+    explicit Recording(FailureReport report);
+
+    // False, after the report, when the file cannot be opened.
+    bool Start(const std::string& path);
+    void Stop();
+    bool Active() const { return file_ != nullptr; }
+
+    void Observe(const PanelSnapshot& snapshot);
+
+private:
+    FailureReport report_;
+    std::unique_ptr<CsvFile> file_;
+};

@@ -1,0 +1,58 @@
+#include "signals/close_on_signals.h"
+
+#include <csignal>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QSocketNotifier>
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+int wakeFds[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    // Nothing to do if the socket is full: a close is pending anyway.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFds[0], &byte, 1);
+}
+
+// A modal loop would hold the close back until the user answered it.
+void EndModalDialogs() {
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        if (!dialog->isVisible()) break;
+        dialog->reject();
+    }
+}
+
+}  // namespace
+
+CloseOnSignals::CloseOnSignals(std::function<void()> close) : close_(std::move(close)) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) return;
+    notifier_ = std::make_unique<QSocketNotifier>(wakeFds[1], QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+        char byte;
+        while (::read(wakeFds[1], &byte, 1) > 0) {
+        }
+        EndModalDialogs();
+        close_();
+    });
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+}
+
+CloseOnSignals::~CloseOnSignals() {
+    for (int signal : kSignals) std::signal(signal, SIG_DFL);
+    notifier_.reset();
+    for (int& fd : wakeFds) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+}

@@ -1,0 +1,89 @@
+#include "trend/trend_model.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+using std::chrono::system_clock;
+
+constexpr PanelSnapshot::Reading kReadingOf[kTrendQuantities] = {
+    PanelSnapshot::kVoltage, PanelSnapshot::kCurrent, PanelSnapshot::kPower, PanelSnapshot::kVoltageLimit,
+    PanelSnapshot::kCurrentLimit};
+
+std::int64_t MsOf(system_clock::time_point time) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+}
+
+// The display's text as a number; a text cut short or garbled is no number.
+float NumberOf(std::string_view text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return std::numeric_limits<float>::quiet_NaN();
+    text.remove_prefix(first);
+    float value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::numeric_limits<float>::quiet_NaN();
+    return value;
+}
+
+}  // namespace
+
+TrendRange RangeShowing(system_clock::time_point latest, std::chrono::minutes span) {
+    const std::int64_t spanMs = std::chrono::milliseconds(span).count();
+    const std::int64_t step = std::max<std::int64_t>(spanMs / 10, 1);
+    const std::int64_t latestMs = MsOf(latest);
+    const std::int64_t toMs = (latestMs + step - 1) / step * step;
+    return {toMs - spanMs, toMs};
+}
+
+TrendModel::TrendModel(std::size_t capacity) : capacity_(std::max<std::size_t>(capacity, 1)) {
+    // Pages are only taken as slots are written: the storage grows with use and
+    // stops at the capacity.
+    slots_.reserve(capacity_);
+}
+
+void TrendModel::DropOldest() {
+    head_ = (head_ + 1) % slots_.size();
+    --size_;
+}
+
+void TrendModel::Add(const PanelSnapshot& snapshot) {
+    Slot slot{MsOf(snapshot.time), {}, snapshot.online && !wasOffline_};
+    wasOffline_ = !snapshot.online;
+    for (std::size_t q = 0; q < kTrendQuantities; ++q) slot.values[q] = NumberOf(snapshot.readings[kReadingOf[q]]);
+
+    const std::int64_t oldestKept = slot.ms - std::chrono::milliseconds(kKept).count();
+    while (size_ > 0 && At(0).ms < oldestKept) DropOldest();
+    if (size_ == capacity_) DropOldest();
+    if (size_ == slots_.size()) {
+        // Every slot is in use and there is room to grow: straighten the ring first.
+        std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(head_), slots_.end());
+        head_ = 0;
+        slots_.push_back(slot);
+    } else {
+        slots_[(head_ + size_) % slots_.size()] = slot;
+    }
+    ++size_;
+}
+
+std::vector<TrendLine> TrendModel::Lines(TrendQuantity quantity, system_clock::time_point from) const {
+    const auto q = static_cast<std::size_t>(quantity);
+    const std::int64_t fromMs = MsOf(from);
+    std::vector<TrendLine> lines;
+    TrendLine line;
+    for (std::size_t i = 0; i < size_; ++i) {
+        const Slot& slot = At(i);
+        if (slot.ms < fromMs) continue;
+        if (!slot.online || std::isnan(slot.values[q])) {
+            if (!line.empty()) lines.push_back(std::move(line));
+            line.clear();
+            continue;
+        }
+        line.push_back({static_cast<double>(slot.ms), static_cast<double>(slot.values[q])});
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    return lines;
+}

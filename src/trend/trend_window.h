@@ -1,0 +1,64 @@
+// The trend window: output voltage and current, each on an axis of its own,
+// with their limits dashed, and the output power in a second chart below,
+// against the last minutes of time. It keeps the snapshots while it is closed
+// and draws only while it is shown.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include <QWidget>
+
+#include "menu/file_prompts.h"
+#include "panel/panel_snapshot.h"
+#include "trend/trend_model.h"
+
+class QChart;
+class QComboBox;
+class QDateTimeAxis;
+class QLineSeries;
+class QValueAxis;
+
+class TrendWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TrendWindow(FilePrompts prompts);
+
+    void Observe(const PanelSnapshot& snapshot);
+    // Shown to the right of the panel's window, as far as the screen allows.
+    void ShowBeside(const QWidget* panel);
+    // A PNG of the two charts; false when it could not be written.
+    bool SaveImage(const QString& path);
+
+    const TrendModel& Model() const { return model_; }
+    // The series that draw a quantity, one for each stretch of its line.
+    const std::vector<QLineSeries*>& SeriesOf(TrendQuantity quantity) const {
+        return series_[static_cast<std::size_t>(quantity)];
+    }
+    const QDateTimeAxis* TimeAxis() const { return voltageTime_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void AddQuantity(TrendQuantity quantity, QChart* chart, QDateTimeAxis* time, QValueAxis* values);
+    void Redraw();
+    void SaveImageAsked();
+
+    FilePrompts prompts_;
+    TrendModel model_;
+    std::chrono::system_clock::time_point latest_{};
+    TrendRange shown_{};
+    QComboBox* span_;
+    QWidget* plot_;
+    QDateTimeAxis* voltageTime_;
+    QDateTimeAxis* powerTime_;
+    std::array<QValueAxis*, kTrendQuantities> valueAxis_{};
+    std::array<std::pair<double, double>, kTrendQuantities> axisWanted_{};
+    std::array<QChart*, kTrendQuantities> chartOf_{};
+    std::array<QDateTimeAxis*, kTrendQuantities> timeOf_{};
+    std::array<std::vector<QLineSeries*>, kTrendQuantities> series_;
+};

@@ -1,0 +1,142 @@
+// The command line's answers, before any window exists.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "zeltrik_version.h"
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool runs;
+    int status;
+    std::string outStarts;  // what standard output begins with ("" for nothing)
+    std::string errStarts;
+};
+
+class Parse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, RunsOrEndsWithItsStatusAndItsText) {
+    const ParseCase& c = GetParam();
+    std::vector<std::string> arguments{"/usr/bin/zeltrik"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    EXPECT_EQ(parsed.run.has_value(), c.runs);
+    if (!c.runs) {
+        EXPECT_EQ(parsed.exitStatus, c.status);
+    }
+    EXPECT_EQ(out.str().substr(0, c.outStarts.size()), c.outStarts);
+    if (c.outStarts.empty()) {
+        EXPECT_EQ(out.str(), "");
+    }
+    EXPECT_EQ(err.str().substr(0, c.errStarts.size()), c.errStarts);
+    if (c.errStarts.empty()) {
+        EXPECT_EQ(err.str(), "");
+    } else {
+        EXPECT_NE(err.str().find("\nUsage: zeltrik [options]\n"), std::string::npos) << err.str();
+    }
+}
+
+const std::string kVersionLine = std::string("zeltrik ") + kProgramVersion + "\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Parse,
+    testing::Values(ParseCase{"Nothing", {}, true, 0, "", ""},
+                    ParseCase{"LongHelp", {"--help"}, false, 0, "Usage: zeltrik [options]\n", ""},
+                    ParseCase{"ShortHelp", {"-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
+                    ParseCase{"LongVersion", {"--version"}, false, 0, kVersionLine, ""},
+                    ParseCase{"ShortVersion", {"-v"}, false, 0, kVersionLine, ""},
+                    ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
+                    ParseCase{"UnknownLongOption", {"--bogus"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
+                    ParseCase{"UnknownShortOption", {"-x"}, false, 2, "", "zeltrik: Unknown option 'x'."},
+                    ParseCase{"ListPortsTakesNoValue", {"--list-ports=COM1"}, false, 2, "",
+                              "zeltrik: Unexpected value after '--list-ports'."},
+                    ParseCase{"UnknownOptionBeforeListPorts", {"--bogus", "--list-ports"}, false, 2, "",
+                              "zeltrik: Unknown option 'bogus'."},
+                    ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."},
+                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", ""},
+                    ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "",
+                              "zeltrik: Missing value after '--record'."},
+                    ParseCase{"Trend", {"--trend"}, true, 0, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CommandLineHelp, NamesEveryOption) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ParseCommandLine({"zeltrik", "--help"}, out, err);
+    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend"})
+        EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
+}
+
+TEST(CommandLineTools, RecordAndTrendReachTheRunAndTheFileIsReadyToAppendTo) {
+    const std::string path = testing::TempDir() + "command_line_ready.csv";
+    std::remove(path.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--trend", "--record", path}, out, err);
+    ASSERT_TRUE(parsed.run);
+    EXPECT_EQ(parsed.run->record, path);
+    EXPECT_TRUE(parsed.run->trend);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.is_open());
+    std::remove(path.c_str());
+
+    const ParsedCommandLine plain = ParseCommandLine({"zeltrik"}, out, err);
+    ASSERT_TRUE(plain.run);
+    EXPECT_EQ(plain.run->record, "");
+    EXPECT_FALSE(plain.run->trend);
+}
+
+TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
+    const std::string path = testing::TempDir() + "missing-directory/readings.csv";
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--record", path}, out, err);
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + "\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST(CommandLineTools, HelpNeitherRecordsNorCreatesTheFile) {
+    const std::string path = testing::TempDir() + "command_line_help.csv";
+    std::remove(path.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_FALSE(ParseCommandLine({"zeltrik", "--record", path, "--help"}, out, err).run);
+    EXPECT_FALSE(std::ifstream(path).is_open());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
+    QTemporaryDir config;
+    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    std::ostringstream out;
+    std::ostringstream err;
+
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--list-ports"}, out, err);
+
+    qputenv("XDG_CONFIG_HOME", before);
+    EXPECT_FALSE(parsed.run.has_value());
+    EXPECT_EQ(parsed.exitStatus, 0);
+    for (const char* name : {"\nCOM1  ", "\nCOM2  ", "\nCOM3  ", "\nCOM4  "})
+        EXPECT_NE(("\n" + out.str()).find(name), std::string::npos) << out.str();
+    EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace

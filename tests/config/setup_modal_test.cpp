@@ -1,0 +1,158 @@
+// "Setup Config" run by Qt itself: the user's buttons, keys and close box end
+// the real modal loop, and the poll ticks go on while it runs.
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/qt_services.h"
+#include "config/config.h"
+#include "config/config_dlg_data.h"
+#include "config/setcfg.h"
+#include "fakes/fake_port.h"
+#include "fakes/program_state.h"
+#include "link/commio.h"
+#include "link/protocol.h"
+#include "panel/zeltrik.h"
+#include "resources/panel_1001.h"
+#include "resources/setup_1002.h"
+
+namespace {
+
+constexpr int kComPortKey = 113;
+constexpr int kPatienceMs = 5000;
+
+// Works the modal dialog once Qt's modal loop shows it. A dialog that the act
+// left open is ended after it, so that the test ends, and the flag says so.
+void WhenModal(std::function<void(QDialog*)> act, std::shared_ptr<bool> leftOpen) {
+    QTimer::singleShot(0, [act, leftOpen] {
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal) {
+            WhenModal(act, leftOpen);
+            return;
+        }
+        act(modal);
+        QTimer::singleShot(0, [guard = QPointer<QDialog>(modal), leftOpen] {
+            if (!guard || !guard->isVisible()) return;
+            *leftOpen = true;
+            guard->done(QDialog::Rejected);
+        });
+    });
+}
+
+QPushButton* Button(QWidget* modal, int id) { return qobject_cast<QPushButton*>(GetDlgItem(modal, id)); }
+
+// Keys go where the user's would: to the control that has the focus.
+void Press(QDialog* modal, Qt::Key key) {
+    QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, key);
+}
+
+class RealSetup : public ::testing::Test {
+protected:
+    RealSetup() : previous_(&Toolkit()) {
+        ResetProgramGlobals();
+        SetToolkit(&qt_);
+        panel_.Create();
+        panel_.Show(true);
+    }
+    ~RealSetup() override {
+        panel_.Destroy();
+        ClosePort();
+        SetToolkit(previous_);
+    }
+
+    ScratchDir dir_{"zeltrik-setup-modal-"};
+    FakePort port_;
+    CalcDialog panel_{nullptr, kPanelResourceId};
+
+private:
+    ToolkitServices* previous_;
+    QtToolkitServices qt_;
+};
+
+struct Ending {
+    const char* name;
+    void (*act)(QDialog* modal);
+    int result;
+};
+
+const Ending kEndings[] = {
+    {"OkButton", [](QDialog* m) { QTest::mouseClick(Button(m, IDOK), Qt::LeftButton); }, IDOK},
+    {"CancelButton", [](QDialog* m) { QTest::mouseClick(Button(m, IDCANCEL), Qt::LeftButton); }, IDCANCEL},
+    {"Escape", [](QDialog* m) { Press(m, Qt::Key_Escape); }, IDCANCEL},
+    {"CloseBox", [](QDialog* m) { m->close(); }, IDCANCEL},
+    {"EnterPressesOk", [](QDialog* m) { Press(m, Qt::Key_Return); }, IDOK},
+};
+
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class SetupEnding : public RealSetup, public ::testing::WithParamInterface<Ending> {};
+
+// The choice reaches the record only through OK.
+TEST_P(SetupEnding, GivesItsResultAndStoresTheChoiceOnlyOnOk) {
+    const Ending& e = GetParam();
+    CfgDialog dialog(&panel_, kSetupResourceId);
+    std::int16_t choice[2] = {-7, -7};
+    dialog.CfgPtr = choice;
+    dialog.SetTransferBuffer(&ConfigDlgData);
+    const auto leftOpen = std::make_shared<bool>(false);
+    WhenModal(
+        [&e](QDialog* modal) {
+            qobject_cast<QComboBox*>(GetDlgItem(modal, 101))->setCurrentIndex(2);
+            e.act(modal);
+        },
+        leftOpen);
+
+    EXPECT_EQ(dialog.Execute(), e.result);
+    EXPECT_FALSE(*leftOpen);
+
+    EXPECT_EQ(dialog.GetHandle(), nullptr);
+    EXPECT_EQ(choice[0], e.result == IDOK ? 2 : -7);
+    EXPECT_EQ(ConfigDlgData.ComPortList.GetSelIndex(), e.result == IDOK ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealModal, SetupEnding, ::testing::ValuesIn(kEndings),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The poll timer is stopped only after OK, so the queries go on meanwhile.
+TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
+    ASSERT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
+    ASSERT_NE(SetTimer(panel_.GetHandle(), kPollTimerId, 10, nullptr), 0u);
+    std::string sentWhileOpen;
+    const auto leftOpen = std::make_shared<bool>(false);
+    WhenModal(
+        [&](QDialog* modal) {
+            port_.TakeSent();
+            const QDeadlineTimer deadline(kPatienceMs);
+            while (std::count(sentWhileOpen.begin(), sentWhileOpen.end(), '\n') < 3 && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+                sentWhileOpen += port_.TakeSent();
+            }
+            QTest::mouseClick(Button(modal, IDCANCEL), Qt::LeftButton);
+        },
+        leftOpen);
+
+    QTest::mouseClick(GetDlgItem(panel_.GetHandle(), kComPortKey), Qt::LeftButton);
+
+    EXPECT_FALSE(*leftOpen);
+    // Whole query lines, one a tick.
+    std::size_t lines = 0;
+    for (std::size_t at = 0, end; (end = sentWhileOpen.find("\r\n", at)) != std::string::npos; at = end + 2, ++lines)
+        EXPECT_NE(std::find(protocol::kQueries.begin(), protocol::kQueries.end(), sentWhileOpen.substr(at, end - at)),
+                  protocol::kQueries.end())
+            << sentWhileOpen;
+    EXPECT_GE(lines, 3u);
+}
+
+}  // namespace

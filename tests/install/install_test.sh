@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR and checks what lands there:
+# exactly the listed files, icons of their stated sizes, desktop and AppStream
+# data that pass their validators, manual pages that format without a warning,
+# and no path of the build folder inside any of them.
+#   install_test.sh CMAKE BUILD_DIR LIST
+set -euo pipefail
+cmake=$1 build=$2 list=$3
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+root=$scratch/root
+prefix=/usr
+failed=0
+fail() { echo "FAIL: $*" >&2; failed=1; }
+
+DESTDIR=$root "$cmake" --install "$build" --prefix "$prefix" >"$scratch/install.log" ||
+  { cat "$scratch/install.log" >&2; exit 1; }
+
+(cd "$root$prefix" && find . ! -type d | sed 's|^\./||' | LC_ALL=C sort) >"$scratch/installed"
+LC_ALL=C sort "$list" >"$scratch/expected"
+diff -u "$scratch/expected" "$scratch/installed" >&2 || fail "installed files differ from $list"
+
+for icon in "$root$prefix"/share/icons/hicolor/*/apps/zeltrik.png; do
+  size=$(basename "$(dirname "$(dirname "$icon")")")
+  info=$(file -b "$icon")
+  [[ $info == "PNG image data, ${size/x/ x }, "* ]] || fail "$icon: $info"
+done
+
+desktop=$root$prefix/share/applications/zeltrik.desktop
+if command -v desktop-file-validate >/dev/null; then
+  out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+else
+  echo "desktop-file-validate not installed: desktop entry not validated"
+fi
+if command -v appstreamcli >/dev/null; then
+  # The tree check also ties the AppStream data to its desktop entry.
+  appstreamcli validate-tree --no-net "$root" >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate-tree"; }
+  appstreamcli validate --no-net "$root$prefix"/share/metainfo/*.metainfo.xml >"$scratch/appstream.log" 2>&1 ||
+    { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate"; }
+else
+  echo "appstreamcli not installed: AppStream data not validated"
+fi
+if command -v man >/dev/null; then
+  for page in "$root$prefix"/share/man/man1/*.1.gz; do
+    out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null) &&
+      [ -z "$out" ] || fail "$page: $out"
+  done
+fi
+
+for path in "$build" "$(cd "$build" && pwd -P)"; do
+  found=$(grep -rlF -- "$path" "$root" || true)
+  [ -z "$found" ] || fail "the build folder $path is named in: $found"
+done
+exit "$failed"

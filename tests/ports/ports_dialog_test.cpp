@@ -1,0 +1,99 @@
+// The Ports dialog shows each name's binding among the system's ports and
+// hands back what the user picked; a binding that cannot be stored still holds.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "fakes/fake_toolkit.h"
+#include "ports/bindings_file.h"
+#include "ports/ports_dialog.h"
+
+namespace {
+
+const SystemPort kSerial{"/dev/ttyS0", "", "", "", ""};
+const SystemPort kAdapter{"/dev/ttyUSB1", "FT232R USB UART", "FTDI", "0403:6001", "A10K3P2Q"};
+
+TEST(PortsDialog, EachListStartsAtItsBindingFoundUnderItsNewName) {
+    PortBindings bindings;
+    bindings[1] = PortIdentity{"0403:6001", "A10K3P2Q", "/dev/ttyUSB0"};
+    const PortsDialog dialog(bindings, {kSerial, kAdapter});
+
+    EXPECT_EQ(dialog.List(0)->currentIndex(), 0);
+    EXPECT_EQ(dialog.List(0)->itemText(0), "Default (/dev/ttyS0)");
+    EXPECT_EQ(dialog.List(1)->currentText(), "/dev/ttyUSB1  FT232R USB UART, FTDI, 0403:6001, serial A10K3P2Q");
+    EXPECT_EQ(dialog.List(1)->count(), 3);
+    PortBindings chosen;
+    chosen[1] = IdentityOf(kAdapter);
+    EXPECT_EQ(dialog.Chosen(), chosen);
+}
+
+TEST(PortsDialog, BindingToAPortNotThereIsKeptUnlessAnotherIsPicked) {
+    PortBindings bindings;
+    bindings[2] = PortIdentity{"0403:6015", "", "/dev/ttyUSB3"};
+    const PortsDialog dialog(bindings, {kSerial});
+
+    EXPECT_EQ(dialog.List(2)->currentText(), "0403:6015 (not listed now)");
+    EXPECT_EQ(dialog.Chosen(), bindings);
+}
+
+TEST(PortsDialog, PickedPortsAndDefaultsAreWhatItHandsBack) {
+    PortBindings bindings;
+    bindings[0] = IdentityOf(kSerial);
+    PortsDialog dialog(bindings, {kSerial, kAdapter});
+
+    dialog.List(0)->setCurrentIndex(0);
+    dialog.List(3)->setCurrentIndex(2);
+
+    PortBindings chosen;
+    chosen[3] = PortIdentity{"0403:6001", "A10K3P2Q", "/dev/ttyUSB1"};
+    EXPECT_EQ(dialog.Chosen(), chosen);
+}
+
+TEST(PortsDialog, SaysWhenTheEnvironmentOverridesAPort) {
+    qputenv("ZELTRIK_COM2", "/dev/pts/4");
+    const PortsDialog dialog({}, {});
+    qunsetenv("ZELTRIK_COM2");
+
+    bool noted = false;
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        noted = noted || label->text() == "ZELTRIK_COM2 is set: COM2 opens /dev/pts/4";
+    EXPECT_TRUE(noted);
+}
+
+class ApplyBindingsTest : public testing::Test {
+protected:
+    ~ApplyBindingsTest() override { SetBindingsInForce({}); }
+    FakeToolkit tk;
+    QTemporaryDir dir;
+};
+
+TEST_F(ApplyBindingsTest, KeepsAndStoresThem) {
+    PortBindings bindings;
+    bindings[1] = IdentityOf(kAdapter);
+
+    ApplyBindings(bindings, dir.filePath("ports.ini"));
+
+    EXPECT_EQ(BindingsInForce(), bindings);
+    EXPECT_EQ(LoadBindings(dir.filePath("ports.ini")).bindings, bindings);
+    EXPECT_TRUE(tk.boxes.empty());
+}
+
+TEST_F(ApplyBindingsTest, ThatCannotBeStoredSaysSoAndStillHoldForThisRun) {
+    QFile blocker(dir.filePath("zeltrik"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    PortBindings bindings;
+    bindings[1] = IdentityOf(kAdapter);
+
+    ApplyBindings(bindings, dir.filePath("zeltrik/ports.ini"));
+
+    EXPECT_EQ(BindingsInForce(), bindings);
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    EXPECT_NE(tk.boxes[0].text.find("could not be saved"), std::string::npos) << tk.boxes[0].text;
+    EXPECT_EQ(tk.boxes[0].style, MB_ICONEXCLAMATION);
+}
+
+}  // namespace

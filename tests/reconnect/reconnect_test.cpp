@@ -1,0 +1,188 @@
+// A lost port is tried again every 2 s without a box, and the poll goes on
+// when it opens: the panel over the scripted port, in the program's rhythm of
+// a tick and a check every 100 ms on the port's clock.
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "panel/panel_fixture.h"
+#include "reconnect/reconnect.h"
+#include "reconnect/reconnect_timer.h"
+
+namespace {
+
+constexpr int kOnlineLamp = 2005;
+constexpr int kComPortKey = 113;
+constexpr std::uint32_t kStepMs = 100;
+const std::string kReply = "V12.34A1.500W018.5";
+
+class ReconnectTest : public PanelTest {
+protected:
+    ReconnectTest() : previousDir_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+    ~ReconnectTest() override { QDir::setCurrent(previousDir_); }
+
+    void RunFor(std::uint32_t ms) {
+        for (std::uint32_t t = 0; t < ms; t += kStepMs) {
+            port.now += kStepMs;
+            const std::size_t opensBefore = port.opens.size();
+            Tick();
+            reconnect.Check();
+            if (port.opens.size() > opensBefore) tries.push_back(port.now);
+        }
+    }
+    // The port that the next tries open stays away until Return(name).
+    void Away(const char* name) { port.openResult[name] = IE_BADID; }
+    void Return(const char* name) { port.openResult.erase(name); }
+
+    std::vector<std::string> TriedNames() const {
+        std::vector<std::string> names;
+        for (const FakePort::Open& open : port.opens) names.push_back(open.name);
+        return names;
+    }
+    std::vector<std::string> BoxTexts() const {
+        std::vector<std::string> texts;
+        for (const RecordedBox& box : tk.boxes) texts.push_back(box.text);
+        return texts;
+    }
+
+    std::ostringstream log;
+    Reconnect reconnect{log};
+    std::vector<std::uint32_t> tries;  // the clock at each open
+
+private:
+    QTemporaryDir dir_;
+    QString previousDir_;
+};
+
+TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePollGoesOn) {
+    Answer(kReply);
+    ASSERT_TRUE(Enabled(kOnlineLamp));
+    port.gone = true;
+    Away("COM2");
+    port.transmitIds.clear();
+    port.opens.clear();
+
+    Tick();
+    EXPECT_EQ(port.transmitIds.size(), 1u) << "a send to a gone device waited";
+    RunFor(6000);
+    EXPECT_FALSE(Enabled(kOnlineLamp));
+    port.gone = false;
+    Return("COM2");
+    RunFor(2000);
+    port.TakeSent();
+    // The offline count running on may clear one cycle's text.
+    Answer(kReply);
+    Answer(kReply);
+
+    EXPECT_TRUE(Enabled(kOnlineLamp));
+    EXPECT_NE(port.TakeSent().find("V\r\n"), std::string::npos);
+    ASSERT_EQ(tries.size(), 3u);
+    for (std::size_t i = 1; i < tries.size(); ++i) EXPECT_EQ(tries[i] - tries[i - 1], 2000u);
+    EXPECT_EQ(TriedNames(), (std::vector<std::string>{"COM2", "COM2", "COM2"}));
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kTxErrorText});
+    EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+}
+
+TEST_F(ReconnectTest, StartUpOpenThatFailedShowsItsBoxThenIsTriedUntilThePortComes) {
+    ClosePort();
+    Away("COM2");
+    OpenPortByIndex(ConfigData[0], nullptr);
+    port.opens.clear();
+
+    RunFor(4000);
+    EXPECT_EQ(tries.size(), 1u);
+    Return("COM2");
+    RunFor(2000);
+
+    EXPECT_GE(Com2.CommId, 0);
+    EXPECT_EQ(tries.size(), 2u);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Open Com2 Fail !", kTxErrorText}));
+    EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+}
+
+TEST_F(ReconnectTest, OkInSetupMovesTheTriesToTheChosenPort) {
+    port.gone = true;
+    Away("COM2");
+    Away("COM3");
+    RunFor(3000);
+    ASSERT_EQ(TriedNames().back(), "COM2");
+    tk.answerModal = [](TDialog& dialog) {
+        qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), 101))->setCurrentIndex(2);
+        dialog.EvCommand(BN_CLICKED, IDOK);
+    };
+    Click(kComPortKey);
+    ASSERT_EQ(TriedNames().back(), "COM3");
+    port.gone = false;  // went with the COM2 that Setup closed
+    tries.clear();
+
+    RunFor(2000);
+    Return("COM3");
+    RunFor(2000);
+
+    EXPECT_EQ(TriedNames().back(), "COM3");
+    EXPECT_EQ(tries.size(), 2u);
+    EXPECT_GE(Com2.CommId, 0);
+    EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM3 is open again\n");
+}
+
+TEST_F(ReconnectTest, LiveLineThatDoesNotAnswerIsNeverReopened) {
+    RunFor(10000);
+
+    EXPECT_TRUE(tries.empty());
+    EXPECT_FALSE(reconnect.Retrying());
+    EXPECT_EQ(log.str(), "");
+}
+
+TEST_F(ReconnectTest, NoTryWhileASendIsGoingOn) {
+    port.gone = true;
+    RunFor(2100);
+    ASSERT_FALSE(tries.empty());
+    const std::size_t triesBefore = tries.size();
+    InTXString = 1;
+
+    RunFor(4000);
+
+    EXPECT_EQ(tries.size(), triesBefore);
+    InTXString = 0;
+}
+
+// A working port must not wake the program: the timer runs only between a
+// loss, seen after a cycle, and the port's return.
+TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
+    Answer(kReply);
+    std::ostringstream timerLog;
+    ReconnectTimer timer(timerLog);
+    EXPECT_FALSE(timer.Running());
+    timer.AfterCycle();
+    EXPECT_FALSE(timer.Running());
+
+    port.gone = true;
+    Away("COM2");
+    timer.AfterCycle();
+    EXPECT_TRUE(timer.Running());
+    port.gone = false;
+    Return("COM2");
+    port.now += kReconnectEveryMs;
+    timer.AfterCycle();
+
+    EXPECT_FALSE(timer.Running());
+    EXPECT_EQ(timerLog.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+}
+
+TEST_F(ReconnectTest, TheTimerTriesAFailedStartUpOpenFromTheStart) {
+    ClosePort();
+    Away("COM2");
+    OpenPortByIndex(ConfigData[0], nullptr);
+    std::ostringstream timerLog;
+    ReconnectTimer timer(timerLog);
+
+    EXPECT_TRUE(timer.Running());
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The trend's model: the ring and its bounds, the gaps, and the window of time.
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "trend/trend_model.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::system_clock;
+
+const Clock::time_point kStart = Clock::time_point(std::chrono::sys_days{std::chrono::year(2026) / 12 / 22});
+
+double Ms(Clock::time_point t) {
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
+}
+
+PanelSnapshot Shown(Clock::time_point time, const std::string& volts, bool online = true) {
+    PanelSnapshot s;
+    s.time = time;
+    s.readings = {volts, "0.480", "005.8", "15", "1.00", "060", " 05", " 10"};
+    s.online = online;
+    return s;
+}
+
+// The voltage's lines as (seconds after the start, volts).
+std::vector<std::vector<std::pair<double, double>>> Voltage(const TrendModel& m, Clock::time_point from = kStart) {
+    std::vector<std::vector<std::pair<double, double>>> lines;
+    for (const TrendLine& line : m.Lines(TrendQuantity::kVoltage, from)) {
+        lines.emplace_back();
+        for (const TrendPoint& p : line) lines.back().emplace_back((p.ms - Ms(kStart)) / 1000, p.value);
+    }
+    return lines;
+}
+
+using Lines = std::vector<std::vector<std::pair<double, double>>>;
+
+TEST(TrendRing, KeepsTheNewestUpToItsCapacityAndGrowsNoFurther) {
+    TrendModel m(4);
+    for (int i = 0; i < 10; ++i) m.Add(Shown(kStart + i * 1s, std::to_string(i)));
+    EXPECT_EQ(m.Size(), 4u);
+    EXPECT_EQ(m.Storage(), 4u);
+    EXPECT_EQ(Voltage(m), (Lines{{{6, 6}, {7, 7}, {8, 8}, {9, 9}}}));
+}
+
+TEST(TrendRing, HoldsADayAtTwoSnapshotsASecondInItsFullSize) {
+    TrendModel m;
+    for (std::size_t i = 0; i < TrendModel::kCapacity + 100; ++i) m.Add(Shown(kStart + i * 250ms, "12.00"));
+    EXPECT_EQ(m.Size(), TrendModel::kCapacity);
+    EXPECT_EQ(m.Storage(), TrendModel::kCapacity);
+    EXPECT_EQ(TrendModel::kCapacity, 2u * 24 * 3600);
+}
+
+TEST(TrendRing, ForgetsWhatIsOlderThanADay) {
+    TrendModel m(4);
+    m.Add(Shown(kStart, "1"));
+    m.Add(Shown(kStart + 1s, "2"));
+    m.Add(Shown(kStart + 2s, "3"));
+    m.Add(Shown(kStart + 24h + 1500ms, "4"));
+    EXPECT_EQ(m.Size(), 2u);
+    // Growing again after the old ones went keeps the order.
+    m.Add(Shown(kStart + 24h + 2s, "5"));
+    m.Add(Shown(kStart + 24h + 3s, "6"));
+    m.Add(Shown(kStart + 24h + 4s, "7"));
+    EXPECT_EQ(m.Size(), 4u);
+    const double day = 24 * 3600;
+    EXPECT_EQ(Voltage(m), (Lines{{{day + 1.5, 4}, {day + 2, 5}, {day + 3, 6}, {day + 4, 7}}}));
+}
+
+TEST(TrendGaps, TheLineBreaksWhereTheSupplyWasOffline) {
+    TrendModel m;
+    m.Add(Shown(kStart, "12.00"));
+    m.Add(Shown(kStart + 1s, "12.10"));
+    m.Add(Shown(kStart + 2s, "00.00", false));
+    m.Add(Shown(kStart + 3s, "00.00", false));
+    // Answering again, with the offline display's zeros where nothing came yet.
+    m.Add(Shown(kStart + 4s, "00.00"));
+    m.Add(Shown(kStart + 5s, "12.20"));
+    const Lines lines = Voltage(m);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), 2u);
+    ASSERT_EQ(lines[1].size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[1][0].first, 5);
+    EXPECT_NEAR(lines[1][0].second, 12.2, 1e-5);
+}
+
+TEST(TrendGaps, AReadingWithoutANumberBreaksOnlyItsOwnLine) {
+    TrendModel m;
+    m.Add(Shown(kStart, "12.00"));
+    m.Add(Shown(kStart + 1s, "12."));
+    m.Add(Shown(kStart + 2s, ""));
+    m.Add(Shown(kStart + 3s, "1x.00"));
+    m.Add(Shown(kStart + 4s, " 12"));
+    EXPECT_EQ(Voltage(m), (Lines{{{0, 12}, {1, 12}}, {{4, 12}}}));
+    EXPECT_EQ(m.Lines(TrendQuantity::kCurrent, kStart).size(), 1u);
+    EXPECT_EQ(m.Lines(TrendQuantity::kCurrent, kStart)[0].size(), 5u);
+}
+
+TEST(TrendGaps, EachQuantityReadsItsOwnDisplay) {
+    TrendModel m;
+    m.Add(Shown(kStart, "12.00"));
+    const auto only = [&](TrendQuantity q) { return m.Lines(q, kStart).at(0).at(0).value; };
+    EXPECT_FLOAT_EQ(only(TrendQuantity::kVoltage), 12.0f);
+    EXPECT_FLOAT_EQ(only(TrendQuantity::kCurrent), 0.48f);
+    EXPECT_FLOAT_EQ(only(TrendQuantity::kPower), 5.8f);
+    EXPECT_FLOAT_EQ(only(TrendQuantity::kVoltageLimit), 15.0f);
+    EXPECT_FLOAT_EQ(only(TrendQuantity::kCurrentLimit), 1.0f);
+}
+
+TEST(TrendWindowOfTime, StartsAtTheTimeAsked) {
+    TrendModel m;
+    for (int i = 0; i < 5; ++i) m.Add(Shown(kStart + i * 1min, std::to_string(i)));
+    EXPECT_EQ(Voltage(m, kStart + 2min), (Lines{{{120, 2}, {180, 3}, {240, 4}}}));
+    EXPECT_EQ(Voltage(m, kStart + 5min), Lines{});
+}
+
+struct RangeCase {
+    const char* name;
+    std::chrono::milliseconds latestAfterStart;
+    std::chrono::minutes span;
+    std::chrono::milliseconds toAfterStart;
+    friend void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TrendRanges : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(TrendRanges, EndOnTheNextTenthOfTheSpanAndHoldTheLatest) {
+    const RangeCase& c = GetParam();
+    const TrendRange range = RangeShowing(kStart + c.latestAfterStart, c.span);
+    const auto to = static_cast<std::int64_t>(Ms(kStart + c.toAfterStart));
+    EXPECT_EQ(range.toMs, to);
+    EXPECT_EQ(range.toMs - range.fromMs, std::chrono::milliseconds(c.span).count());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Range, TrendRanges,
+    testing::Values(RangeCase{"OnAStep", 60s, 10min, 60s}, RangeCase{"JustAfterAStep", 60001ms, 10min, 120s},
+                    RangeCase{"JustBeforeAStep", 119999ms, 10min, 120s}, RangeCase{"OneMinuteInSixSeconds", 7s, 1min, 12s},
+                    RangeCase{"AnHourInSixMinutes", 61min, 60min, 66min}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The trend window and its menu entry, headless.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QChartView>
+#include <QComboBox>
+#include <QDateTimeAxis>
+#include <QImage>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "fakes/scratch_dir.h"
+#include "menu/panel_menu.h"
+#include "trend/trend_tool.h"
+#include "trend/trend_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::system_clock;
+
+PanelSnapshot Shown(Clock::time_point time, const char* volts, bool online = true) {
+    PanelSnapshot s;
+    s.time = time;
+    s.readings = {volts, "0.480", "005.8", "15", "1.00", "060", " 05", " 10"};
+    s.online = online;
+    return s;
+}
+
+struct Reported {
+    QString caption;
+    std::string path;
+};
+
+class TrendWindowTest : public testing::Test {
+protected:
+    FilePrompts Prompts() {
+        return {[this](QWidget*, const QString& caption, const QString&, const QString&, bool appends) {
+                    askedCaption = caption;
+                    askedAppends = appends;
+                    return answer;
+                },
+                [this](QWidget*, const QString& caption, const std::string& path) {
+                    reported.push_back({caption, path});
+                }};
+    }
+    static std::size_t PointsOf(const std::vector<QLineSeries*>& series) {
+        std::size_t n = 0;
+        for (const QLineSeries* s : series) n += static_cast<std::size_t>(s->count());
+        return n;
+    }
+    static std::size_t DrawnLines(const std::vector<QLineSeries*>& series) {
+        std::size_t n = 0;
+        for (const QLineSeries* s : series) n += s->count() > 0 ? 1 : 0;
+        return n;
+    }
+    QString Path(const char* name) const { return QString::fromStdString(dir_ / name); }
+
+    TrendWindow window{Prompts()};
+    QString answer;
+    QString askedCaption;
+    bool askedAppends = true;
+    std::vector<Reported> reported;
+    ScratchDir dir_;
+    const Clock::time_point now = Clock::now();
+};
+
+TEST_F(TrendWindowTest, IsTitledResizableAndShowsTenMinutesOfOneTenOrSixty) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVEN Remote Control Tester - Trend"));
+    EXPECT_NE(window.minimumSize(), window.maximumSize());
+    const auto* span = window.findChild<QComboBox*>();
+    ASSERT_NE(span, nullptr);
+    ASSERT_EQ(span->count(), 3);
+    EXPECT_EQ(span->itemText(0), QStringLiteral("1 min"));
+    EXPECT_EQ(span->itemText(1), QStringLiteral("10 min"));
+    EXPECT_EQ(span->itemText(2), QStringLiteral("60 min"));
+    EXPECT_EQ(span->currentIndex(), 1);
+    EXPECT_EQ(window.findChildren<QChartView*>().size(), 2) << "voltage and current above, power below";
+}
+
+TEST_F(TrendWindowTest, KeepsSnapshotsWhileClosedAndDrawsThemWhenShown) {
+    window.Observe(Shown(now - 2s, "12.00"));
+    window.Observe(Shown(now - 1s, "12.10"));
+    EXPECT_EQ(window.Model().Size(), 2u);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 0u) << "nothing is drawn while closed";
+    window.show();
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 2u);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kPower)), 2u);
+    window.Observe(Shown(now, "12.20"));
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 3u);
+}
+
+TEST_F(TrendWindowTest, DrawsAGapWhereTheSupplyWasOfflineAndTheLimitsDashed) {
+    window.show();
+    window.Observe(Shown(now - 3s, "12.00"));
+    window.Observe(Shown(now - 2s, "00.00", false));
+    window.Observe(Shown(now - 1s, "12.00"));
+    window.Observe(Shown(now, "12.00"));
+    EXPECT_EQ(DrawnLines(window.SeriesOf(TrendQuantity::kVoltage)), 2u);
+    EXPECT_EQ(DrawnLines(window.SeriesOf(TrendQuantity::kCurrentLimit)), 2u);
+    for (const TrendQuantity q : {TrendQuantity::kVoltageLimit, TrendQuantity::kCurrentLimit})
+        for (const QLineSeries* s : window.SeriesOf(q)) EXPECT_EQ(s->pen().style(), Qt::DashLine);
+    for (const QLineSeries* s : window.SeriesOf(TrendQuantity::kVoltage)) EXPECT_EQ(s->pen().style(), Qt::SolidLine);
+    // Back online for good: the broken line is drawn as one again.
+    window.findChild<QComboBox*>()->setCurrentIndex(0);
+    window.Observe(Shown(now + 59s, "12.00"));
+    EXPECT_EQ(DrawnLines(window.SeriesOf(TrendQuantity::kVoltage)), 1u);
+}
+
+TEST_F(TrendWindowTest, ScrollsOverTheChosenSpanWithTheLatestSnapshotInIt) {
+    window.show();
+    window.Observe(Shown(now - 5min, "11.00"));
+    window.Observe(Shown(now, "12.00"));
+    const auto span = [&] { return window.TimeAxis()->min().msecsTo(window.TimeAxis()->max()); };
+    const auto ahead = [&] {
+        return window.TimeAxis()->max().toMSecsSinceEpoch() -
+               std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    };
+    EXPECT_EQ(span(), 10 * 60 * 1000);
+    EXPECT_GE(ahead(), 0);
+    EXPECT_LT(ahead(), 60 * 1000);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 2u);
+    window.findChild<QComboBox*>()->setCurrentIndex(0);
+    EXPECT_EQ(span(), 60 * 1000);
+    EXPECT_LT(ahead(), 6 * 1000);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 1u) << "five minutes ago is out of the window";
+    window.findChild<QComboBox*>()->setCurrentIndex(2);
+    EXPECT_EQ(span(), 60 * 60 * 1000);
+    // An hour later the axis has moved on with the snapshots.
+    window.Observe(Shown(now + 1h, "12.00"));
+    EXPECT_GE(ahead(), 60 * 60 * 1000);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 1u);
+}
+
+TEST_F(TrendWindowTest, SaveImageWritesAPngOfThePlot) {
+    window.show();
+    window.Observe(Shown(now, "12.00"));
+    answer = Path("trend.png");
+    window.findChild<QPushButton*>()->click();
+    EXPECT_EQ(askedCaption, QStringLiteral("Save image"));
+    EXPECT_FALSE(askedAppends) << "an image replaces a file only when the user says so";
+    QImage image;
+    ASSERT_TRUE(image.load(answer, "PNG"));
+    EXPECT_GT(image.width(), 100);
+    EXPECT_GT(image.height(), 100);
+    EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(TrendWindowTest, AnImageThatCannotBeWrittenGivesOneBox) {
+    window.show();
+    answer = Path("missing/trend.png");
+    window.findChild<QPushButton*>()->click();
+    ASSERT_EQ(reported.size(), 1u);
+    EXPECT_EQ(reported[0].caption, QStringLiteral("Save image"));
+    EXPECT_EQ(reported[0].path, answer.toStdString());
+}
+
+TEST(TrendTool, TheEntryOpensTheWindowBesideThePanelAndClosingItLeavesThePanel) {
+    QWidget panel;
+    panel.setGeometry(10, 10, 300, 200);
+    panel.show();
+    PanelMenu menu(&panel);
+    TrendTool tool(menu, &panel, FilePrompts{}, false);
+    ASSERT_EQ(panel.actions().size(), 1);
+    QAction* entry = panel.actions()[0];
+    EXPECT_EQ(entry->text(), QStringLiteral("Trend…"));
+    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
+    EXPECT_FALSE(tool.Window().isVisible());
+    entry->trigger();
+    EXPECT_TRUE(tool.Window().isVisible());
+    EXPECT_GT(tool.Window().x(), panel.x()) << "beside the panel, not over it";
+    tool.Window().close();
+    EXPECT_FALSE(tool.Window().isVisible());
+    EXPECT_TRUE(panel.isVisible());
+    tool.Observe(Shown(Clock::now(), "12.00"));
+    EXPECT_EQ(tool.Window().Model().Size(), 1u);
+    entry->trigger();
+    EXPECT_TRUE(tool.Window().isVisible());
+}
+
+TEST(TrendTool, OpensAtOnceWhenAskedFromTheStart) {
+    QWidget panel;
+    panel.show();
+    PanelMenu menu(&panel);
+    TrendTool tool(menu, &panel, FilePrompts{}, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.Window().isVisible(); }, 5000));
+}
+
+}  // namespace
