@@ -123,7 +123,7 @@ void StopReadNotification(QSerialPort& port) {
 }
 
 // Reads what waits in the device without waiting and without the port's
-// notifiers: the count, 0 when nothing waits, -1 on an error the port must see.
+// notifiers: the count, 0 when nothing came, -1 on an error the port must see.
 qint64 ReadDevice(QSerialPort& port, char* buffer, qint64 size) {
 #ifdef Q_OS_UNIX
     const ssize_t count = ::read(port.handle(), buffer, static_cast<std::size_t>(size));
@@ -194,10 +194,13 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     // off, the next ones wait in the device.
     raw->setReadBufferSize(1);
     StopReadNotification(*raw);
-    // Bytes leave whenever the event loop turns, as from the port's own queue.
+    // Bytes leave whenever the event loop turns, as from the port's own queue:
+    // before it blocks, and as it starts or ends a pass (a pass that does not
+    // wait never blocks).
     if (auto* loop = QAbstractEventDispatcher::instance()) {
         const auto handOver = [this, slot] { HandOver(*slots_[slot].port, slots_[slot].taken); };
         QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, raw, handOver);
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, raw, handOver);
     }
     slots_[slot] = {std::move(port), txQueue, {}};
     return slot;
@@ -248,8 +251,9 @@ int QtCommPort::ReadComm(int id, char* buffer, int size) {
     if (count < size) {
         const qint64 more = ReadDevice(*port, buffer + count, size - count);
         if (more > 0) count += more;
-        // The port's own read meets the error too, and reports it.
-        if (more < 0) port->waitForReadyRead(0);
+        // Nothing read may be a device that has gone (a hung-up terminal reads
+        // as empty): the port's own wait tells, and reports it.
+        else port->waitForReadyRead(0);
     }
     if (port->isOpen()) StopReadNotification(*port);
     return static_cast<int>(count);
