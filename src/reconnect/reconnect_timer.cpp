@@ -10,8 +10,9 @@ constexpr int kCheckEveryMs = 100;
 ReconnectTimer::ReconnectTimer(std::ostream& log) : reconnect_(log) {
     timer_.setInterval(kCheckEveryMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
-    // A start-up open that failed is tried from the start.
-    Check();
+    // The first check comes once the start-up open has been made: a port that
+    // failed is tried from then on, one that opened stops the timer.
+    timer_.start();
 }
 
 void ReconnectTimer::Check() {

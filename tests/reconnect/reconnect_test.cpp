@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdint>
 #include <sstream>
@@ -158,7 +159,6 @@ TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     Answer(kReply);
     std::ostringstream timerLog;
     ReconnectTimer timer(timerLog);
-    EXPECT_FALSE(timer.Running());
     timer.AfterCycle();
     EXPECT_FALSE(timer.Running());
 
@@ -175,14 +175,20 @@ TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     EXPECT_EQ(timerLog.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
 }
 
-TEST_F(ReconnectTest, TheTimerTriesAFailedStartUpOpenFromTheStart) {
-    ClosePort();
-    Away("COM2");
-    OpenPortByIndex(ConfigData[0], nullptr);
-    std::ostringstream timerLog;
-    ReconnectTimer timer(timerLog);
+// The timer exists before the start-up open is made.
+TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
+    for (const bool opens : {true, false}) {
+        ClosePort();
+        if (!opens) Away("COM2");
+        std::ostringstream timerLog;
+        ReconnectTimer timer(timerLog);
+        OpenPortByIndex(ConfigData[0], nullptr);
 
-    EXPECT_TRUE(timer.Running());
+        QTest::qWait(300);
+
+        EXPECT_EQ(timer.Running(), !opens) << "opens " << opens;
+        EXPECT_EQ(timerLog.str(), opens ? "" : "zeltrik: COM2 is not open; trying it every 2 s\n") << "opens " << opens;
+    }
 }
 
 }  // namespace
