@@ -194,15 +194,20 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     // off, the next ones wait in the device.
     raw->setReadBufferSize(1);
     StopReadNotification(*raw);
-    // Bytes leave whenever the event loop turns, as from the port's own queue:
-    // before it blocks, and as it starts or ends a pass (a pass that does not
-    // wait never blocks).
+    // Bytes leave whenever the event loop turns: before it blocks, and as a
+    // pass begins, since a pass that does not wait never blocks. A byte taken
+    // since the last pass began holds them back: more of the same send come
+    // between the program's own passes, and they leave together.
     if (auto* loop = QAbstractEventDispatcher::instance()) {
-        const auto handOver = [this, slot] { HandOver(*slots_[slot].port, slots_[slot].taken); };
-        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, raw, handOver);
-        QObject::connect(loop, &QAbstractEventDispatcher::awake, raw, handOver);
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, raw,
+                         [this, slot] { HandOver(*slots_[slot].port, slots_[slot].taken); });
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, raw, [this, slot] {
+            Slot& s = slots_[slot];
+            if (!s.takenInPass) HandOver(*s.port, s.taken);
+            s.takenInPass = false;
+        });
     }
-    slots_[slot] = {std::move(port), txQueue, {}};
+    slots_[slot] = {std::move(port), txQueue, {}, false};
     return slot;
 }
 
@@ -230,6 +235,7 @@ int QtCommPort::TransmitCommChar(int id, char c) {
     const auto queued = port->bytesToWrite() + static_cast<qint64>(slot.taken.size());
     if (!port->isOpen() || queued >= static_cast<qint64>(slot.txQueue)) return 1;
     slot.taken += c;
+    slot.takenInPass = true;
     return 0;
 }
 
@@ -248,14 +254,19 @@ int QtCommPort::ReadComm(int id, char* buffer, int size) {
     const qint64 buffered = std::min<qint64>(port->bytesAvailable(), size);
     qint64 count = buffered > 0 ? port->read(buffer, buffered) : 0;
     if (count < 0) return -1;
+    bool portRead = buffered > 0;
     if (count < size) {
         const qint64 more = ReadDevice(*port, buffer + count, size - count);
-        if (more > 0) count += more;
-        // Nothing read may be a device that has gone (a hung-up terminal reads
-        // as empty): the port's own wait tells, and reports it.
-        else port->waitForReadyRead(0);
+        if (more > 0) {
+            count += more;
+        } else {
+            // Nothing read may be a device that has gone (a hung-up terminal
+            // reads as empty): the port's own wait tells, and reports it.
+            port->waitForReadyRead(0);
+            portRead = true;
+        }
     }
-    if (port->isOpen()) StopReadNotification(*port);
+    if (portRead && port->isOpen()) StopReadNotification(*port);
     return static_cast<int>(count);
 }
 
