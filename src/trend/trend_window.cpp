@@ -199,6 +199,8 @@ void TrendWindow::ShowBeside(const QWidget* panel) {
     int x = frame.right() + 8;
     if (x + width() > screen.right()) x = std::max(screen.left(), screen.right() - width());
     move(x, frame.top());
+    // It belongs with the panel: the same icon in the task bar.
+    setWindowIcon(panel->window()->windowIcon());
     show();
     raise();
     activateWindow();

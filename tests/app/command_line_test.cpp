@@ -134,8 +134,11 @@ TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
     qputenv("XDG_CONFIG_HOME", before);
     EXPECT_FALSE(parsed.run.has_value());
     EXPECT_EQ(parsed.exitStatus, 0);
+    // Each name starts a line, the first one included.
+    std::string lines = "\n";
+    lines += out.str();
     for (const char* name : {"\nCOM1  ", "\nCOM2  ", "\nCOM3  ", "\nCOM4  "})
-        EXPECT_NE(("\n" + out.str()).find(name), std::string::npos) << out.str();
+        EXPECT_NE(lines.find(name), std::string::npos) << out.str();
     EXPECT_EQ(err.str(), "");
 }
 

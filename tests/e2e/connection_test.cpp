@@ -74,6 +74,19 @@ TEST_F(Reconnected, SupplyThatWasNotThereAtStartIsFoundAfterTheBox) {
     EXPECT_EQ(services.boxes[0], (RecordedBox{"Open Com2 Fail !", "Open Rs232 COM Port"}));
 }
 
+TEST_F(Reconnected, PortsEntryIsOnThePanelsContextMenuWithCtrlP) {
+    auto sim = std::make_unique<SimProcess>(dir.path(), "sim", QStringList{"--link", link});
+    std::vector<QKeySequence> shortcuts;
+    RunWith({{[&] { return Online(); },
+              [&] {
+                  for (const QAction* action : app->MyDialog->GetHandle()->actions())
+                      if (action->text() == QStringLiteral("Ports…")) shortcuts.push_back(action->shortcut());
+                  Click(kExitKey);
+              }}});
+
+    EXPECT_EQ(shortcuts, std::vector<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_P)});
+}
+
 struct SignalCase {
     const char* name;
     int signal;

@@ -27,9 +27,9 @@ expect Version "$version"
 expect Architecture "$arch"
 expect Section electronics
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is no 'name <address>'"
-# Worked out from the binaries: the C library and Qt's serial port and widgets.
+# Worked out from the binaries: the C library and Qt's serial port, widgets and charts.
 depends=$(field Depends)
-for library in libc6 libqt6serialport6 libqt6widgets6; do
+for library in libc6 libqt6serialport6 libqt6widgets6 libqt6charts6; do
   [[ $depends == *"$library"* ]] || fail "Depends '$depends' lacks $library"
 done
 description=$(field Description)

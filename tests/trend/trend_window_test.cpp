@@ -7,8 +7,10 @@
 #include <QChartView>
 #include <QComboBox>
 #include <QDateTimeAxis>
+#include <QIcon>
 #include <QImage>
 #include <QLineSeries>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -166,6 +168,9 @@ TEST_F(TrendWindowTest, AnImageThatCannotBeWrittenGivesOneBox) {
 TEST(TrendTool, TheEntryOpensTheWindowBesideThePanelAndClosingItLeavesThePanel) {
     QWidget panel;
     panel.setGeometry(10, 10, 300, 200);
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    panel.setWindowIcon(icon);
     panel.show();
     PanelMenu menu(&panel);
     TrendTool tool(menu, &panel, FilePrompts{}, false);
@@ -177,6 +182,7 @@ TEST(TrendTool, TheEntryOpensTheWindowBesideThePanelAndClosingItLeavesThePanel) 
     entry->trigger();
     EXPECT_TRUE(tool.Window().isVisible());
     EXPECT_GT(tool.Window().x(), panel.x()) << "beside the panel, not over it";
+    EXPECT_EQ(tool.Window().windowIcon().cacheKey(), panel.windowIcon().cacheKey());
     tool.Window().close();
     EXPECT_FALSE(tool.Window().isVisible());
     EXPECT_TRUE(panel.isVisible());
