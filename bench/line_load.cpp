@@ -64,15 +64,15 @@ long ResidentKb() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Counts the paint events of the displays, so that a decode that drew the same
-// text as before still shows.
-class PaintCounter : public QObject {
+// The text each display last painted: what is on the screen. A display that
+// is given the text it shows already is not painted again.
+class PaintedText : public QObject {
 public:
-    std::map<QObject*, int> paints;
+    std::map<QObject*, std::string> text;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints[watched];
+        if (event->type() == QEvent::Paint) text[watched] = GetDrawnText(static_cast<QWidget*>(watched)).text;
         return QObject::eventFilter(watched, event);
     }
 };
@@ -91,7 +91,7 @@ struct Counts {
 class WatchedPort : public QtCommPort {
 public:
     Counts counts;
-    PaintCounter painted;
+    PaintedText painted;
     std::function<HWND(int)> control;
 
     int ReadComm(int id, char* buffer, int size) override {
@@ -107,7 +107,6 @@ public:
         }
         if (CycleDone != 0) {
             pending_ = decode::DecodeCycle(text);
-            painted.paints.clear();
         }
         return count;
     }
@@ -123,7 +122,8 @@ private:
             if (!reply.fields[f]) continue;
             ++counts.inLimit;
             HWND display = control(kFieldControl[f]);
-            if (GetDrawnText(display).text == expected[kFieldControl[f]] && painted.paints[display] > 0)
+            const std::string& want = expected[kFieldControl[f]];
+            if (GetDrawnText(display).text == want && painted.text[display] == want)
                 ++counts.shown;
         }
         if (reply.status) {

@@ -1,12 +1,15 @@
 #include "link/qt_comm_port.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <string_view>
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QString>
 #include <QtGlobal>
 
@@ -110,6 +113,49 @@ QSerialPort::FlowControl FlowOf(const DCB& dcb) {
     return QSerialPort::NoFlowControl;
 }
 
+// Received bytes are only wanted at the poll tick, which takes them from the
+// device itself: with the port's read notification off, the bytes of a reply
+// do not wake the loop as they come in. The port turns it on again whenever
+// its own buffer is read.
+void StopReadNotification(QSerialPort& port) {
+    for (QSocketNotifier* notifier : port.findChildren<QSocketNotifier*>())
+        if (notifier->type() == QSocketNotifier::Read) notifier->setEnabled(false);
+}
+
+// Reads what waits in the device without waiting and without the port's
+// notifiers: the count, 0 when nothing came, -1 on an error the port must see.
+qint64 ReadDevice(QSerialPort& port, char* buffer, qint64 size) {
+#ifdef Q_OS_UNIX
+    const ssize_t count = ::read(port.handle(), buffer, static_cast<std::size_t>(size));
+    if (count >= 0) return count;
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
+#else
+    return -1;
+#endif
+}
+
+// Hands bytes to the device itself: how many it took.
+qint64 WriteDevice(QSerialPort& port, const std::string& bytes) {
+#ifdef Q_OS_UNIX
+    const ssize_t count = ::write(port.handle(), bytes.data(), bytes.size());
+    return count > 0 ? count : 0;
+#else
+    return 0;
+#endif
+}
+
+// The bytes sent since the loop last turned go to the device in one write,
+// and the loop need not wake again to flush them. The port's own queue keeps
+// what the device will not take yet, and meets the device's errors.
+void HandOver(QSerialPort& port, std::string& taken) {
+    if (!taken.empty() && port.isOpen()) {
+        const qint64 direct = port.bytesToWrite() == 0 ? WriteDevice(port, taken) : 0;
+        const auto size = static_cast<qint64>(taken.size());
+        if (direct < size) port.write(taken.data() + direct, size - direct);
+    }
+    taken.clear();
+}
+
 }  // namespace
 
 QtCommPort::QtCommPort() = default;
@@ -144,11 +190,24 @@ int QtCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     QObject::connect(raw, &QSerialPort::errorOccurred, raw, [raw](QSerialPort::SerialPortError error) {
         if (error == QSerialPort::ResourceError || (error == QSerialPort::ReadError && HungUp(*raw))) raw->close();
     });
-    // Received bytes are only wanted at the poll tick: past one buffered byte
-    // they wait in the device, so a byte-by-byte line does not wake the loop
-    // for each of them.
+    // Should a byte get into the port's buffer before its notification is
+    // off, the next ones wait in the device.
     raw->setReadBufferSize(1);
-    slots_[slot] = {std::move(port), txQueue};
+    StopReadNotification(*raw);
+    // Bytes leave whenever the event loop turns: before it blocks, and as a
+    // pass begins, since a pass that does not wait never blocks. A byte taken
+    // since the last pass began holds them back: more of the same send come
+    // between the program's own passes, and they leave together.
+    if (auto* loop = QAbstractEventDispatcher::instance()) {
+        QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, raw,
+                         [this, slot] { HandOver(*slots_[slot].port, slots_[slot].taken); });
+        QObject::connect(loop, &QAbstractEventDispatcher::awake, raw, [this, slot] {
+            Slot& s = slots_[slot];
+            if (!s.takenInPass) HandOver(*s.port, s.taken);
+            s.takenInPass = false;
+        });
+    }
+    slots_[slot] = {std::move(port), txQueue, {}, false};
     return slot;
 }
 
@@ -172,8 +231,12 @@ int QtCommPort::SetCommState(const DCB& dcb) {
 int QtCommPort::TransmitCommChar(int id, char c) {
     QSerialPort* port = Open(id);
     if (!port) return -1;
-    if (!port->isOpen() || port->bytesToWrite() >= static_cast<qint64>(slots_[id].txQueue)) return 1;
-    return port->write(&c, 1) == 1 ? 0 : -1;
+    Slot& slot = slots_[id];
+    const auto queued = port->bytesToWrite() + static_cast<qint64>(slot.taken.size());
+    if (!port->isOpen() || queued >= static_cast<qint64>(slot.txQueue)) return 1;
+    slot.taken += c;
+    slot.takenInPass = true;
+    return 0;
 }
 
 int QtCommPort::GetCommError(int id) {
@@ -187,17 +250,23 @@ int QtCommPort::GetCommError(int id) {
 int QtCommPort::ReadComm(int id, char* buffer, int size) {
     QSerialPort* port = Open(id);
     if (!port || !port->isOpen()) return -1;
-    // Take what is buffered, then what waits in the device, without waiting.
-    qint64 count = port->read(buffer, size);
+    // What the port has buffered came first.
+    const qint64 buffered = std::min<qint64>(port->bytesAvailable(), size);
+    qint64 count = buffered > 0 ? port->read(buffer, buffered) : 0;
     if (count < 0) return -1;
+    bool portRead = buffered > 0;
     if (count < size) {
-        port->setReadBufferSize(size - count);
-        if (port->waitForReadyRead(0)) {
-            const qint64 more = port->read(buffer + count, size - count);
-            if (more > 0) count += more;
+        const qint64 more = ReadDevice(*port, buffer + count, size - count);
+        if (more > 0) {
+            count += more;
+        } else {
+            // Nothing read may be a device that has gone (a hung-up terminal
+            // reads as empty): the port's own wait tells, and reports it.
+            port->waitForReadyRead(0);
+            portRead = true;
         }
-        port->setReadBufferSize(1);
     }
+    if (portRead && port->isOpen()) StopReadNotification(*port);
     return static_cast<int>(count);
 }
 
@@ -209,6 +278,7 @@ bool QtCommPort::IsGone(int id) {
 int QtCommPort::CloseComm(int id) {
     QSerialPort* port = Open(id);
     if (!port) return -1;
+    HandOver(*port, slots_[id].taken);
     port->close();
     slots_[id] = {};
     return 0;

@@ -40,6 +40,8 @@ private:
     struct Slot {
         std::unique_ptr<QSerialPort> port;
         unsigned txQueue = 0;
+        std::string taken;         // bytes sent since the event loop last turned
+        bool takenInPass = false;  // one of them since the loop's last pass began
     };
     std::array<Slot, kPortCount> slots_;
     std::string openFailureNote_;

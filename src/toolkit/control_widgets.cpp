@@ -15,6 +15,8 @@ DisplayField::DisplayField(QWidget* parent) : QFrame(parent) {
 }
 
 void DisplayField::Draw(const DrawnText& drawn, const QFont& font) {
+    // The same text in the same place and font would paint the same pixels.
+    if (drawn == drawn_ && font == font_) return;
     drawn_ = drawn;
     font_ = font;
     update();

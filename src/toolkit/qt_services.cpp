@@ -3,11 +3,14 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
+#include <QThread>
 
 #include "toolkit/toolkit.h"
 
 bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;
+    const int outerLevel = pumpLevel_;
+    pumpLevel_ = QThread::currentThread()->loopLevel();
     if (waitMs == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     } else if (waitMs < 0) {
@@ -19,6 +22,8 @@ bool QtToolkitServices::PumpMessages(int waitMs) {
         bound.start(waitMs);
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
+    pumpLevel_ = outerLevel;
+    RunDueTicks();
     return quit_;
 }
 
@@ -42,34 +47,56 @@ void QtToolkitServices::RunPosted() {
 
 namespace {
 
-// A window's timer, and whether its tick is already waiting in the queue.
+// A window's timer, and whether its tick is already waiting to be run.
 class WindowTimer : public QTimer {
 public:
-    using QTimer::QTimer;
+    WindowTimer(QWidget* parent, TWindow* target, unsigned id) : QTimer(parent), target_(target), id_(id) {}
     bool tickQueued = false;
+
+    void Tick() {
+        tickQueued = false;
+        target_->EvTimer(id_);
+    }
+
+    // Through the event queue, which any loop serves, a modal one included.
+    void QueueTick() {
+        QMetaObject::invokeMethod(this, [this] { Tick(); }, Qt::QueuedConnection);
+    }
+
+private:
+    TWindow* target_;
+    unsigned id_;
 };
 
 }  // namespace
+
+void QtToolkitServices::RunDueTicks() {
+    while (!dueTicks_.empty()) {
+        QPointer<QTimer> timer = dueTicks_.front();
+        dueTicks_.pop_front();
+        if (!timer) continue;
+        auto* due = static_cast<WindowTimer*>(timer.data());
+        // Nothing runs once the quit request is out; a loop still running
+        // gets the tick as before.
+        if (quit_) due->QueueTick();
+        else due->Tick();
+    }
+}
 
 bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs) {
     QWidget* w = window.GetHandle();
     if (!w) return false;
     KillTimer(window, id);
-    auto* timer = new WindowTimer(w);
-    TWindow* target = &window;
-    // The tick is queued like any other message, so it also reaches a handler
-    // that waits with the pump running (a send, a box); a timer never has more
-    // than one tick waiting.
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, target, id] {
+    auto* timer = new WindowTimer(w, &window, id);
+    // The tick reaches a handler that waits with the pump running (a send, a
+    // box) like any other message; a timer never has more than one tick
+    // waiting. When the loop is the pump's own, the pump runs the tick as soon
+    // as it returns, which saves waking the loop to post it.
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
         if (timer->tickQueued) return;
         timer->tickQueued = true;
-        QMetaObject::invokeMethod(
-            timer,
-            [timer, target, id] {
-                timer->tickQueued = false;
-                target->EvTimer(id);
-            },
-            Qt::QueuedConnection);
+        if (pumpLevel_ == QThread::currentThread()->loopLevel()) dueTicks_.emplace_back(timer);
+        else timer->QueueTick();
     });
     timer->start(static_cast<int>(elapseMs));
     timers_[{&window, id}] = timer;

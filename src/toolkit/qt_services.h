@@ -25,7 +25,12 @@ public:
 
 private:
     void RunPosted();
+    void RunDueTicks();
     bool quit_ = false;
+    // The event-loop level that the innermost running pump serves, or -1.
+    int pumpLevel_ = -1;
     std::deque<std::function<void()>> posted_;
+    // Ticks that came due while a pump served the loop, for that pump to run.
+    std::deque<QPointer<QTimer>> dueTicks_;
     std::map<std::pair<TWindow*, unsigned>, QPointer<QTimer>> timers_;
 };

@@ -246,6 +246,7 @@ struct DrawnText {
     int fontHeight = 0;
     int x = 0;
     int y = 0;
+    bool operator==(const DrawnText&) const = default;
 };
 DrawnText GetDrawnText(HWND window);
 

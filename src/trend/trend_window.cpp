@@ -53,7 +53,14 @@ QChartView* NewView(QChart* chart) {
 
 TrendWindow::TrendWindow(FilePrompts prompts) : prompts_(std::move(prompts)) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Trend"));
+    setMinimumSize(360, 300);
+    resize(640, 520);
+}
 
+// The charts cost the panel's start-up a third of its time, and most users
+// never open the trend: they are made when it is first shown.
+void TrendWindow::Build() {
+    if (plot_) return;
     auto* bar = new QHBoxLayout;
     bar->addWidget(new QLabel(QStringLiteral("Time shown:")));
     span_ = new QComboBox;
@@ -96,8 +103,6 @@ TrendWindow::TrendWindow(FilePrompts prompts) : prompts_(std::move(prompts)) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(plot_, 1);
-    setMinimumSize(360, 300);
-    resize(640, 520);
 }
 
 void TrendWindow::AddQuantity(TrendQuantity quantity, QChart* chart, QDateTimeAxis* time, QValueAxis* values) {
@@ -127,6 +132,7 @@ void TrendWindow::Observe(const PanelSnapshot& snapshot) {
 }
 
 void TrendWindow::showEvent(QShowEvent* event) {
+    Build();
     QWidget::showEvent(event);
     Redraw();
 }
@@ -200,7 +206,10 @@ void TrendWindow::ShowBeside(const QWidget* panel) {
     activateWindow();
 }
 
-bool TrendWindow::SaveImage(const QString& path) { return plot_->grab().save(path, "PNG"); }
+bool TrendWindow::SaveImage(const QString& path) {
+    Build();
+    return plot_->grab().save(path, "PNG");
+}
 
 void TrendWindow::SaveImageAsked() {
     const QString path = prompts_.askSavePath(this, kSaveCaption, SuggestedPath(QStringLiteral("zeltrik-trend"), QStringLiteral("png")),

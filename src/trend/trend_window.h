@@ -1,7 +1,7 @@
 // The trend window: output voltage and current, each on an axis of its own,
 // with their limits dashed, and the output power in a second chart below,
 // against the last minutes of time. It keeps the snapshots while it is closed
-// and draws only while it is shown.
+// and draws only while it is shown; its charts exist from the first showing.
 #pragma once
 
 #include <array>
@@ -44,6 +44,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void Build();
     void AddQuantity(TrendQuantity quantity, QChart* chart, QDateTimeAxis* time, QValueAxis* values);
     void Redraw();
     void SaveImageAsked();
@@ -52,10 +53,10 @@ private:
     TrendModel model_;
     std::chrono::system_clock::time_point latest_{};
     TrendRange shown_{};
-    QComboBox* span_;
-    QWidget* plot_;
-    QDateTimeAxis* voltageTime_;
-    QDateTimeAxis* powerTime_;
+    QComboBox* span_ = nullptr;
+    QWidget* plot_ = nullptr;
+    QDateTimeAxis* voltageTime_ = nullptr;
+    QDateTimeAxis* powerTime_ = nullptr;
     std::array<QValueAxis*, kTrendQuantities> valueAxis_{};
     std::array<std::pair<double, double>, kTrendQuantities> axisWanted_{};
     std::array<QChart*, kTrendQuantities> chartOf_{};

@@ -118,6 +118,17 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
     EXPECT_EQ(port.CloseComm(id), 0);
 }
 
+// Sent bytes wait for the loop to turn so that they leave together; a close
+// that comes first still lets them out.
+TEST_F(PtyTest, BytesSentJustBeforeTheCloseStillLeave) {
+    QtCommPort& port = installed_.port;
+    const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
+    ASSERT_GE(id, 0);
+    for (char c : std::string("KO\r\n")) ASSERT_EQ(port.TransmitCommChar(id, c), 0);
+    EXPECT_EQ(port.CloseComm(id), 0);
+    EXPECT_EQ(ReadMaster(4), "KO\r\n");
+}
+
 // Seconds of processor time this process has used so far.
 double ProcessCpuSeconds() {
     timespec now{};

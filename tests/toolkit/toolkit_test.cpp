@@ -166,6 +166,49 @@ TEST_F(ToolkitTest, ADisplayKeepsItsTextThroughRepaints) {
     EXPECT_EQ(text.y, 2);
 }
 
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The same text in the same place and font is left as it is on the screen;
+// any change to one of them is painted.
+TEST_F(ToolkitTest, ADisplayIsPaintedAgainOnlyWhenWhatItShowsChanges) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    panel.Show(true);
+    HWND display = GetDlgItem(panel.GetHandle(), 2015);
+    TFont large("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+    TFont small("Arial", 24, 12, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+    struct Draw {
+        const TFont* font;
+        int x;
+        const char* text;
+        bool painted;
+    };
+    const Draw draws[] = {
+        {&large, 2, "12.34", true}, {&large, 2, "12.34", false}, {&large, 2, "12.35", true},
+        {&small, 2, "12.35", true}, {&small, 4, "12.35", true},  {&small, 4, "12.35", false},
+    };
+    PaintCount count;
+    display->installEventFilter(&count);
+    QApplication::processEvents();
+    for (const Draw& d : draws) {
+        count.paints = 0;
+        TWindowDC dc(display);
+        dc.SelectObject(*d.font);
+        dc.TextOut(d.x, 2, d.text, -1);
+        QApplication::processEvents();
+        EXPECT_EQ(count.paints > 0, d.painted) << d.text << " at " << d.x << " in " << d.font->Height();
+    }
+}
+
 TEST_F(ToolkitTest, FontsTakeTheCellHeightTheyAskFor) {
     for (int height : {32, 24}) {
         TFont font("Arial", height, height / 2, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);

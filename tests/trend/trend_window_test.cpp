@@ -76,6 +76,8 @@ protected:
 TEST_F(TrendWindowTest, IsTitledResizableAndShowsTenMinutesOfOneTenOrSixty) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVEN Remote Control Tester - Trend"));
     EXPECT_NE(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.findChildren<QChartView*>().isEmpty()) << "no charts made before the window is first shown";
+    window.show();
     const auto* span = window.findChild<QComboBox*>();
     ASSERT_NE(span, nullptr);
     ASSERT_EQ(span->count(), 3);
