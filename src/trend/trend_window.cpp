@@ -53,7 +53,8 @@ QChartView* NewView(QChart* chart) {
 
 TrendWindow::TrendWindow(FilePrompts prompts) : prompts_(std::move(prompts)) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Trend"));
-    setMinimumSize(360, 300);
+    // Below this the axes lose their labels.
+    setMinimumSize(480, 480);
     resize(640, 520);
 }
 
