@@ -73,7 +73,7 @@ protected:
         EXPECT_EQ(fontMAX, nullptr);
     }
 
-    ScratchDir dir_{"zeltrik-app-"};
+    WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
 };

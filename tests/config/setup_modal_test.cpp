@@ -72,7 +72,7 @@ protected:
         SetToolkit(previous_);
     }
 
-    ScratchDir dir_{"zeltrik-setup-modal-"};
+    WorkingDir dir_{"zeltrik-setup-modal-"};
     FakePort port_;
     CalcDialog panel_{nullptr, kPanelResourceId};
 

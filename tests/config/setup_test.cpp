@@ -113,7 +113,7 @@ protected:
         EXPECT_EQ(box.style, style);
     }
 
-    ScratchDir dir_{"zeltrik-setup-"};
+    WorkingDir dir_{"zeltrik-setup-"};
     FakeToolkit tk;
     FakePort port;
     std::unique_ptr<Panel> panel;
@@ -372,7 +372,8 @@ struct SaveCase {
 
 void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 
-const std::string kOldBytes = Bytes({1, 0, 3, 0});
+// Longer than the record, as a file of another writer may be: a save must leave exactly four bytes.
+const std::string kOldBytes = Bytes({1, 0, 3, 0, 9, 9});
 const std::string kCom3Bytes = Bytes({2, 0, 3, 0});
 
 const SaveCase kSaveCases[] = {

@@ -29,14 +29,10 @@ constexpr int kSlackMs = 1500;
 class Reconnected : public PanelRun {
 protected:
     Reconnected() {
-        qputenv("XDG_CONFIG_HOME", dir.filePath("config").toLocal8Bit());
         qputenv("ZELTRIK_COM2", link.toLocal8Bit());
         app = MakePanelWithTools({});
     }
-    ~Reconnected() override {
-        qunsetenv("ZELTRIK_COM2");
-        qunsetenv("XDG_CONFIG_HOME");
-    }
+    ~Reconnected() override { qunsetenv("ZELTRIK_COM2"); }
 
     bool Online() const { return IsWindowEnabled(Control(kOnlineLamp)); }
 

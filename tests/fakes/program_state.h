@@ -7,12 +7,14 @@
 
 void ResetProgramGlobals();
 
-class ScratchDir {
+// A fresh directory made the working directory while it lives; the one before
+// comes back, and the directory goes, with it.
+class WorkingDir {
 public:
-    explicit ScratchDir(const std::string& prefix);
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+    explicit WorkingDir(const std::string& prefix);
+    ~WorkingDir();
+    WorkingDir(const WorkingDir&) = delete;
+    WorkingDir& operator=(const WorkingDir&) = delete;
     const std::filesystem::path& Path() const { return dir_; }
 
 private:
