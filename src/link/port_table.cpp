@@ -12,6 +12,11 @@ PortBindings& Installed() {
     return bindings;
 }
 
+// The device the slot's environment variable names, or nothing.
+QString FromEnvironment(int slot) {
+    return qEnvironmentVariable(EnvironmentVariable(slot).toLatin1().constData());
+}
+
 }  // namespace
 
 QString BoundPath(const PortIdentity& identity, const QList<SystemPort>& present) {
@@ -50,6 +55,12 @@ QString Describe(const PortIdentity& identity) {
 
 QString PortName(int slot) { return QStringLiteral("COM%1").arg(slot + 1); }
 
+int SlotOfName(QStringView name) {
+    for (int slot = 0; slot < kPortNames; ++slot)
+        if (name == PortName(slot)) return slot;
+    return -1;
+}
+
 QString EnvironmentVariable(int slot) { return QStringLiteral("ZELTRIK_COM%1").arg(slot + 1); }
 
 QString DefaultDevicePath(int slot) {
@@ -61,7 +72,7 @@ QString DefaultDevicePath(int slot) {
 }
 
 PortChoice ChoosePort(int slot, const PortBindings& bindings, const QList<SystemPort>& present) {
-    const QString chosen = qEnvironmentVariable(EnvironmentVariable(slot).toLatin1().constData());
+    const QString chosen = FromEnvironment(slot);
     if (!chosen.isEmpty()) return {chosen, PortSource::Environment};
     const std::optional<PortIdentity>& binding = bindings[static_cast<std::size_t>(slot)];
     if (binding) return {BoundPath(*binding, present), PortSource::Binding};
@@ -74,6 +85,8 @@ void SetBindingsInForce(const PortBindings& bindings) { Installed() = bindings; 
 
 PortChoice CurrentPort(int slot) {
     const std::optional<PortIdentity>& binding = Installed()[static_cast<std::size_t>(slot)];
-    const bool needsList = binding && !binding->usbId.isEmpty();
+    // Listing the system's ports takes a walk through sysfs: only for a USB
+    // binding that no environment variable overrides.
+    const bool needsList = binding && !binding->usbId.isEmpty() && FromEnvironment(slot).isEmpty();
     return ChoosePort(slot, Installed(), needsList ? SystemPorts() : QList<SystemPort>{});
 }

@@ -49,6 +49,7 @@ struct PortChoice {
 };
 
 QString PortName(int slot);             // "COM1"
+int SlotOfName(QStringView name);       // 0 for "COM1", -1 for no port's name
 QString EnvironmentVariable(int slot);  // "ZELTRIK_COM1"
 QString DefaultDevicePath(int slot);
 

@@ -26,11 +26,8 @@
 
 namespace {
 
-// The slot of "COM1".."COM4", or -1.
 int SlotOf(std::string_view name) {
-    for (int slot = 0; slot < QtCommPort::kPortCount; ++slot)
-        if (name == "COM" + std::to_string(slot + 1)) return slot;
-    return -1;
+    return SlotOfName(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())));
 }
 
 // A pseudo-terminal whose other end has closed reads as end of file, which

@@ -11,12 +11,6 @@ const QString kUsbKey = QStringLiteral("usb");
 const QString kSerialKey = QStringLiteral("serial");
 const QString kPathKey = QStringLiteral("path");
 
-int SlotOfGroup(const QString& group) {
-    for (int slot = 0; slot < kPortNames; ++slot)
-        if (group == PortName(slot)) return slot;
-    return -1;
-}
-
 // The binding of the settings' current group, or a reason why it is none.
 std::optional<PortIdentity> ReadIdentity(const QSettings& settings, QString& problem) {
     static const QRegularExpression usbId(QStringLiteral("^[0-9a-f]{4}:[0-9a-f]{4}$"));
@@ -51,7 +45,7 @@ LoadedBindings LoadBindings(const QString& path) {
     if (!settings.childKeys().isEmpty()) return {{}, QStringLiteral("keys outside any port")};
     LoadedBindings loaded;
     for (const QString& group : settings.childGroups()) {
-        const int slot = SlotOfGroup(group);
+        const int slot = SlotOfName(group);
         if (slot < 0) return {{}, QStringLiteral("'%1' is no port").arg(group)};
         settings.beginGroup(group);
         QString problem;

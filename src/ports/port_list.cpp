@@ -4,14 +4,7 @@
 
 #include "ports/bindings_file.h"
 
-QString PortLine(const SystemPort& port) {
-    QStringList known;
-    for (const QString& part : {port.description, port.manufacturer, port.usbId})
-        if (!part.isEmpty()) known << part;
-    if (!port.serialNumber.isEmpty()) known << QStringLiteral("serial ") + port.serialNumber;
-    if (known.isEmpty()) return port.path;
-    return port.path + QStringLiteral("  ") + known.join(QStringLiteral(", "));
-}
+namespace {
 
 QString SourceText(int slot, PortSource source, const PortBindings& bindings) {
     switch (source) {
@@ -30,9 +23,26 @@ QString ChoiceLine(int slot, const PortBindings& bindings, const QList<SystemPor
            SourceText(slot, choice.source, bindings) + QStringLiteral(")");
 }
 
+}  // namespace
+
+QString PortLine(const SystemPort& port) {
+    QStringList known;
+    for (const QString& part : {port.description, port.manufacturer, port.usbId})
+        if (!part.isEmpty()) known << part;
+    if (!port.serialNumber.isEmpty()) known << QStringLiteral("serial ") + port.serialNumber;
+    if (known.isEmpty()) return port.path;
+    return port.path + QStringLiteral("  ") + known.join(QStringLiteral(", "));
+}
+
+QStringList SystemPortLines(const QList<SystemPort>& present) {
+    if (present.isEmpty()) return {QStringLiteral("No serial ports found.")};
+    QStringList lines;
+    for (const SystemPort& port : present) lines << PortLine(port);
+    return lines;
+}
+
 void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBindings& bindings) {
-    if (present.isEmpty()) out << "No serial ports found.\n";
-    for (const SystemPort& port : present) out << PortLine(port).toStdString() << '\n';
+    for (const QString& line : SystemPortLines(present)) out << line.toStdString() << '\n';
     for (int slot = 0; slot < kPortNames; ++slot) out << ChoiceLine(slot, bindings, present).toStdString() << '\n';
 }
 

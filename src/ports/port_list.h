@@ -6,16 +6,17 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "link/port_table.h"
 
 // "/dev/ttyUSB0  FT232R USB UART, FTDI, 0403:6001, serial A10K3P2Q"
 QString PortLine(const SystemPort& port);
-// Where a port's device comes from: "default", "binding 0403:6001", ...
-QString SourceText(int slot, PortSource source, const PortBindings& bindings);
-// "COM3  /dev/ttyUSB1  (binding 0403:6001 serial A10K3P2Q)"
-QString ChoiceLine(int slot, const PortBindings& bindings, const QList<SystemPort>& present);
+// A line each, or one that says there is none.
+QStringList SystemPortLines(const QList<SystemPort>& present);
 
+// Those lines, then what COM1..COM4 open and why:
+// "COM3  /dev/ttyUSB1  (binding 0403:6001 serial A10K3P2Q)"
 void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBindings& bindings);
 // --list-ports: the stored bindings with the ports there now; the exit status.
 int ListPortsCommand(std::ostream& out, std::ostream& err);

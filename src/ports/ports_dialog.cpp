@@ -16,13 +16,6 @@ namespace {
 
 constexpr const char* kSaveFailedCaption = "Ports";
 
-QString SystemPortsText(const QList<SystemPort>& present) {
-    if (present.isEmpty()) return QStringLiteral("No serial ports found.");
-    QStringList lines;
-    for (const SystemPort& port : present) lines << PortLine(port);
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace
 
 PortsDialog::PortsDialog(const PortBindings& bindings, const QList<SystemPort>& present, QWidget* parent)
@@ -30,7 +23,7 @@ PortsDialog::PortsDialog(const PortBindings& bindings, const QList<SystemPort>& 
     setWindowTitle(QStringLiteral("Ports"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Serial ports on this system:"), this));
-    auto* ports = new QLabel(SystemPortsText(present), this);
+    auto* ports = new QLabel(SystemPortLines(present).join(QLatin1Char('\n')), this);
     ports->setTextInteractionFlags(Qt::TextSelectableByMouse);
     ports->setIndent(12);
     layout->addWidget(ports);

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "link/commio.h"
+#include "link/port_table.h"
 #include "toolkit/toolkit_services.h"
 
 namespace {
@@ -20,8 +21,8 @@ void Reconnect::Check() {
         if (PortWorks() || !NamesPort(index)) return;
         retrying_ = true;
         lastTry_ = now;
-        log_ << "zeltrik: COM" << index + 1 << " is not open; trying it every " << kReconnectEveryMs / 1000
-             << " s\n";
+        log_ << "zeltrik: " << PortName(index).toStdString() << " is not open; trying it every "
+             << kReconnectEveryMs / 1000 << " s\n";
         return;
     }
     // Setup's OK may have opened a port meanwhile, or chosen none.
@@ -33,5 +34,5 @@ void Reconnect::Check() {
         if (!PortWorks()) return;
     }
     retrying_ = false;
-    if (PortWorks()) log_ << "zeltrik: COM" << index + 1 << " is open again\n";
+    if (PortWorks()) log_ << "zeltrik: " << PortName(index).toStdString() << " is open again\n";
 }
