@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <ranges>
 #include <string_view>
 
 namespace {
@@ -72,11 +73,13 @@ void TrendModel::Add(const PanelSnapshot& snapshot) {
 std::vector<TrendLine> TrendModel::Lines(TrendQuantity quantity, system_clock::time_point from) const {
     const auto q = static_cast<std::size_t>(quantity);
     const std::int64_t fromMs = MsOf(from);
+    // The times rise: a day of snapshots is searched, not walked, for the window's first.
+    const auto indices = std::views::iota(std::size_t{0}, size_);
+    const auto first = std::ranges::partition_point(indices, [&](std::size_t i) { return At(i).ms < fromMs; });
     std::vector<TrendLine> lines;
     TrendLine line;
-    for (std::size_t i = 0; i < size_; ++i) {
+    for (std::size_t i = static_cast<std::size_t>(first - indices.begin()); i < size_; ++i) {
         const Slot& slot = At(i);
-        if (slot.ms < fromMs) continue;
         if (!slot.online || std::isnan(slot.values[q])) {
             if (!line.empty()) lines.push_back(std::move(line));
             line.clear();

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QEvent>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,8 +139,14 @@ void TrendWindow::showEvent(QShowEvent* event) {
     Redraw();
 }
 
+void TrendWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) Redraw();
+}
+
 void TrendWindow::Redraw() {
-    if (!isVisible()) return;
+    // Nothing to see while closed or minimised.
+    if (!isVisible() || isMinimized()) return;
     const auto latest = latest_ == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : latest_;
     const auto span = kTrendSpans[static_cast<std::size_t>(std::max(span_->currentIndex(), 0))];
     const TrendRange range = RangeShowing(latest, span);

@@ -71,6 +71,18 @@ TEST(TrendRing, ForgetsWhatIsOlderThanADay) {
     EXPECT_EQ(Voltage(m), (Lines{{{day + 1.5, 4}, {day + 2, 5}, {day + 3, 6}, {day + 4, 7}}}));
 }
 
+TEST(TrendRing, GrowingWhileItsOldestAreMidRingKeepsTheOrder) {
+    TrendModel m(4);
+    m.Add(Shown(kStart, "1"));
+    m.Add(Shown(kStart + 1s, "2"));
+    m.Add(Shown(kStart + 2s, "3"));
+    m.Add(Shown(kStart + 24h + 1500ms, "4"));
+    m.Add(Shown(kStart + 24h + 1750ms, "5"));
+    m.Add(Shown(kStart + 24h + 2s, "6"));
+    const double day = 24 * 3600;
+    EXPECT_EQ(Voltage(m), (Lines{{{2, 3}, {day + 1.5, 4}, {day + 1.75, 5}, {day + 2, 6}}}));
+}
+
 TEST(TrendGaps, TheLineBreaksWhereTheSupplyWasOffline) {
     TrendModel m;
     m.Add(Shown(kStart, "12.00"));

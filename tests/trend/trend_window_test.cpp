@@ -98,6 +98,18 @@ TEST_F(TrendWindowTest, KeepsSnapshotsWhileClosedAndDrawsThemWhenShown) {
     EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kPower)), 2u);
     window.Observe(Shown(now, "12.20"));
     EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 3u);
+    // Closed or minimised once its charts exist, it draws nothing either,
+    // and catches up when it is seen again.
+    window.close();
+    window.Observe(Shown(now + 1s, "12.30"));
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 3u) << "drawn while closed";
+    window.show();
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 4u);
+    window.setWindowState(Qt::WindowMinimized);
+    window.Observe(Shown(now + 2s, "12.40"));
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 4u) << "drawn while minimised";
+    window.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(PointsOf(window.SeriesOf(TrendQuantity::kVoltage)), 5u);
 }
 
 TEST_F(TrendWindowTest, DrawsAGapWhereTheSupplyWasOfflineAndTheLimitsDashed) {
