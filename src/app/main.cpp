@@ -1,14 +1,3 @@
-#include <iostream>
-#include <string>
-#include <vector>
-
-#include "app/command_line.h"
 #include "app/panel_tools.h"
-#include "app/qt_platform.h"
 
-int main(int argc, char** argv) {
-    const ParsedCommandLine parsed =
-        ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
-    if (!parsed.run) return parsed.exitStatus;
-    return RunOnQt(argc, argv, [&](int, char**) { return RunPanel(*parsed.run); });
-}
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

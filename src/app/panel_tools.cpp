@@ -2,8 +2,11 @@
 
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
+#include "app/qt_platform.h"
 #include "menu/about_box.h"
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
@@ -58,4 +61,12 @@ std::unique_ptr<HelloApp> MakePanelWithTools(const CommandLine& options) {
     return std::make_unique<PanelWithTools>(options);
 }
 
-int RunPanel(const CommandLine& options) { return MakePanelWithTools(options)->Run(); }
+int ProgramMain(int argc, char** argv, const std::function<void()>& atStart) {
+    const ParsedCommandLine parsed =
+        ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+    if (!parsed.run) return parsed.exitStatus;
+    return RunOnQt(argc, argv, [&](int, char**) {
+        if (atStart) atStart();
+        return MakePanelWithTools(*parsed.run)->Run();
+    });
+}

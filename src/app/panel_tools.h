@@ -1,10 +1,13 @@
 // The panel with the tools that go beyond its own keys, as the program runs it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/app.h"
 #include "app/command_line.h"
 
 std::unique_ptr<HelloApp> MakePanelWithTools(const CommandLine& options);
-int RunPanel(const CommandLine& options);
+// The whole program from its command line on, as main runs it; atStart runs
+// once Qt is up, before the panel.
+int ProgramMain(int argc, char** argv, const std::function<void()>& atStart = {});

@@ -15,9 +15,3 @@ QAction* PanelMenu::Add(const QString& text, const QKeySequence& shortcut, std::
     surface_->addAction(action);
     return action;
 }
-
-void PanelMenu::AddSeparator() {
-    auto* separator = new QAction(surface_);
-    separator->setSeparator(true);
-    surface_->addAction(separator);
-}

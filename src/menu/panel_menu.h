@@ -16,7 +16,6 @@ public:
     explicit PanelMenu(QWidget* surface);
     // The entry lives as long as the surface.
     QAction* Add(const QString& text, const QKeySequence& shortcut, std::function<void()> handler);
-    void AddSeparator();
 
 private:
     QWidget* surface_;

@@ -15,14 +15,12 @@ TEST(PanelMenu, EntriesAreTheSurfacesContextMenuInTheOrderAdded) {
     QWidget surface;
     PanelMenu menu(&surface);
     menu.Add(QStringLiteral("First"), QKeySequence(), [] {});
-    menu.AddSeparator();
     menu.Add(QStringLiteral("Second"), QKeySequence(), [] {});
     EXPECT_EQ(surface.contextMenuPolicy(), Qt::ActionsContextMenu);
     const auto actions = surface.actions();
-    ASSERT_EQ(actions.size(), 3);
+    ASSERT_EQ(actions.size(), 2);
     EXPECT_EQ(actions[0]->text(), "First");
-    EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_EQ(actions[2]->text(), "Second");
+    EXPECT_EQ(actions[1]->text(), "Second");
 }
 
 TEST(PanelMenu, AShortcutRunsItsEntryWhereverTheFocusIsInTheWindow) {
