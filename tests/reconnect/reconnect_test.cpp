@@ -153,6 +153,18 @@ TEST_F(ReconnectTest, NoTryWhileASendIsGoingOn) {
     InTXString = 0;
 }
 
+TEST_F(ReconnectTest, NoTryOnceTheQuitIsPosted) {
+    port.gone = true;
+    RunFor(2100);
+    ASSERT_FALSE(tries.empty());
+    const std::size_t triesBefore = tries.size();
+    tk.quitPosted = true;
+
+    RunFor(4000);
+
+    EXPECT_EQ(tries.size(), triesBefore);
+}
+
 // A working port must not wake the program: the timer runs only between a
 // loss, seen after a cycle, and the port's return.
 TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
@@ -168,7 +180,6 @@ TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     EXPECT_TRUE(timer.Running());
     port.gone = false;
     Return("COM2");
-    port.now += kReconnectEveryMs;
     timer.AfterCycle();
 
     EXPECT_FALSE(timer.Running());

@@ -174,16 +174,19 @@ Finished RunNamed(std::string name, std::string option) {
 
 TEST(SimCommandLine, NamesItselfAsItWasStarted) {
     const struct {
+        const char* startedAs;
         const char* option;
         int status;
         const char* out;
         const char* err;
     } kCases[] = {
-        {"--help", 0, "usage: zeltrik-sim [options]\n", ""},
-        {"--bogus", 2, "", "zeltrik-sim: unknown option: --bogus\nusage: zeltrik-sim [options]\n"},
+        {"/usr/bin/zeltrik-sim", "--help", 0, "usage: zeltrik-sim [options]\n", ""},
+        {"/usr/bin/zeltrik-sim", "--bogus", 2, "",
+         "zeltrik-sim: unknown option: --bogus\nusage: zeltrik-sim [options]\n"},
+        {"build/supply-sim", "--help", 0, "usage: supply-sim [options]\n", ""},
     };
     for (const auto& c : kCases) {
-        const Finished run = RunNamed("/usr/bin/zeltrik-sim", c.option);
+        const Finished run = RunNamed(c.startedAs, c.option);
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == c.status) << c.option << ": " << run.status;
         EXPECT_EQ(run.out.substr(0, std::string(c.out).size()), c.out) << c.option;
         EXPECT_EQ(run.err.substr(0, std::string(c.err).size()), c.err) << c.option;

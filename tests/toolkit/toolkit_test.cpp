@@ -1,5 +1,8 @@
 // The window-toolkit adapter: notifications, drawing, keyboard, window ends,
 // modal runs and the Qt pump.
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -397,6 +400,28 @@ TEST_F(QtServicesTest, TicksReachAHandlerThatWaitsWithThePumpRunning) {
     for (int i = 0; i < 200 && panel.ticks.empty(); ++i) qt.PumpMessages(5);
     EXPECT_GE(panel.ticks.size(), 4u);
     EXPECT_EQ(panel.deepest, 2);
+}
+
+// Two ticks come due in one pass of the loop, and the first to run kills the
+// other's timer: that tick is dropped, not run for a timer that is gone.
+TEST_F(QtServicesTest, ATickWhoseTimerIsKilledWhileItWaitsNeverRuns) {
+    class Killing : public RecordingDialog {
+    public:
+        using RecordingDialog::RecordingDialog;
+        void EvTimer(unsigned id) override {
+            RecordingDialog::EvTimer(id);
+            Toolkit().KillTimer(*this, id == 1 ? 2 : 1);
+        }
+    };
+    Killing panel(nullptr, kPanelResourceId);
+    panel.Create();
+    ASSERT_TRUE(qt.SetTimer(panel, 1, 1));
+    ASSERT_TRUE(qt.SetTimer(panel, 2, 1));
+    // Both are due before the pump looks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 5; ++i) qt.PumpMessages(2);
+    ASSERT_FALSE(panel.ticks.empty());
+    for (unsigned id : panel.ticks) EXPECT_EQ(id, panel.ticks.front());
 }
 
 TEST_F(QtServicesTest, NoBoxIsShownOnceTheQuitRequestIsOut) {
