@@ -50,16 +50,19 @@ int TDialog::Execute() {
     modal_ = true;
     modalResult_ = 0;
     Create();
-    if (transfer_) {
-        const auto fields = transfer_->Fields();
-        const auto boxes = ComboChildren(impl_->children);
-        for (std::size_t i = 0; i < fields.size() && i < boxes.size(); ++i) boxes[i]->Transfer(*fields[i], true);
-    }
+    TransferBuffer(true);
     Toolkit().RunModal(*this);
     if (modalResult_ == 0) modalResult_ = IDCANCEL;
     Destroy();
     modal_ = false;
     return modalResult_;
+}
+
+void TDialog::TransferBuffer(bool toControls) {
+    if (!transfer_) return;
+    const auto fields = transfer_->Fields();
+    const auto boxes = ComboChildren(impl_->children);
+    for (std::size_t i = 0; i < fields.size() && i < boxes.size(); ++i) boxes[i]->Transfer(*fields[i], toControls);
 }
 
 void TDialog::EndModal(int result) {
@@ -72,11 +75,7 @@ void TDialog::CmOk() {
         Destroy();
         return;
     }
-    if (transfer_) {
-        const auto fields = transfer_->Fields();
-        const auto boxes = ComboChildren(impl_->children);
-        for (std::size_t i = 0; i < fields.size() && i < boxes.size(); ++i) boxes[i]->Transfer(*fields[i], false);
-    }
+    TransferBuffer(false);
     EndModal(IDOK);
 }
 

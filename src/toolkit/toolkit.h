@@ -136,6 +136,8 @@ protected:
 
 private:
     void EndModal(int result);
+    // The buffer's fields into the combo boxes, in their order, or back.
+    void TransferBuffer(bool toControls);
     const DialogTemplate* template_;
     TTransferRecord* transfer_ = nullptr;
     bool modal_ = false;
