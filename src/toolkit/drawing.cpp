@@ -19,10 +19,14 @@ TFont::TFont(const char* face, int height, int width, int, int, int weight, std:
     if (height > 0) {
         // The height asks for the character cell, the width for the average
         // character: fit the pixel size to the first, the stretch to the second.
+        // Both are read at the asked size: widths scale with the size, and
+        // each further size would load another font at start-up.
         f.setPixelSize(height);
         const int cell = QFontMetrics(f).height();
-        if (cell > height) f.setPixelSize(std::max(1, height * height / cell));
-        const int average = QFontMetrics(f).averageCharWidth();
+        const double averageAsked = QFontMetricsF(f).averageCharWidth();
+        const int size = cell > height ? std::max(1, height * height / cell) : height;
+        f.setPixelSize(size);
+        const int average = qRound(averageAsked * size / height);
         if (width > 0 && average > 0) f.setStretch(std::clamp(width * 100 / average, 50, 200));
     }
 }

@@ -212,11 +212,12 @@ TEST_F(ToolkitTest, ADisplayIsPaintedAgainOnlyWhenWhatItShowsChanges) {
     }
 }
 
-TEST_F(ToolkitTest, FontsTakeTheCellHeightTheyAskFor) {
+TEST_F(ToolkitTest, FontsTakeTheCellHeightAndAverageWidthTheyAskFor) {
     for (int height : {32, 24}) {
         TFont font("Arial", height, height / 2, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
         EXPECT_LE(QFontMetrics(font.Font()).height(), height);
         EXPECT_GE(QFontMetrics(font.Font()).height(), height - 4);
+        EXPECT_NEAR(QFontMetrics(font.Font()).averageCharWidth(), height / 2, 1) << height;
         EXPECT_TRUE(font.Font().bold());
     }
 }
