@@ -1,12 +1,60 @@
 #include "trend/trend_tool.h"
 
 #include <QKeySequence>
+#include <QMessageBox>
 #include <QTimer>
 
-TrendTool::TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow)
-    : window_(std::move(prompts)) {
-    menu.Add(QStringLiteral("Trend…"), QKeySequence(Qt::CTRL | Qt::Key_T),
-             [this, surface] { window_.ShowBeside(surface); });
+#include "trend/trend_module.h"
+
+QString TrendUnavailableText(const QString& why) {
+    return QStringLiteral("The trend window cannot be opened: %1").arg(why);
+}
+
+TrendTool::TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow, MakeWindow make,
+                     ReportUnavailable report)
+    : surface_(surface), prompts_(std::move(prompts)), make_(std::move(make)), report_(std::move(report)) {
+    menu.Add(QStringLiteral("Trend…"), QKeySequence(Qt::CTRL | Qt::Key_T), [this] { Open(); });
     // Once the loop runs, so that the panel's window has found its place first.
-    if (openNow) QTimer::singleShot(0, &window_, [this, surface] { window_.ShowBeside(surface); });
+    if (openNow) QTimer::singleShot(0, surface, [this] { Open(); });
+}
+
+void TrendTool::Observe(const PanelSnapshot& snapshot) {
+    if (window_) {
+        window_->Observe(snapshot);
+        return;
+    }
+    kept_.Add(snapshot);
+    latest_ = snapshot.time;
+}
+
+void TrendTool::Open() {
+    if (!window_) {
+        QString why;
+        // A failed try leaves the snapshots here for the next.
+        TrendModel kept = kept_;
+        window_ = make_(prompts_, std::move(kept), latest_, why);
+        if (!window_) {
+            report_(surface_, TrendUnavailableText(why));
+            return;
+        }
+        kept_ = TrendModel();
+    }
+    window_->ShowBeside(surface_);
+}
+
+TrendTool::MakeWindow TrendTool::FromModule() {
+    return [](FilePrompts prompts, TrendModel kept, std::chrono::system_clock::time_point latest,
+              QString& why) -> std::unique_ptr<TrendView> {
+        const MakeTrendViewFunction make = LoadTrendModule(why);
+        if (!make) return nullptr;
+        return std::unique_ptr<TrendView>(make(std::move(prompts), std::move(kept), latest));
+    };
+}
+
+TrendTool::ReportUnavailable TrendTool::BoxReport() {
+    return [](QWidget* parent, const QString& text) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Trend"), text, QMessageBox::Ok, parent);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    };
 }

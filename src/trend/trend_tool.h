@@ -2,20 +2,52 @@
 // beside the panel; it takes every snapshot from the start, shown or not.
 #pragma once
 
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <QString>
+
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
 #include "panel/panel_snapshot.h"
-#include "trend/trend_window.h"
+#include "trend/trend_model.h"
+#include "trend/trend_view.h"
 
 class QWidget;
 
 class TrendTool {
 public:
-    TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow);
+    // Makes the window from the snapshots kept so far; null, and why, when it cannot.
+    using MakeWindow = std::function<std::unique_ptr<TrendView>(FilePrompts prompts, TrendModel kept,
+                                                                std::chrono::system_clock::time_point latest,
+                                                                QString& why)>;
+    // Tells the user why the window cannot be opened. Must not wait for the
+    // user: the window may be asked for before the loop runs.
+    using ReportUnavailable = std::function<void(QWidget* parent, const QString& text)>;
 
-    void Observe(const PanelSnapshot& snapshot) { window_.Observe(snapshot); }
-    TrendWindow& Window() { return window_; }
+    TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow,
+              MakeWindow make = FromModule(), ReportUnavailable report = BoxReport());
+
+    void Observe(const PanelSnapshot& snapshot);
+    // Null until the window is first opened.
+    TrendView* Window() { return window_.get(); }
+
+    static MakeWindow FromModule();
+    static ReportUnavailable BoxReport();
 
 private:
-    TrendWindow window_;
+    void Open();
+
+    QWidget* surface_;
+    FilePrompts prompts_;
+    MakeWindow make_;
+    ReportUnavailable report_;
+    // Until the window exists, then it keeps them.
+    TrendModel kept_;
+    std::chrono::system_clock::time_point latest_{};
+    std::unique_ptr<TrendView> window_;
 };
+
+// What the box says.
+QString TrendUnavailableText(const QString& why);

@@ -52,7 +52,8 @@ QChartView* NewView(QChart* chart) {
 
 }  // namespace
 
-TrendWindow::TrendWindow(FilePrompts prompts) : prompts_(std::move(prompts)) {
+TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept, std::chrono::system_clock::time_point latest)
+    : prompts_(std::move(prompts)), model_(std::move(kept)), latest_(latest) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Trend"));
     // Below this the axes lose their labels.
     setMinimumSize(480, 480);

@@ -11,9 +11,7 @@
 
 #include <QWidget>
 
-#include "menu/file_prompts.h"
-#include "panel/panel_snapshot.h"
-#include "trend/trend_model.h"
+#include "trend/trend_view.h"
 
 class QChart;
 class QComboBox;
@@ -21,15 +19,16 @@ class QDateTimeAxis;
 class QLineSeries;
 class QValueAxis;
 
-class TrendWindow : public QWidget {
+class TrendWindow : public QWidget, public TrendView {
     Q_OBJECT
 
 public:
-    explicit TrendWindow(FilePrompts prompts);
+    // Goes on from the snapshots kept before it was made, the latest at `latest`.
+    explicit TrendWindow(FilePrompts prompts, TrendModel kept = TrendModel(),
+                         std::chrono::system_clock::time_point latest = {});
 
-    void Observe(const PanelSnapshot& snapshot);
-    // Shown to the right of the panel's window, as far as the screen allows.
-    void ShowBeside(const QWidget* panel);
+    void Observe(const PanelSnapshot& snapshot) override;
+    void ShowBeside(const QWidget* panel) override;
     // A PNG of the two charts; false when it could not be written.
     bool SaveImage(const QString& path);
 

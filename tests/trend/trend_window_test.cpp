@@ -1,39 +1,27 @@
-// The trend window and its menu entry, headless.
+// The trend window, headless.
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include <QAction>
 #include <QChartView>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeAxis>
-#include <QIcon>
 #include <QImage>
 #include <QLineSeries>
-#include <QPixmap>
 #include <QPushButton>
-#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "fakes/scratch_dir.h"
-#include "menu/panel_menu.h"
-#include "trend/trend_tool.h"
+#include "shown_snapshot.h"
 #include "trend/trend_window.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::system_clock;
-
-PanelSnapshot Shown(Clock::time_point time, const char* volts, bool online = true) {
-    PanelSnapshot s;
-    s.time = time;
-    s.readings = {volts, "0.480", "005.8", "15", "1.00", "060", " 05", " 10"};
-    s.online = online;
-    return s;
-}
 
 struct Reported {
     QString caption;
@@ -175,41 +163,6 @@ TEST_F(TrendWindowTest, AnImageThatCannotBeWrittenGivesOneBox) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].caption, QStringLiteral("Save image"));
     EXPECT_EQ(reported[0].path, answer.toStdString());
-}
-
-TEST(TrendTool, TheEntryOpensTheWindowBesideThePanelAndClosingItLeavesThePanel) {
-    QWidget panel;
-    panel.setGeometry(10, 10, 300, 200);
-    QPixmap icon(16, 16);
-    icon.fill(Qt::red);
-    panel.setWindowIcon(icon);
-    panel.show();
-    PanelMenu menu(&panel);
-    TrendTool tool(menu, &panel, FilePrompts{}, false);
-    ASSERT_EQ(panel.actions().size(), 1);
-    QAction* entry = panel.actions()[0];
-    EXPECT_EQ(entry->text(), QStringLiteral("Trend…"));
-    EXPECT_EQ(entry->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_T));
-    EXPECT_FALSE(tool.Window().isVisible());
-    entry->trigger();
-    EXPECT_TRUE(tool.Window().isVisible());
-    EXPECT_GT(tool.Window().x(), panel.x()) << "beside the panel, not over it";
-    EXPECT_EQ(tool.Window().windowIcon().cacheKey(), panel.windowIcon().cacheKey());
-    tool.Window().close();
-    EXPECT_FALSE(tool.Window().isVisible());
-    EXPECT_TRUE(panel.isVisible());
-    tool.Observe(Shown(Clock::now(), "12.00"));
-    EXPECT_EQ(tool.Window().Model().Size(), 1u);
-    entry->trigger();
-    EXPECT_TRUE(tool.Window().isVisible());
-}
-
-TEST(TrendTool, OpensAtOnceWhenAskedFromTheStart) {
-    QWidget panel;
-    panel.show();
-    PanelMenu menu(&panel);
-    TrendTool tool(menu, &panel, FilePrompts{}, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return tool.Window().isVisible(); }, 5000));
 }
 
 }  // namespace
