@@ -121,6 +121,13 @@ double Median(std::vector<Run> runs, Field field) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+template <typename Field>
+double Fastest(const std::vector<Run>& runs, Field field) {
+    double fastest = static_cast<double>(runs.front().*field);
+    for (const Run& r : runs) fastest = std::min(fastest, static_cast<double>(r.*field));
+    return fastest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +162,9 @@ int main(int argc, char** argv) {
         std::printf("panel_shown_ms %.1f\n", Median(panelRuns, &Run::shownMs));
         std::printf("panel_query_ms %.1f\n", Median(panelRuns, &Run::queryMs));
         std::printf("panel_rss_kb %.0f\n", Median(panelRuns, &Run::maxRssKb));
+        std::printf("floor_shown_fastest_ms %.1f\n", Fastest(floorRuns, &Run::shownMs));
+        std::printf("text_floor_shown_fastest_ms %.1f\n", Fastest(textRuns, &Run::shownMs));
+        std::printf("panel_shown_fastest_ms %.1f\n", Fastest(panelRuns, &Run::shownMs));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "startup: %s\n", error.what());
         return 1;

@@ -222,12 +222,14 @@ public:
     ~TFont();
     TFont(const TFont&) = delete;
     TFont& operator=(const TFont&) = delete;
-    const QFont& Font() const { return *font_; }
+    const QFont& Font() const;
     int Height() const { return height_; }
 
 private:
     std::unique_ptr<QFont> font_;
     int height_;
+    int width_;
+    mutable bool fitted_ = false;
 };
 
 // Drawing on a control: the text stays on it, repaints included, until the next draw.
