@@ -1,21 +1,36 @@
 // The floor for start-up figures: a Qt Widgets program that shows one window of
 // the panel's size and exits as soon as it is on screen. With --text the window
-// holds one line of text, so that the program pays for loading the fonts too.
+// holds one line of text, so that the program pays for loading the fonts too;
+// with --exit-when-shown it ends right there, without taking itself down, as
+// the start-up probe does under the same option.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstring>
 
 #include "first_shown.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    WatchFirstShown([] { QTimer::singleShot(0, QCoreApplication::quit); });
+    bool text = false;
+    bool exitWhenShown = false;
+    for (int i = 1; i < argc; ++i) {
+        text = text || std::strcmp(argv[i], "--text") == 0;
+        exitWhenShown = exitWhenShown || std::strcmp(argv[i], "--exit-when-shown") == 0;
+    }
+    WatchFirstShown([exitWhenShown] {
+        if (!exitWhenShown) return QTimer::singleShot(0, QCoreApplication::quit);
+        std::fflush(stdout);
+        _exit(0);
+    });
     QWidget window;
     window.resize(572, 390);
-    if (argc > 1 && std::strcmp(argv[1], "--text") == 0) new QLabel("TALVEN Remote Control Tester", &window);
+    if (text) new QLabel("TALVEN Remote Control Tester", &window);
     window.show();
     return QApplication::exec();
 }

@@ -100,9 +100,23 @@ Run Measure(const std::string& program, const PtyTap* tap, const char* option = 
         const std::size_t end = text.find('\n', at);
         if (at != std::string::npos && end != std::string::npos) shown = std::stoll(text.substr(at + 6, end - at - 6));
     }
-    if (tap) kill(pid, SIGKILL);
     rusage usage{};
-    wait4(pid, nullptr, 0, &usage);
+    if (tap) {
+        // Ended the way a user ends it, so that it removes its port's lock
+        // file: the next start would find it stale and pay for clearing it.
+        kill(pid, SIGTERM);
+        const std::int64_t asked = MonotonicNs();
+        while (wait4(pid, nullptr, WNOHANG, &usage) == 0) {
+            if (MonotonicNs() - asked > kTimeoutNs) {
+                kill(pid, SIGKILL);
+                wait4(pid, nullptr, 0, &usage);
+                throw std::runtime_error(program + " did not end on SIGTERM");
+            }
+            usleep(1000);
+        }
+    } else {
+        wait4(pid, nullptr, 0, &usage);
+    }
     close(out[0]);
 
     Run run;
