@@ -1,5 +1,7 @@
 #include "trend/trend_tool.h"
 
+#include <iostream>
+
 #include <QKeySequence>
 #include <QMessageBox>
 #include <QTimer>
@@ -53,6 +55,8 @@ TrendTool::MakeWindow TrendTool::FromModule() {
 
 TrendTool::ReportUnavailable TrendTool::BoxReport() {
     return [](QWidget* parent, const QString& text) {
+        // Also where a start from a terminal or a script shows it.
+        std::cerr << "zeltrik: " << text.toStdString() << '\n';
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Trend"), text, QMessageBox::Ok, parent);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();

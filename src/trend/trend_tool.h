@@ -23,7 +23,8 @@ public:
                                                                 std::chrono::system_clock::time_point latest,
                                                                 QString& why)>;
     // Tells the user why the window cannot be opened. Must not wait for the
-    // user: the window may be asked for before the loop runs.
+    // user: the window may be asked for before the loop runs. The program's
+    // own writes a line to standard error and shows a box.
     using ReportUnavailable = std::function<void(QWidget* parent, const QString& text)>;
 
     TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow,

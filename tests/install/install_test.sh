@@ -2,7 +2,8 @@
 # Installs the build into a scratch DESTDIR and checks what lands there:
 # exactly the listed files, icons of their stated sizes, desktop and AppStream
 # data that pass their validators, manual pages that format without a warning,
-# and no path of the build folder inside any of them.
+# no path of the build folder inside any of them, and a program that finds its
+# trend module where it was installed.
 #   install_test.sh CMAKE BUILD_DIR LIST
 set -euo pipefail
 cmake=$1 build=$2 list=$3
@@ -47,6 +48,36 @@ if command -v man >/dev/null; then
       [ -z "$out" ] || fail "$page: $out"
   done
 fi
+
+# The installed program opens its trend window from the installed module, and
+# says so when the module is not there.
+#   trend_run NAME TENTHS_OF_A_SECOND_AT_MOST
+trend_run() {
+  local run=$scratch/run-$1
+  mkdir -p "$run/config"
+  "$root$prefix/bin/zeltrik-sim" --baud 0 --state "$run/supply.state" --link "$run/tty" >/dev/null &
+  local sim=$!
+  for _ in $(seq 50); do [ -e "$run/tty" ] && break; sleep 0.1; done
+  (cd "$run" && env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$run/config" ZELTRIK_COM1="$run/tty" \
+    ZELTRIK_COM2="$run/tty" ZELTRIK_COM3="$run/tty" ZELTRIK_COM4="$run/tty" \
+    "$root$prefix/bin/zeltrik" --trend 2>"$run/stderr" >/dev/null) &
+  local panel=$!
+  # Long enough to open the window at start, or to have said why not.
+  for _ in $(seq "$2"); do
+    grep -qF "trend window cannot be opened" "$run/stderr" 2>/dev/null && break
+    sleep 0.1
+  done
+  kill "$panel" 2>/dev/null || true
+  wait "$panel" 2>/dev/null || true
+  kill "$sim" 2>/dev/null || true
+  wait "$sim" 2>/dev/null || true
+  grep -F "trend window cannot be opened" "$run/stderr" || true
+}
+out=$(trend_run installed 20)
+[ -z "$out" ] || fail "the installed program does not find its trend module: $out"
+rm "$root$prefix"/lib/zeltrik/modules/zeltrik-trend.so
+out=$(trend_run removed 100)
+[[ $out == *"zeltrik-trend.so is in none of"* ]] || fail "a missing trend module is not reported: '$out'"
 
 for path in "$build" "$(cd "$build" && pwd -P)"; do
   found=$(grep -rlF -- "$path" "$root" || true)

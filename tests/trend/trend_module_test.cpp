@@ -69,7 +69,7 @@ TEST(TrendModule, AnInstalledProgramLooksInItsLibraryFolderFirstThenBesideItself
     const QStringList folders = TrendModuleFolders(QStringLiteral("/opt/zeltrik/bin"));
     ASSERT_EQ(folders.size(), 2);
     EXPECT_TRUE(folders[0].startsWith(QStringLiteral("/opt/zeltrik/"))) << folders[0].toStdString();
-    EXPECT_TRUE(folders[0].endsWith(QStringLiteral("/zeltrik"))) << folders[0].toStdString();
+    EXPECT_TRUE(folders[0].endsWith(QStringLiteral("/zeltrik/modules"))) << folders[0].toStdString();
     EXPECT_EQ(folders[1], QStringLiteral("/opt/zeltrik/bin"));
 }
 
