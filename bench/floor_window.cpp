@@ -24,9 +24,11 @@ int main(int argc, char** argv) {
         exitWhenShown = exitWhenShown || std::strcmp(argv[i], "--exit-when-shown") == 0;
     }
     WatchFirstShown([exitWhenShown] {
-        if (!exitWhenShown) return QTimer::singleShot(0, QCoreApplication::quit);
-        std::fflush(stdout);
-        _exit(0);
+        if (exitWhenShown) {
+            std::fflush(stdout);
+            _exit(0);
+        }
+        QTimer::singleShot(0, QCoreApplication::quit);
     });
     QWidget window;
     window.resize(572, 390);

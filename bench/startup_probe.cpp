@@ -18,10 +18,13 @@ int main(int argc, char** argv) {
         ++argv;
     }
     return ProgramMain(argc, argv, [exitWhenShown] {
-        if (!exitWhenShown) return WatchFirstShown();
-        WatchFirstShown([] {
-            std::fflush(stdout);
-            _exit(0);
-        });
+        if (exitWhenShown) {
+            WatchFirstShown([] {
+                std::fflush(stdout);
+                _exit(0);
+            });
+        } else {
+            WatchFirstShown();
+        }
     });
 }

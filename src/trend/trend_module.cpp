@@ -5,8 +5,9 @@
 #include <QFileInfo>
 #include <QLibrary>
 
-// ZELTRIK_TREND_MODULE comes from the build: the module's file name, and the
-// folder it is installed in relative to the program's.
+// ZELTRIK_TREND_MODULE_NAME and ZELTRIK_TREND_MODULE_FOLDER come from the
+// build: the module's file name, and the folder it is installed in relative to
+// the program's.
 QStringList TrendModuleFolders(const QString& programFolder) {
     const QDir program(programFolder);
     return {QDir::cleanPath(program.filePath(QStringLiteral(ZELTRIK_TREND_MODULE_FOLDER))), program.path()};

@@ -50,5 +50,5 @@ private:
     std::unique_ptr<TrendView> window_;
 };
 
-// What the box says.
+// What the box and the line say.
 QString TrendUnavailableText(const QString& why);

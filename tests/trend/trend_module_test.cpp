@@ -65,6 +65,12 @@ TEST(TrendModule, OneThatDoesNotLoadGivesTheLoadersReason) {
     EXPECT_TRUE(why.contains(folder + QStringLiteral("/zeltrik-trend.so"))) << why.toStdString();
 }
 
+TEST(TrendModule, TheBuiltProgramFindsItBesideItself) {
+    QString why;
+    EXPECT_NE(LoadTrendModule(TrendModuleFolders(QStringLiteral(ZELTRIK_PROGRAM_FOLDER)), why), nullptr)
+        << why.toStdString();
+}
+
 TEST(TrendModule, AnInstalledProgramLooksInItsLibraryFolderFirstThenBesideItself) {
     const QStringList folders = TrendModuleFolders(QStringLiteral("/opt/zeltrik/bin"));
     ASSERT_EQ(folders.size(), 2);

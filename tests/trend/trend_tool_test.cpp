@@ -78,6 +78,7 @@ TEST_F(TrendToolTest, TheEntryOpensTheWindowBesideThePanelAndClosingItLeavesTheP
     EXPECT_GT(window->x(), panel.x()) << "beside the panel, not over it";
     EXPECT_EQ(window->windowIcon().cacheKey(), panel.windowIcon().cacheKey());
     window->close();
+    EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(panel.isVisible());
     tool.Observe(Shown(Clock::now(), "12.00"));
     EXPECT_EQ(window->Model().Size(), 1u);
