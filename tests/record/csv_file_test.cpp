@@ -14,7 +14,7 @@
 #include "fakes/scratch_dir.h"
 #include "record/csv_file.h"
 #include "record/csv_row.h"
-#include "snapshots.h"
+#include "fakes/snapshots.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "record/csv_row.h"
 #include "record/local_time.h"
-#include "snapshots.h"
+#include "fakes/snapshots.h"
 
 namespace {
 

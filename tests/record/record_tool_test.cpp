@@ -18,7 +18,7 @@
 #include "menu/panel_menu.h"
 #include "record/csv_row.h"
 #include "record/record_tool.h"
-#include "snapshots.h"
+#include "fakes/snapshots.h"
 
 namespace {
 

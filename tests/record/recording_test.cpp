@@ -11,7 +11,7 @@
 #include "fakes/scratch_dir.h"
 #include "record/csv_row.h"
 #include "record/recording.h"
-#include "snapshots.h"
+#include "fakes/snapshots.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/snapshots.h"
 #include "trend/trend_model.h"
 
 namespace {
@@ -17,14 +18,6 @@ const Clock::time_point kStart = Clock::time_point(std::chrono::sys_days{std::ch
 
 double Ms(Clock::time_point t) {
     return static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count());
-}
-
-PanelSnapshot Shown(Clock::time_point time, const std::string& volts, bool online = true) {
-    PanelSnapshot s;
-    s.time = time;
-    s.readings = {volts, "0.480", "005.8", "15", "1.00", "060", " 05", " 10"};
-    s.online = online;
-    return s;
 }
 
 // The voltage's lines as (seconds after the start, volts).

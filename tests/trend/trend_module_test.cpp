@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/scratch_dir.h"
-#include "shown_snapshot.h"
+#include "fakes/snapshots.h"
 #include "trend/trend_module.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "menu/panel_menu.h"
-#include "shown_snapshot.h"
+#include "fakes/snapshots.h"
 #include "trend/trend_tool.h"
 #include "trend/trend_window.h"
 

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/scratch_dir.h"
-#include "shown_snapshot.h"
+#include "fakes/snapshots.h"
 #include "trend/trend_window.h"
 
 namespace {

@@ -1,7 +1,8 @@
-// Snapshots as the panel hands them out, for the recording's tests.
+// Snapshots as the panel hands them out, for the tests of the tools that take them.
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "panel/panel_snapshot.h"
 
@@ -17,5 +18,13 @@ inline PanelSnapshot FullCycle(std::chrono::system_clock::time_point time = std:
     s.outputOn = true;
     s.remote = true;
     s.online = true;
+    return s;
+}
+
+// A full cycle showing `volts` as the output voltage, or the offline display.
+inline PanelSnapshot Shown(std::chrono::system_clock::time_point time, const std::string& volts, bool online = true) {
+    PanelSnapshot s = FullCycle(time);
+    s.readings[PanelSnapshot::kVoltage] = volts;
+    s.online = online;
     return s;
 }
