@@ -12,9 +12,9 @@
 
 #include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
+#include "fakes/snapshots.h"
 #include "record/csv_file.h"
 #include "record/csv_row.h"
-#include "fakes/snapshots.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/snapshots.h"
 #include "record/csv_row.h"
 #include "record/local_time.h"
-#include "fakes/snapshots.h"
 
 namespace {
 

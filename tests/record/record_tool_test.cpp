@@ -15,10 +15,10 @@
 
 #include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
+#include "fakes/snapshots.h"
 #include "menu/panel_menu.h"
 #include "record/csv_row.h"
 #include "record/record_tool.h"
-#include "fakes/snapshots.h"
 
 namespace {
 

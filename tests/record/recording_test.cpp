@@ -9,9 +9,9 @@
 
 #include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
+#include "fakes/snapshots.h"
 #include "record/csv_row.h"
 #include "record/recording.h"
-#include "fakes/snapshots.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "menu/panel_menu.h"
 #include "fakes/snapshots.h"
+#include "menu/panel_menu.h"
 #include "trend/trend_tool.h"
 #include "trend/trend_window.h"
 
