@@ -58,7 +58,7 @@ trend_run() {
   "$root$prefix/bin/zeltrik-sim" --baud 0 --state "$run/supply.state" --link "$run/tty" >/dev/null &
   local sim=$!
   for _ in $(seq 50); do [ -e "$run/tty" ] && break; sleep 0.1; done
-  (cd "$run" && env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$run/config" ZELTRIK_COM1="$run/tty" \
+  (cd "$run" && exec env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$run/config" ZELTRIK_COM1="$run/tty" \
     ZELTRIK_COM2="$run/tty" ZELTRIK_COM3="$run/tty" ZELTRIK_COM4="$run/tty" \
     "$root$prefix/bin/zeltrik" --trend 2>"$run/stderr" >/dev/null) &
   local panel=$!
@@ -68,6 +68,8 @@ trend_run() {
     sleep 0.1
   done
   kill "$panel" 2>/dev/null || true
+  for _ in $(seq 50); do kill -0 "$panel" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$panel" 2>/dev/null || true
   wait "$panel" 2>/dev/null || true
   kill "$sim" 2>/dev/null || true
   wait "$sim" 2>/dev/null || true
