@@ -46,6 +46,18 @@ TrendModel::TrendModel(std::size_t capacity) : capacity_(std::max<std::size_t>(c
     slots_.reserve(capacity_);
 }
 
+TrendModel::TrendModel(const TrendModel& other) : TrendModel(other.capacity_) {
+    slots_.assign(other.slots_.begin(), other.slots_.end());
+    head_ = other.head_;
+    size_ = other.size_;
+    wasOffline_ = other.wasOffline_;
+}
+
+TrendModel& TrendModel::operator=(const TrendModel& other) {
+    if (this != &other) *this = TrendModel(other);
+    return *this;
+}
+
 void TrendModel::DropOldest() {
     head_ = (head_ + 1) % slots_.size();
     --size_;

@@ -44,6 +44,12 @@ public:
     static constexpr std::size_t kCapacity = 2 * 24 * 3600;
 
     explicit TrendModel(std::size_t capacity = kCapacity);
+    // A copy keeps the storage bound: a plain vector copy would drop the
+    // reserve, and the ring would grow past its capacity as it fills.
+    TrendModel(const TrendModel& other);
+    TrendModel& operator=(const TrendModel& other);
+    TrendModel(TrendModel&&) = default;
+    TrendModel& operator=(TrendModel&&) = default;
 
     void Add(const PanelSnapshot& snapshot);
     std::size_t Size() const { return size_; }

@@ -48,6 +48,22 @@ TEST(TrendRing, HoldsADayAtTwoSnapshotsASecondInItsFullSize) {
     EXPECT_EQ(TrendModel::kCapacity, 2u * 24 * 3600);
 }
 
+// The trend tool hands a copy of what it kept to the window it makes.
+TEST(TrendRing, ACopyTakenPartFullGrowsNoFurtherThanTheOriginal) {
+    TrendModel m(5);
+    for (int i = 0; i < 3; ++i) m.Add(Shown(kStart + i * 1s, std::to_string(i)));
+    TrendModel copy = m;
+    TrendModel assigned;
+    assigned = m;
+    for (TrendModel* t : {&copy, &assigned}) {
+        for (int i = 3; i < 10; ++i) t->Add(Shown(kStart + i * 1s, std::to_string(i)));
+        EXPECT_EQ(t->Size(), 5u);
+        EXPECT_EQ(t->Storage(), 5u);
+        EXPECT_EQ(Voltage(*t), (Lines{{{5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}}));
+    }
+    EXPECT_EQ(Voltage(m), (Lines{{{0, 0}, {1, 1}, {2, 2}}})) << "the original is left as it was";
+}
+
 TEST(TrendRing, ForgetsWhatIsOlderThanADay) {
     TrendModel m(4);
     m.Add(Shown(kStart, "1"));
