@@ -58,6 +58,11 @@ TrendModel& TrendModel::operator=(const TrendModel& other) {
     return *this;
 }
 
+std::optional<system_clock::time_point> TrendModel::Newest() const {
+    if (size_ == 0) return std::nullopt;
+    return system_clock::time_point(std::chrono::milliseconds(At(size_ - 1).ms));
+}
+
 void TrendModel::DropOldest() {
     head_ = (head_ + 1) % slots_.size();
     --size_;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "panel/panel_snapshot.h"
@@ -53,6 +54,8 @@ public:
 
     void Add(const PanelSnapshot& snapshot);
     std::size_t Size() const { return size_; }
+    // The time of the last snapshot added, to the millisecond; none before the first.
+    std::optional<std::chrono::system_clock::time_point> Newest() const;
     // The storage taken, in snapshots; it never passes the capacity.
     std::size_t Storage() const { return slots_.capacity(); }
 

@@ -3,9 +3,8 @@
 
 #include "trend/trend_window.h"
 
-extern "C" Q_DECL_EXPORT TrendView* ZeltrikMakeTrendView(FilePrompts prompts, TrendModel kept,
-                                                         std::chrono::system_clock::time_point latest) {
-    return new TrendWindow(std::move(prompts), std::move(kept), latest);
+extern "C" Q_DECL_EXPORT TrendView* ZeltrikMakeTrendView(FilePrompts prompts, TrendModel kept) {
+    return new TrendWindow(std::move(prompts), std::move(kept));
 }
 
 // The program calls it through this type: a change to either breaks the build.

@@ -26,7 +26,6 @@ void TrendTool::Observe(const PanelSnapshot& snapshot) {
         return;
     }
     kept_.Add(snapshot);
-    latest_ = snapshot.time;
 }
 
 void TrendTool::Open() {
@@ -34,7 +33,7 @@ void TrendTool::Open() {
         QString why;
         // A failed try leaves the snapshots here for the next.
         TrendModel kept = kept_;
-        window_ = make_(prompts_, std::move(kept), latest_, why);
+        window_ = make_(prompts_, std::move(kept), why);
         if (!window_) {
             report_(surface_, TrendUnavailableText(why));
             return;
@@ -45,11 +44,10 @@ void TrendTool::Open() {
 }
 
 TrendTool::MakeWindow TrendTool::FromModule() {
-    return [](FilePrompts prompts, TrendModel kept, std::chrono::system_clock::time_point latest,
-              QString& why) -> std::unique_ptr<TrendView> {
+    return [](FilePrompts prompts, TrendModel kept, QString& why) -> std::unique_ptr<TrendView> {
         const MakeTrendViewFunction make = LoadTrendModule(why);
         if (!make) return nullptr;
-        return std::unique_ptr<TrendView>(make(std::move(prompts), std::move(kept), latest));
+        return std::unique_ptr<TrendView>(make(std::move(prompts), std::move(kept)));
     };
 }
 

@@ -2,7 +2,6 @@
 // beside the panel; it takes every snapshot from the start, shown or not.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -19,9 +18,7 @@ class QWidget;
 class TrendTool {
 public:
     // Makes the window from the snapshots kept so far; null, and why, when it cannot.
-    using MakeWindow = std::function<std::unique_ptr<TrendView>(FilePrompts prompts, TrendModel kept,
-                                                                std::chrono::system_clock::time_point latest,
-                                                                QString& why)>;
+    using MakeWindow = std::function<std::unique_ptr<TrendView>(FilePrompts prompts, TrendModel kept, QString& why)>;
     // Tells the user why the window cannot be opened. Must not wait for the
     // user: the window may be asked for before the loop runs. The program's
     // own writes a line to standard error and shows a box.
@@ -46,7 +43,6 @@ private:
     ReportUnavailable report_;
     // Until the window exists, then it keeps them.
     TrendModel kept_;
-    std::chrono::system_clock::time_point latest_{};
     std::unique_ptr<TrendView> window_;
 };
 

@@ -4,8 +4,6 @@
 // open the trend.
 #pragma once
 
-#include <chrono>
-
 #include "menu/file_prompts.h"
 #include "panel/panel_snapshot.h"
 #include "trend/trend_model.h"
@@ -21,6 +19,5 @@ public:
 };
 
 // The module's one entry: a window that goes on from the snapshots kept so far.
-using MakeTrendViewFunction = TrendView* (*)(FilePrompts prompts, TrendModel kept,
-                                             std::chrono::system_clock::time_point latest);
+using MakeTrendViewFunction = TrendView* (*)(FilePrompts prompts, TrendModel kept);
 inline constexpr char kMakeTrendViewName[] = "ZeltrikMakeTrendView";

@@ -52,8 +52,8 @@ QChartView* NewView(QChart* chart) {
 
 }  // namespace
 
-TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept, std::chrono::system_clock::time_point latest)
-    : prompts_(std::move(prompts)), model_(std::move(kept)), latest_(latest) {
+TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept)
+    : prompts_(std::move(prompts)), model_(std::move(kept)) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Trend"));
     // Below this the axes lose their labels.
     setMinimumSize(480, 480);
@@ -130,7 +130,6 @@ void TrendWindow::AddQuantity(TrendQuantity quantity, QChart* chart, QDateTimeAx
 
 void TrendWindow::Observe(const PanelSnapshot& snapshot) {
     model_.Add(snapshot);
-    latest_ = snapshot.time;
     Redraw();
 }
 
@@ -148,7 +147,7 @@ void TrendWindow::changeEvent(QEvent* event) {
 void TrendWindow::Redraw() {
     // Nothing to see while closed or minimised.
     if (!isVisible() || isMinimized()) return;
-    const auto latest = latest_ == std::chrono::system_clock::time_point{} ? std::chrono::system_clock::now() : latest_;
+    const auto latest = model_.Newest().value_or(std::chrono::system_clock::now());
     const auto span = kTrendSpans[static_cast<std::size_t>(std::max(span_->currentIndex(), 0))];
     const TrendRange range = RangeShowing(latest, span);
     const auto from = std::chrono::system_clock::time_point(std::chrono::milliseconds(range.fromMs));

@@ -23,9 +23,8 @@ class TrendWindow : public QWidget, public TrendView {
     Q_OBJECT
 
 public:
-    // Goes on from the snapshots kept before it was made, the latest at `latest`.
-    explicit TrendWindow(FilePrompts prompts, TrendModel kept = TrendModel(),
-                         std::chrono::system_clock::time_point latest = {});
+    // Goes on from the snapshots kept before it was made.
+    explicit TrendWindow(FilePrompts prompts, TrendModel kept = TrendModel());
 
     void Observe(const PanelSnapshot& snapshot) override;
     void ShowBeside(const QWidget* panel) override;
@@ -51,7 +50,6 @@ private:
 
     FilePrompts prompts_;
     TrendModel model_;
-    std::chrono::system_clock::time_point latest_{};
     TrendRange shown_{};
     QComboBox* span_ = nullptr;
     QWidget* plot_ = nullptr;

@@ -48,6 +48,13 @@ TEST(TrendRing, HoldsADayAtTwoSnapshotsASecondInItsFullSize) {
     EXPECT_EQ(TrendModel::kCapacity, 2u * 24 * 3600);
 }
 
+TEST(TrendRing, NewestIsTheTimeOfTheLastSnapshot) {
+    TrendModel m(2);
+    EXPECT_FALSE(m.Newest());
+    for (int i = 0; i < 3; ++i) m.Add(Shown(kStart + i * 1s + 250ms, "12.00"));
+    EXPECT_EQ(m.Newest(), kStart + 2s + 250ms);
+}
+
 // The trend tool hands a copy of what it kept to the window it makes.
 TEST(TrendRing, ACopyTakenPartFullGrowsNoFurtherThanTheOriginal) {
     TrendModel m(5);

@@ -34,7 +34,7 @@ TEST(TrendModule, TheBuiltOneMakesAWindowThatGoesOnFromTheKeptSnapshots) {
     TrendModel kept;
     const auto now = std::chrono::system_clock::now();
     kept.Add(Shown(now, "12.00"));
-    std::unique_ptr<TrendView> view(make(FilePrompts{}, std::move(kept), now));
+    std::unique_ptr<TrendView> view(make(FilePrompts{}, std::move(kept)));
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(ShownTrendWindow(), nullptr);
     view->ShowBeside(&panel);

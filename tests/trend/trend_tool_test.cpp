@@ -42,14 +42,13 @@ protected:
 
     // Makes the window here rather than from the module, or fails while `why` is set.
     TrendTool::MakeWindow Maker() {
-        return [this](FilePrompts prompts, TrendModel kept, Clock::time_point latest,
-                      QString& reason) -> std::unique_ptr<TrendView> {
+        return [this](FilePrompts prompts, TrendModel kept, QString& reason) -> std::unique_ptr<TrendView> {
             ++makes;
             if (!why.isEmpty()) {
                 reason = why;
                 return nullptr;
             }
-            return std::make_unique<TrendWindow>(std::move(prompts), std::move(kept), latest);
+            return std::make_unique<TrendWindow>(std::move(prompts), std::move(kept));
         };
     }
     TrendTool::ReportUnavailable Reporter() {
