@@ -12,6 +12,12 @@ QString SuggestedPath(const QString& prefix, const QString& extension) {
     return QDir::current().filePath(prefix + QLatin1Char('-') + stamp + QLatin1Char('.') + extension);
 }
 
+void ShowWarning(QWidget* parent, const QString& caption, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, caption, text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 FilePrompts UserFilePrompts() {
     return {
         [](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter, bool appends) {
@@ -19,10 +25,7 @@ FilePrompts UserFilePrompts() {
                                                 appends ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options());
         },
         [](QWidget* parent, const QString& caption, const std::string& path) {
-            auto* box = new QMessageBox(QMessageBox::Warning, caption,
-                                        QString::fromStdString(CannotWriteText(path)), QMessageBox::Ok, parent);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->open();
+            ShowWarning(parent, caption, QString::fromStdString(CannotWriteText(path)));
         },
     };
 }

@@ -23,5 +23,7 @@ struct FilePrompts {
     std::function<void(QWidget* parent, const QString& caption, const std::string& path)> reportWriteFailure;
 };
 
-// A file dialog, and a warning box that does not hold up its caller.
+// A warning box that does not hold up its caller.
+void ShowWarning(QWidget* parent, const QString& caption, const QString& text);
+// A file dialog, and ShowWarning.
 FilePrompts UserFilePrompts();

@@ -3,14 +3,18 @@
 #include <iostream>
 
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QTimer>
+#include <QWidget>
 
 #include "trend/trend_module.h"
+
+namespace {
 
 QString TrendUnavailableText(const QString& why) {
     return QStringLiteral("The trend window cannot be opened: %1").arg(why);
 }
+
+}  // namespace
 
 TrendTool::TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow, MakeWindow make,
                      ReportUnavailable report)
@@ -55,8 +59,6 @@ TrendTool::ReportUnavailable TrendTool::BoxReport() {
     return [](QWidget* parent, const QString& text) {
         // Also where a start from a terminal or a script shows it.
         std::cerr << "zeltrik: " << text.toStdString() << '\n';
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Trend"), text, QMessageBox::Ok, parent);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->open();
+        ShowWarning(parent, QStringLiteral("Trend"), text);
     };
 }

@@ -45,6 +45,3 @@ private:
     TrendModel kept_;
     std::unique_ptr<TrendView> window_;
 };
-
-// What the box and the line say.
-QString TrendUnavailableText(const QString& why);
