@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -22,8 +23,14 @@ TEST(FilePrompts, TheSuggestedFileIsInTheWorkingDirectoryNamedAfterTheMoment) {
 TEST(FilePrompts, TheFailureBoxNamesTheFileAndDoesNotHoldUpItsCaller) {
     QWidget parent;
     parent.show();
-    // Returning at all shows it: a box that waited for the user would never come back here.
+    // A box that waited for the user would run this within its own loop, and be closed by it.
+    bool waited = false;
+    QTimer::singleShot(0, &parent, [&] {
+        waited = true;
+        for (QMessageBox* open : parent.findChildren<QMessageBox*>()) open->done(QMessageBox::Ok);
+    });
     UserFilePrompts().reportWriteFailure(&parent, QStringLiteral("Record readings"), "/no/such/dir/r.csv");
+    EXPECT_FALSE(waited);
     QMessageBox* box = parent.findChild<QMessageBox*>();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Record readings"));

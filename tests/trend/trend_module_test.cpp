@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <QApplication>
+#include <QChartView>
+#include <QLineSeries>
 
 #include <QFileInfo>
 #include <QWidget>
@@ -39,7 +41,13 @@ TEST(TrendModule, TheBuiltOneMakesAWindowThatGoesOnFromTheKeptSnapshots) {
     EXPECT_EQ(ShownTrendWindow(), nullptr);
     view->ShowBeside(&panel);
     view->Observe(Shown(now + std::chrono::seconds(1), "12.10"));
-    EXPECT_NE(ShownTrendWindow(), nullptr);
+    QWidget* window = ShownTrendWindow();
+    ASSERT_NE(window, nullptr);
+    qsizetype voltagePoints = 0;
+    for (const QChartView* chart : window->findChildren<QChartView*>())
+        for (QAbstractSeries* series : chart->chart()->series())
+            if (series->name() == QStringLiteral("Voltage")) voltagePoints += qobject_cast<QLineSeries*>(series)->count();
+    EXPECT_EQ(voltagePoints, 2) << "the kept snapshot and the one after it";
     view.reset();
     EXPECT_EQ(ShownTrendWindow(), nullptr) << "the window goes with its view";
 }
