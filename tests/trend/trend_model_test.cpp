@@ -46,6 +46,15 @@ TEST(TrendRing, HoldsADayAtTwoSnapshotsASecondInItsFullSize) {
     EXPECT_EQ(m.Size(), TrendModel::kCapacity);
     EXPECT_EQ(m.Storage(), TrendModel::kCapacity);
     EXPECT_EQ(TrendModel::kCapacity, 2u * 24 * 3600);
+
+    // A day at two a second fills it with none of the day lost.
+    TrendModel day;
+    for (std::size_t i = 0; i < TrendModel::kCapacity; ++i) day.Add(Shown(kStart + i * 500ms, "12.00"));
+    EXPECT_EQ(day.Size(), TrendModel::kCapacity);
+    const Lines lines = Voltage(day);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].front().first, 0) << "the first of the day is still there";
+    EXPECT_EQ(lines[0].back().first, 24 * 3600 - 0.5);
 }
 
 TEST(TrendRing, NewestIsTheTimeOfTheLastSnapshot) {
