@@ -1,5 +1,7 @@
 #include "first_shown.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWindow>
@@ -34,6 +36,10 @@ private:
 };
 
 }  // namespace
+
+void ExitWhenShown() {
+    WatchFirstShown([] { _exit(0); });
+}
 
 void WatchFirstShown(std::function<void()> then) {
     QCoreApplication::instance()->installEventFilter(new FirstShownFilter(std::move(then)));

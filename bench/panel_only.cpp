@@ -1,5 +1,6 @@
-// The panel as the original program runs it, without the tools beyond its own
-// keys: the floor that the tools' cost is measured against.
+// The panel as OwlMain runs it, without the tools beyond its own keys (context
+// menu, port bindings, reconnect, signals, recording, trend): the floor that
+// the tools' cost is measured against.
 #include "app/app.h"
 #include "app/qt_platform.h"
 

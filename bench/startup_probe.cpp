@@ -1,10 +1,6 @@
 // The panel program exactly as its own main starts it, tools and all, with the
 // first shown window noted on standard output. With --exit-when-shown as its
-// first argument it ends right there, so that a tool counting the work done
-// counts the start-up alone.
-#include <unistd.h>
-
-#include <cstdio>
+// first argument it ends right there.
 #include <cstring>
 
 #include "app/panel_tools.h"
@@ -17,14 +13,5 @@ int main(int argc, char** argv) {
         --argc;
         ++argv;
     }
-    return ProgramMain(argc, argv, [exitWhenShown] {
-        if (exitWhenShown) {
-            WatchFirstShown([] {
-                std::fflush(stdout);
-                _exit(0);
-            });
-        } else {
-            WatchFirstShown();
-        }
-    });
+    return ProgramMain(argc, argv, [exitWhenShown] { exitWhenShown ? ExitWhenShown() : WatchFirstShown(); });
 }
