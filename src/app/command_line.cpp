@@ -5,8 +5,8 @@
 #include <QStringList>
 
 #include "menu/file_prompts.h"
-#include "record/csv_file.h"
 #include "ports/port_list.h"
+#include "record/csv_file.h"
 #include "zeltrik_version.h"
 
 namespace {

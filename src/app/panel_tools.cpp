@@ -14,8 +14,8 @@
 #include "ports/bindings_file.h"
 #include "ports/ports_dialog.h"
 #include "reconnect/reconnect_timer.h"
-#include "signals/close_on_signals.h"
 #include "record/record_tool.h"
+#include "signals/close_on_signals.h"
 #include "trend/trend_tool.h"
 
 namespace {

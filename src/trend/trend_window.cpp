@@ -60,8 +60,8 @@ TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept)
     resize(640, 520);
 }
 
-// The charts cost the panel's start-up a third of its time, and most users
-// never open the trend: they are made when it is first shown.
+// The charts are most of the window's cost: they are made when it is first
+// shown, or when an image of them is asked for.
 void TrendWindow::Build() {
     if (plot_) return;
     auto* bar = new QHBoxLayout;
