@@ -35,9 +35,8 @@ void TrendTool::Observe(const PanelSnapshot& snapshot) {
 void TrendTool::Open() {
     if (!window_) {
         QString why;
-        // A failed try leaves the snapshots here for the next.
-        TrendModel kept = kept_;
-        window_ = make_(prompts_, std::move(kept), why);
+        // A copy: a failed try leaves the snapshots here for the next.
+        window_ = make_(prompts_, kept_, why);
         if (!window_) {
             report_(surface_, TrendUnavailableText(why));
             return;

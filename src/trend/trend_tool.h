@@ -19,9 +19,8 @@ class TrendTool {
 public:
     // Makes the window from the snapshots kept so far; null, and why, when it cannot.
     using MakeWindow = std::function<std::unique_ptr<TrendView>(FilePrompts prompts, TrendModel kept, QString& why)>;
-    // Tells the user why the window cannot be opened. Must not wait for the
-    // user: the window may be asked for before the loop runs. The program's
-    // own writes a line to standard error and shows a box.
+    // Tells the user why the window cannot be opened. The program's own
+    // writes a line to standard error and shows a box that does not wait.
     using ReportUnavailable = std::function<void(QWidget* parent, const QString& text)>;
 
     TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow,
