@@ -11,7 +11,7 @@
 
 #include "e2e/panel_run.h"
 #include "link/commio.h"
-#include "link/port_env.h"
+#include "fakes/scoped_env.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ protected:
         EXPECT_GE(master_, 0);
         EXPECT_EQ(grantpt(master_), 0);
         EXPECT_EQ(unlockpt(master_), 0);
-        device_ = std::make_unique<ScopedDevice>("ZELTRIK_COM2", ptsname(master_));
+        device_ = std::make_unique<ScopedEnv>("ZELTRIK_COM2", ptsname(master_));
         // Opened before the panel takes the terminal for itself.
         line_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
         EXPECT_GE(line_, 0);
@@ -38,7 +38,7 @@ protected:
 private:
     int master_ = -1;
     int line_ = -1;
-    std::unique_ptr<ScopedDevice> device_;
+    std::unique_ptr<ScopedEnv> device_;
 };
 
 TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {

@@ -17,8 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/scoped_env.h"
 #include "fakes/unprivileged.h"
-#include "port_env.h"
+#include "link/qt_comm_port.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_P(DeviceFailure, NamesPortDeviceReasonAndTheGroupToJoin) {
         if (!terminal) GTEST_SKIP() << "needs root and a group \"dialout\" to give a terminal away";
         path = *terminal;
     }
-    const ScopedDevice device("ZELTRIK_COM2", path);
+    const ScopedEnv device("ZELTRIK_COM2", path);
     QtCommPort port;
 
     std::optional<Unprivileged> asUser;
@@ -98,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, DeviceFailure, ::testing::ValuesIn(kFailureCas
 TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     const std::optional<std::string> terminal = GivenTerminal(0660);
     if (!terminal) GTEST_SKIP() << "needs root and a group \"dialout\" to give a terminal away";
-    const ScopedDevice device("ZELTRIK_COM2", *terminal);
+    const ScopedEnv device("ZELTRIK_COM2", *terminal);
     QtCommPort holder;
     ASSERT_GE(holder.OpenComm("COM2", 1024, 128), 0);
     QtCommPort port;
@@ -117,7 +118,7 @@ TEST_F(OpenFailureNote, AnOpenThatSucceedsTellsNothing) {
     ASSERT_GE(master_, 0);
     ASSERT_EQ(grantpt(master_), 0);
     ASSERT_EQ(unlockpt(master_), 0);
-    const ScopedDevice device("ZELTRIK_COM2", ptsname(master_));
+    const ScopedEnv device("ZELTRIK_COM2", ptsname(master_));
     QtCommPort port;
 
     const int id = port.OpenComm("COM2", 1024, 128);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "link/port_table.h"
+#include "fakes/scoped_env.h"
 #include "port_env.h"
 
 namespace {
@@ -26,7 +27,7 @@ class Precedence : public testing::TestWithParam<PrecedenceCase> {};
 
 TEST_P(Precedence, ChoosesTheDeviceAndSaysWhy) {
     const PrecedenceCase& c = GetParam();
-    std::optional<ScopedDevice> device;
+    std::optional<ScopedEnv> device;
     if (c.environment) device.emplace("ZELTRIK_COM2", c.environment);
     PortBindings bindings;
     bindings[1] = c.binding;

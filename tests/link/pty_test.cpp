@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 
 #include "channel_fixture.h"
+#include "fakes/scoped_env.h"
 #include "port_env.h"
 #include "toolkit/qt_services.h"
 
@@ -33,7 +34,7 @@ protected:
         ASSERT_EQ(unlockpt(master_), 0);
         const char* slave = ptsname(master_);
         ASSERT_NE(slave, nullptr);
-        device_ = std::make_unique<ScopedDevice>("ZELTRIK_COM2", slave);
+        device_ = std::make_unique<ScopedEnv>("ZELTRIK_COM2", slave);
         // The program's own pump moves the bytes; boxes stay recorded.
         toolkit_.onPump = [this](int waitMs) { qtPump_.PumpMessages(waitMs); };
     }
@@ -73,7 +74,7 @@ protected:
     }
 
     int master_ = -1;
-    std::unique_ptr<ScopedDevice> device_;
+    std::unique_ptr<ScopedEnv> device_;
     QtToolkitServices qtPump_;
     FakeToolkit toolkit_;
     InstalledQtPort installed_;
