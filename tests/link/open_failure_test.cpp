@@ -1,8 +1,6 @@
 // What the real port table says of a device that will not open: the port,
 // the device and the system's reason, and for a permission error the group to join.
-#include <fcntl.h>
 #include <grp.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/scoped_env.h"
+#include "fakes/test_terminal.h"
 #include "fakes/unprivileged.h"
 #include "link/qt_comm_port.h"
 
@@ -45,23 +44,17 @@ const FailureCase kFailureCases[] = {
 
 class OpenFailureNote : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (master_ >= 0) close(master_);
-    }
-
     // A pseudo-terminal that only root and the group may use; empty when it cannot be made.
     std::optional<std::string> GivenTerminal(mode_t mode) {
         const group* dialout = getgrnam("dialout");
         if (geteuid() != 0 || dialout == nullptr) return std::nullopt;
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return std::nullopt;
-        const std::string slave = ptsname(master_);
+        const std::string& slave = terminal_.emplace().SlavePath();
         if (chown(slave.c_str(), 0, dialout->gr_gid) != 0 || chmod(slave.c_str(), mode) != 0) return std::nullopt;
         return slave;
     }
 
     QTemporaryDir dir_;
-    int master_ = -1;
+    std::optional<TestTerminal> terminal_;
 };
 
 class DeviceFailure : public OpenFailureNote, public ::testing::WithParamInterface<FailureCase> {};
@@ -114,11 +107,7 @@ TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
 }
 
 TEST_F(OpenFailureNote, AnOpenThatSucceedsTellsNothing) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    const ScopedEnv device("ZELTRIK_COM2", ptsname(master_));
+    const ScopedEnv device("ZELTRIK_COM2", terminal_.emplace().SlavePath());
     QtCommPort port;
 
     const int id = port.OpenComm("COM2", 1024, 128);
