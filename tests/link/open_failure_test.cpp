@@ -18,7 +18,8 @@
 #include "fakes/scoped_env.h"
 #include "fakes/test_terminal.h"
 #include "fakes/unprivileged.h"
-#include "link/qt_comm_port.h"
+#include "link/port_table.h"
+#include "port_env.h"
 
 namespace {
 
@@ -104,6 +105,20 @@ TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     const std::string start = "zeltrik: cannot open COM2 (" + *terminal + "): ";
     EXPECT_EQ(told.substr(0, start.size()), start);
     EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+}
+
+// A bound adapter that is not there is refused with a note of its own, and
+// neither the default device nor the terminal it was last seen on is opened.
+TEST_F(OpenFailureNote, OpenOfAVanishedBoundDeviceFails) {
+    const QString lastSeen = QString::fromStdString(terminal_.emplace().SlavePath());
+    PortBindings bindings;
+    bindings[1] = PortIdentity{"ffff:fffe", "no-such-adapter", lastSeen};
+    SetBindingsInForce(bindings);
+    InstalledQtPort installed;
+
+    EXPECT_EQ(Port().OpenComm("COM2", 1024, 128), IE_BADID);
+    EXPECT_EQ(Port().OpenFailureNote(), "zeltrik: cannot open COM2: the port it is bound to is not there\n");
+    SetBindingsInForce({});
 }
 
 TEST_F(OpenFailureNote, AnOpenThatSucceedsTellsNothing) {
