@@ -24,6 +24,9 @@ TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {
         {[&] { return port.refusals > 0; },
          [&] {
              waitingAtExit = InTXString == 1;
+             // A wait that missed the quit request fails the byte at once
+             // instead of sitting out the real limit.
+             port.AdvanceAtQuit(kTxTimeoutMs + 1000);
              Click(130);
          }},
     });
