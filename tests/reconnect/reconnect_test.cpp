@@ -2,8 +2,6 @@
 // when it opens: the panel over the scripted port, in the program's rhythm of
 // a tick and a check every 100 ms on the port's clock.
 #include <QComboBox>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "fakes/program_state.h"
 #include "panel/panel_fixture.h"
 #include "reconnect/reconnect.h"
 #include "reconnect/reconnect_timer.h"
@@ -25,9 +24,6 @@ const std::string kReply = "V12.34A1.500W018.5";
 
 class ReconnectTest : public PanelTest {
 protected:
-    ReconnectTest() : previousDir_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-    ~ReconnectTest() override { QDir::setCurrent(previousDir_); }
-
     void RunFor(std::uint32_t ms) {
         for (std::uint32_t t = 0; t < ms; t += kStepMs) {
             port.now += kStepMs;
@@ -57,8 +53,7 @@ protected:
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
-    QTemporaryDir dir_;
-    QString previousDir_;
+    WorkingDir dir_{"zeltrik-reconnect-"};
 };
 
 TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePollGoesOn) {
