@@ -135,30 +135,32 @@ TEST_F(ReconnectTest, LiveLineThatDoesNotAnswerIsNeverReopened) {
     EXPECT_EQ(log.str(), "");
 }
 
-TEST_F(ReconnectTest, NoTryWhileASendIsGoingOn) {
+// What holds the tries back while it lasts.
+struct HoldCase {
+    const char* name;
+    void (*hold)(FakeToolkit& tk);
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldBack : public ReconnectTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldBack, NoTryMeanwhile) {
     port.gone = true;
     RunFor(2100);
     ASSERT_FALSE(tries.empty());
     const std::size_t triesBefore = tries.size();
-    InTXString = 1;
-
-    RunFor(4000);
-
-    EXPECT_EQ(tries.size(), triesBefore);
-    InTXString = 0;
-}
-
-TEST_F(ReconnectTest, NoTryOnceTheQuitIsPosted) {
-    port.gone = true;
-    RunFor(2100);
-    ASSERT_FALSE(tries.empty());
-    const std::size_t triesBefore = tries.size();
-    tk.quitPosted = true;
+    GetParam().hold(tk);
 
     RunFor(4000);
 
     EXPECT_EQ(tries.size(), triesBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
+                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { InTXString = 1; }},
+                                         HoldCase{"TheQuitIsPosted", [](FakeToolkit& tk) { tk.quitPosted = true; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A working port must not wake the program: the timer runs only between a
 // loss, seen after a cycle, and the port's return.
