@@ -192,8 +192,9 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         ReconnectTimer timer(timerLog);
         OpenPortByIndex(ConfigData[0], nullptr);
 
-        QTest::qWait(300);
-
+        // The first check stops the timer of a port that opened and logs the loss of one that did not.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opens ? !timer.Running() : !timerLog.str().empty(); }, 5000))
+            << "opens " << opens;
         EXPECT_EQ(timer.Running(), !opens) << "opens " << opens;
         EXPECT_EQ(timerLog.str(), opens ? "" : "zeltrik: COM2 is not open; trying it every 2 s\n") << "opens " << opens;
     }
