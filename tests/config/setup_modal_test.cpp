@@ -21,6 +21,7 @@
 #include "config/config_dlg_data.h"
 #include "config/setcfg.h"
 #include "fakes/fake_port.h"
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "link/protocol.h"
@@ -30,7 +31,6 @@
 
 namespace {
 
-constexpr int kComPortKey = 113;
 constexpr int kPatienceMs = 5000;
 
 // Works the modal dialog once Qt's modal loop shows it. A dialog that the act

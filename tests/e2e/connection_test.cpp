@@ -14,14 +14,13 @@
 #include "app/panel_tools.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
+#include "fakes/panel_ids.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "reconnect/reconnect.h"
 
 namespace {
 
-constexpr int kOnlineLamp = 2005;
-constexpr int kExitKey = 130;
 constexpr int kCycleMs = 10 * 100;  // ten ticks of 100 ms without a configuration file
 // What a busy machine may add to starting a process and serving the tries.
 constexpr int kSlackMs = 1500;

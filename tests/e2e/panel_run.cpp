@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "panel/zeltrik.h"
 #include "toolkit/toolkit_services.h"
@@ -71,7 +72,7 @@ int PanelRun::RunWith(std::vector<Step> steps) {
         } else if (sinceStep.elapsed() > step.patienceMs) {
             ADD_FAILURE() << "step " << next << " never became ready";
             next = steps.size();
-            Click(130);
+            Click(kExitKey);
         }
     });
     driver.start(20);

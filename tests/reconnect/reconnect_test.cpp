@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "panel/panel_fixture.h"
 #include "reconnect/reconnect.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kOnlineLamp = 2005;
-constexpr int kComPortKey = 113;
 constexpr std::uint32_t kStepMs = 100;
 const std::string kReply = "V12.34A1.500W018.5";
 
