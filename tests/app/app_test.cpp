@@ -22,6 +22,7 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
@@ -31,7 +32,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kExitKey = 130;
 
 std::string Bytes(std::initializer_list<unsigned char> bytes) {
     return std::string(bytes.begin(), bytes.end());

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
@@ -123,15 +121,11 @@ TEST(CommandLineTools, HelpNeitherRecordsNorCreatesTheFile) {
 namespace {
 
 TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
-    QTemporaryDir config;
-    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     std::ostringstream out;
     std::ostringstream err;
 
     const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--list-ports"}, out, err);
 
-    qputenv("XDG_CONFIG_HOME", before);
     EXPECT_FALSE(parsed.run.has_value());
     EXPECT_EQ(parsed.exitStatus, 0);
     // Each name starts a line, the first one included.

@@ -21,6 +21,7 @@
 #include "config/config_dlg_data.h"
 #include "config/setcfg.h"
 #include "fakes/fake_port.h"
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "link/protocol.h"
@@ -30,20 +31,30 @@
 
 namespace {
 
-constexpr int kComPortKey = 113;
 constexpr int kPatienceMs = 5000;
 
 // Works the modal dialog once Qt's modal loop shows it. A dialog that the act
 // left open is ended after it, so that the test ends, and the flag says so.
-void WhenModal(std::function<void(QDialog*)> act, std::shared_ptr<bool> leftOpen) {
-    QTimer::singleShot(0, [act, leftOpen] {
+// The looks end with owner, or with a failure at the deadline, so they neither
+// spin on nor run an act after its test.
+void WhenModal(const QObject& owner, std::function<void(QDialog*)> act, std::shared_ptr<bool> leftOpen,
+               QDeadlineTimer deadline = QDeadlineTimer(kPatienceMs)) {
+    QTimer::singleShot(0, &owner, [&owner, act, leftOpen, deadline] {
         auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!modal) {
-            WhenModal(act, leftOpen);
+            if (!deadline.hasExpired()) {
+                WhenModal(owner, act, leftOpen, deadline);
+                return;
+            }
+            ADD_FAILURE() << "no modal dialog came";
+            // One shown some other way still ends, and the test with it.
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                    dialog->done(QDialog::Rejected);
             return;
         }
         act(modal);
-        QTimer::singleShot(0, [guard = QPointer<QDialog>(modal), leftOpen] {
+        QTimer::singleShot(0, &owner, [guard = QPointer<QDialog>(modal), leftOpen] {
             if (!guard || !guard->isVisible()) return;
             *leftOpen = true;
             guard->done(QDialog::Rejected);
@@ -73,6 +84,7 @@ protected:
     }
 
     WorkingDir dir_{"zeltrik-setup-modal-"};
+    QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;
     CalcDialog panel_{nullptr, kPanelResourceId};
 
@@ -107,7 +119,7 @@ TEST_P(SetupEnding, GivesItsResultAndStoresTheChoiceOnlyOnOk) {
     dialog.CfgPtr = choice;
     dialog.SetTransferBuffer(&ConfigDlgData);
     const auto leftOpen = std::make_shared<bool>(false);
-    WhenModal(
+    WhenModal(modalWatch_,
         [&e](QDialog* modal) {
             qobject_cast<QComboBox*>(GetDlgItem(modal, 101))->setCurrentIndex(2);
             e.act(modal);
@@ -131,7 +143,7 @@ TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
     ASSERT_NE(SetTimer(panel_.GetHandle(), kPollTimerId, 10, nullptr), 0u);
     std::string sentWhileOpen;
     const auto leftOpen = std::make_shared<bool>(false);
-    WhenModal(
+    WhenModal(modalWatch_,
         [&](QDialog* modal) {
             port_.TakeSent();
             const QDeadlineTimer deadline(kPatienceMs);

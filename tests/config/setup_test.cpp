@@ -24,6 +24,7 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/file_size_limit.h"
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "fakes/unprivileged.h"
 #include "link/commio.h"
@@ -34,7 +35,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kComPortKey = 113;
 constexpr int kKeepEntry = -2;  // leave the port list as the dialog shows it
 
 std::string Bytes(std::initializer_list<unsigned char> bytes) {

@@ -14,29 +14,28 @@
 #include "app/panel_tools.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
+#include "fakes/panel_ids.h"
+#include "fakes/scoped_env.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "reconnect/reconnect.h"
 
 namespace {
 
-constexpr int kOnlineLamp = 2005;
-constexpr int kExitKey = 130;
 constexpr int kCycleMs = 10 * 100;  // ten ticks of 100 ms without a configuration file
 // What a busy machine may add to starting a process and serving the tries.
 constexpr int kSlackMs = 1500;
 
 class Reconnected : public PanelRun {
 protected:
-    Reconnected() {
-        qputenv("ZELTRIK_COM2", link.toLocal8Bit());
-        app = MakePanelWithTools({});
-    }
-    ~Reconnected() override { qunsetenv("ZELTRIK_COM2"); }
+    Reconnected() { app = MakePanelWithTools({}); }
 
     bool Online() const { return IsWindowEnabled(Control(kOnlineLamp)); }
 
     const QString link = dir.filePath("supply");
+
+private:
+    ScopedEnv device_{"ZELTRIK_COM2", link.toLocal8Bit()};
 };
 
 TEST_F(Reconnected, SupplyStartedAgainOnTheSameLinkIsOnlineWithinTwoSecondsAndACycleWithoutAnotherBox) {
@@ -96,14 +95,7 @@ TEST_P(EndedBySignal, ClosesThePanelWithStatusOne) {
     QTemporaryDir dir;
     SimProcess sim(dir.path());
     QProcess panel;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ZELTRIK_COM2", c.supplyThere ? sim.Device() : dir.filePath("nothing"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
-    panel.setProcessEnvironment(env);
-    panel.setWorkingDirectory(dir.path());
-    panel.start(ZELTRIK_PATH, {});
-    ASSERT_TRUE(panel.waitForStarted(5000));
+    ASSERT_NO_FATAL_FAILURE(StartPanelBinary(panel, dir.path(), c.supplyThere ? sim.Device() : dir.filePath("nothing")));
     QByteArray err;
     const auto running = [&] {
         err += panel.readAllStandardError();

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
+#include "fakes/panel_ids.h"
 #include "link/commio.h"
 #include "link/protocol.h"
 #include "toolkit/toolkit.h"
@@ -86,7 +87,7 @@ TEST_F(InProcessTest, ReadingsShowRemoteKeysWorkAndExitClosesThePort) {
         {[&] { return Drawn(2015).size() == 5; }, [&] { before = Drawn(2015); }},
         {[&] { return !IsWindowEnabled(Control(115)); }, [&] { Click(112); }},
         {[&] { return IsWindowEnabled(Control(115)); }, [&] { Click(115); }},
-        {[&] { return Drawn(2015) != before && Drawn(2015).size() == 5; }, [&] { Click(130); }},
+        {[&] { return Drawn(2015) != before && Drawn(2015).size() == 5; }, [&] { Click(kExitKey); }},
     });
 
     EXPECT_EQ(status, 1);
@@ -110,9 +111,9 @@ TEST_F(InProcessTest, OkInSetupStoresThePortAndMovesTheQueriesThere) {
     };
     std::size_t com2Queries = 0;
     RunWith({
-        {[&] { return com2.Queries().size() >= 3; }, [&] { Click(113); }},
+        {[&] { return com2.Queries().size() >= 3; }, [&] { Click(kComPortKey); }},
         {[] { return true; }, [&] { com2Queries = com2.Queries().size(); }},
-        {[&] { return com3.Queries().size() >= 9; }, [&] { Click(130); }},
+        {[&] { return com3.Queries().size() >= 9; }, [&] { Click(kExitKey); }},
     });
 
     QFile file(dir.path() + "/ZELTRIK.CFG");

@@ -6,8 +6,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "panel/zeltrik.h"
+#include "toolkit/toolkit_services.h"
 
 int RecordingServices::MessageBox(TWindow*, const std::string& text, const std::string& caption, unsigned) {
     // As on screen: no box once the quit request is out.
@@ -30,6 +32,10 @@ int ObservedPort::TransmitCommChar(int id, char c) {
 int ObservedPort::GetCommError(int id) {
     ++failedBytes;
     return QtCommPort::GetCommError(id);
+}
+
+std::uint32_t ObservedPort::GetCurrentTime() {
+    return QtCommPort::GetCurrentTime() + aheadMs_ + (Toolkit().QuitPosted() ? aheadAtQuitMs_ : 0);
 }
 
 int ObservedPort::ReadComm(int id, char* buffer, int size) {
@@ -66,7 +72,7 @@ int PanelRun::RunWith(std::vector<Step> steps) {
         } else if (sinceStep.elapsed() > step.patienceMs) {
             ADD_FAILURE() << "step " << next << " never became ready";
             next = steps.size();
-            Click(130);
+            Click(kExitKey);
         }
     });
     driver.start(20);

@@ -37,7 +37,7 @@ public:
 };
 
 // The real port table, on a clock that runs ahead of the real one by what the
-// test has added. It counts the attempts the port refused, the bytes that
+// test has added, and once the quit request is out by what it set for then. It counts the attempts the port refused, the bytes that
 // failed (the channel clears the error state once for each) and the reads
 // (one a poll tick).
 class ObservedPort : public QtCommPort {
@@ -45,8 +45,9 @@ public:
     int TransmitCommChar(int id, char c) override;
     int GetCommError(int id) override;
     int ReadComm(int id, char* buffer, int size) override;
-    std::uint32_t GetCurrentTime() override { return QtCommPort::GetCurrentTime() + aheadMs_; }
+    std::uint32_t GetCurrentTime() override;
     void Advance(std::uint32_t ms) { aheadMs_ += ms; }
+    void AdvanceAtQuit(std::uint32_t ms) { aheadAtQuitMs_ = ms; }
 
     int refusals = 0;
     int failedBytes = 0;
@@ -54,6 +55,7 @@ public:
 
 private:
     std::uint32_t aheadMs_ = 0;
+    std::uint32_t aheadAtQuitMs_ = 0;
 };
 
 class PanelRun : public ::testing::Test {

@@ -67,9 +67,7 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
-void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done,
-                         const QStringList& arguments) {
-    QProcess panel;
+void StartPanelBinary(QProcess& panel, const QString& dir, const QString& device, const QStringList& arguments) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZELTRIK_COM2", device);
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -77,6 +75,13 @@ void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::f
     panel.setWorkingDirectory(dir);
     panel.start(ZELTRIK_PATH, arguments);
     ASSERT_TRUE(panel.waitForStarted(5000));
+}
+
+void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done,
+                         const QStringList& arguments) {
+    QProcess panel;
+    StartPanelBinary(panel, dir, device, arguments);
+    if (testing::Test::HasFatalFailure()) return;
     EXPECT_TRUE(WaitUntil(done, 8000));
     panel.terminate();
     if (!panel.waitForFinished(3000)) panel.kill();

@@ -37,7 +37,11 @@ private:
 // Serves Qt events until done() holds or timeoutMs passes; done()'s last answer.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
-// The built program, headless, in its own working directory, with its COM2 on
-// device, until done() holds (at most 8 s); then it is stopped.
+// Starts the built program, headless, in its own working directory, with its
+// COM2 on device.
+void StartPanelBinary(QProcess& panel, const QString& dir, const QString& device, const QStringList& arguments = {});
+
+// The built program as StartPanelBinary starts it, until done() holds (at most
+// 8 s); then it is stopped.
 void RunPanelBinaryUntil(const QString& dir, const QString& device, const std::function<bool()>& done,
                          const QStringList& arguments = {});

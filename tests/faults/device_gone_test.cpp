@@ -10,11 +10,11 @@
 
 #include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
+#include "fakes/panel_ids.h"
 #include "link/commio.h"
 
 namespace {
 
-constexpr int kOnlineLamp = 2005;
 
 class DeviceGoneFault : public PanelRun {};
 
@@ -30,7 +30,7 @@ TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks
         {[&] { return Drawn(2015).size() == 5 && IsWindowEnabled(Control(kOnlineLamp)); }, [&] { sim.reset(); }},
         {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); }, [&] { offlineVolts = Drawn(2015); }},
         {[&] { return port.failedBytes > 0; }, [&] { readsAtFirstFailure = port.reads; }},
-        {[&] { return port.reads >= readsAtFirstFailure + kFailingTicks; }, [&] { Click(130); }},
+        {[&] { return port.reads >= readsAtFirstFailure + kFailingTicks; }, [&] { Click(kExitKey); }},
     });
 
     EXPECT_EQ(status, 1);
@@ -70,7 +70,7 @@ TEST_F(DeviceGoneFault, LeavesTheEventLoopIdle) {
         {[&] { return port.reads >= readsAtStart + kTicks; },
          [&] {
              overTicks = notifications.count - atStart;
-             Click(130);
+             Click(kExitKey);
          }},
     });
 

@@ -1,54 +1,34 @@
 // "Exit" clicked while a query's byte waits for room on a line that takes no
 // more: the wait hands the quit request on and the program ends as always.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "e2e/panel_run.h"
+#include "fakes/panel_ids.h"
+#include "fakes/scoped_env.h"
+#include "fakes/test_terminal.h"
 #include "link/commio.h"
-#include "link/port_env.h"
 
 namespace {
 
 class ExitWhileWaiting : public PanelRun {
 protected:
-    ExitWhileWaiting() {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        EXPECT_GE(master_, 0);
-        EXPECT_EQ(grantpt(master_), 0);
-        EXPECT_EQ(unlockpt(master_), 0);
-        device_ = std::make_unique<ScopedDevice>("ZELTRIK_COM2", ptsname(master_));
-        // Opened before the panel takes the terminal for itself.
-        line_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
-        EXPECT_GE(line_, 0);
-    }
-    ~ExitWhileWaiting() override {
-        close(line_);
-        close(master_);
-    }
-
-    // The line takes nothing more, as if the supply held it with flow control.
-    void StopTheLine() const { EXPECT_EQ(tcflow(line_, TCOOFF), 0); }
+    TestTerminal terminal;
 
 private:
-    int master_ = -1;
-    int line_ = -1;
-    std::unique_ptr<ScopedDevice> device_;
+    ScopedEnv device_{"ZELTRIK_COM2", terminal.SlavePath()};
 };
 
 TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {
     bool waitingAtExit = false;
     const int status = RunWith({
-        {[] { return Com2.CommId >= 0; }, [&] { StopTheLine(); }},
+        {[] { return Com2.CommId >= 0; }, [&] { terminal.StopTheLine(); }},
         {[&] { return port.refusals > 0; },
          [&] {
              waitingAtExit = InTXString == 1;
-             Click(130);
+             // A wait that missed the quit request fails the byte at once
+             // instead of sitting out the real limit.
+             port.AdvanceAtQuit(kTxTimeoutMs + 1000);
+             Click(kExitKey);
          }},
     });
 

@@ -11,13 +11,13 @@
 
 #include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
+#include "fakes/panel_ids.h"
 
 namespace {
 
 constexpr int kFloodMs = 30000;
 constexpr int kSettledMs = 5000;
 constexpr long kMaxGrowthKb = 5 * 1024;
-constexpr int kOnlineLamp = 2005;
 
 // Resident memory of this process in kB.
 long ResidentKb() {
@@ -88,7 +88,7 @@ TEST_P(GarbageFault, DisplaysShowOnlyTheSupplysValuesAndMemoryStaysFlat) {
          [&] {
              endKb = ResidentKb();
              for (const FieldDisplay& d : kDisplays) atEnd[d.control] = Drawn(d.control);
-             Click(130);
+             Click(kExitKey);
          },
          kFloodMs},
     });

@@ -9,6 +9,7 @@
 
 #include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
+#include "fakes/panel_ids.h"
 #include "link/commio.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_F(TwoPanelsFault, SecondOnTheSamePortReportsTheOpenFailureAndTheFirstKeepsP
     std::size_t queriesBefore = 0;
     const int status = RunWith({
         {[&] { return !services.boxes.empty(); }, [&] { queriesBefore = sim.Queries().size(); }},
-        {[&] { return sim.Queries().size() >= queriesBefore + 9; }, [&] { Click(130); }},
+        {[&] { return sim.Queries().size() >= queriesBefore + 9; }, [&] { Click(kExitKey); }},
     });
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();

@@ -1,8 +1,6 @@
 // What the real port table says of a device that will not open: the port,
 // the device and the system's reason, and for a permission error the group to join.
-#include <fcntl.h>
 #include <grp.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/scoped_env.h"
+#include "fakes/test_terminal.h"
 #include "fakes/unprivileged.h"
+#include "link/port_table.h"
 #include "port_env.h"
 
 namespace {
@@ -44,23 +45,17 @@ const FailureCase kFailureCases[] = {
 
 class OpenFailureNote : public ::testing::Test {
 protected:
-    void TearDown() override {
-        if (master_ >= 0) close(master_);
-    }
-
     // A pseudo-terminal that only root and the group may use; empty when it cannot be made.
     std::optional<std::string> GivenTerminal(mode_t mode) {
         const group* dialout = getgrnam("dialout");
         if (geteuid() != 0 || dialout == nullptr) return std::nullopt;
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return std::nullopt;
-        const std::string slave = ptsname(master_);
+        const std::string& slave = terminal_.emplace().SlavePath();
         if (chown(slave.c_str(), 0, dialout->gr_gid) != 0 || chmod(slave.c_str(), mode) != 0) return std::nullopt;
         return slave;
     }
 
     QTemporaryDir dir_;
-    int master_ = -1;
+    std::optional<TestTerminal> terminal_;
 };
 
 class DeviceFailure : public OpenFailureNote, public ::testing::WithParamInterface<FailureCase> {};
@@ -76,7 +71,7 @@ TEST_P(DeviceFailure, NamesPortDeviceReasonAndTheGroupToJoin) {
         if (!terminal) GTEST_SKIP() << "needs root and a group \"dialout\" to give a terminal away";
         path = *terminal;
     }
-    const ScopedDevice device("ZELTRIK_COM2", path);
+    const ScopedEnv device("ZELTRIK_COM2", path);
     QtCommPort port;
 
     std::optional<Unprivileged> asUser;
@@ -98,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(Devices, DeviceFailure, ::testing::ValuesIn(kFailureCas
 TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     const std::optional<std::string> terminal = GivenTerminal(0660);
     if (!terminal) GTEST_SKIP() << "needs root and a group \"dialout\" to give a terminal away";
-    const ScopedDevice device("ZELTRIK_COM2", *terminal);
+    const ScopedEnv device("ZELTRIK_COM2", *terminal);
     QtCommPort holder;
     ASSERT_GE(holder.OpenComm("COM2", 1024, 128), 0);
     QtCommPort port;
@@ -112,12 +107,22 @@ TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
 
+// A bound adapter that is not there is refused with a note of its own, and
+// neither the default device nor the terminal it was last seen on is opened.
+TEST_F(OpenFailureNote, OpenOfAVanishedBoundDeviceFails) {
+    const QString lastSeen = QString::fromStdString(terminal_.emplace().SlavePath());
+    PortBindings bindings;
+    bindings[1] = PortIdentity{"ffff:fffe", "no-such-adapter", lastSeen};
+    SetBindingsInForce(bindings);
+    InstalledQtPort installed;
+
+    EXPECT_EQ(Port().OpenComm("COM2", 1024, 128), IE_BADID);
+    EXPECT_EQ(Port().OpenFailureNote(), "zeltrik: cannot open COM2: the port it is bound to is not there\n");
+    SetBindingsInForce({});
+}
+
 TEST_F(OpenFailureNote, AnOpenThatSucceedsTellsNothing) {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    const ScopedDevice device("ZELTRIK_COM2", ptsname(master_));
+    const ScopedEnv device("ZELTRIK_COM2", terminal_.emplace().SlavePath());
     QtCommPort port;
 
     const int id = port.OpenComm("COM2", 1024, 128);

@@ -1,11 +1,5 @@
-// A real port table installed for one test, and a port's device variable set
-// for one test.
+// A real port table installed for one test.
 #pragma once
-
-#include <string>
-
-#include <QByteArray>
-#include <QtGlobal>
 
 #include "link/qt_comm_port.h"
 
@@ -17,23 +11,4 @@ struct InstalledQtPort {
 
     CommPort* const previous = &Port();
     QtCommPort port;
-};
-
-class ScopedDevice {
-public:
-    ScopedDevice(const char* variable, const std::string& path)
-        : variable_(variable), before_(qgetenv(variable)), wasSet_(qEnvironmentVariableIsSet(variable)) {
-        qputenv(variable_, QByteArray::fromStdString(path));
-    }
-    ~ScopedDevice() {
-        if (wasSet_) qputenv(variable_, before_);
-        else qunsetenv(variable_);
-    }
-    ScopedDevice(const ScopedDevice&) = delete;
-    ScopedDevice& operator=(const ScopedDevice&) = delete;
-
-private:
-    const char* variable_;
-    QByteArray before_;
-    bool wasSet_;
 };

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "fakes/scoped_env.h"
 #include "link/port_table.h"
-#include "port_env.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class Precedence : public testing::TestWithParam<PrecedenceCase> {};
 
 TEST_P(Precedence, ChoosesTheDeviceAndSaysWhy) {
     const PrecedenceCase& c = GetParam();
-    std::optional<ScopedDevice> device;
+    std::optional<ScopedEnv> device;
     if (c.environment) device.emplace("ZELTRIK_COM2", c.environment);
     PortBindings bindings;
     bindings[1] = c.binding;
@@ -79,17 +79,6 @@ TEST(PortTable, TwinAdaptersWithoutSerialNumbersKeepTheOldPathWhileItIsThere) {
 TEST(PortTable, IdentityIsTheUsbIdWhereThereIsOneElseThePath) {
     EXPECT_EQ(IdentityOf(kAdapter), (PortIdentity{"0403:6001", "A10K3P2Q", "/dev/ttyUSB1"}));
     EXPECT_EQ(IdentityOf({"/dev/ttyS0", "", "", "", ""}), (PortIdentity{"", "", "/dev/ttyS0"}));
-}
-
-// The real port table refuses a vanished bound device instead of opening the default one.
-TEST(PortTable, OpenOfAVanishedBoundDeviceFails) {
-    PortBindings bindings;
-    bindings[1] = PortIdentity{"ffff:fffe", "no-such-adapter", "/dev/ttyS1"};
-    SetBindingsInForce(bindings);
-    InstalledQtPort installed;
-
-    EXPECT_EQ(Port().OpenComm("COM2", 1024, 128), IE_BADID);
-    SetBindingsInForce({});
 }
 
 }  // namespace

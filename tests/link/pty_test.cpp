@@ -1,14 +1,12 @@
 // The real port table on a pseudo-terminal: the test holds the master side,
 // the channel opens the slave as COM2.
-#include <fcntl.h>
-#include <termios.h>
 #include <time.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -16,6 +14,8 @@
 #include <QDeadlineTimer>
 
 #include "channel_fixture.h"
+#include "fakes/scoped_env.h"
+#include "fakes/test_terminal.h"
 #include "port_env.h"
 #include "toolkit/qt_services.h"
 
@@ -27,13 +27,8 @@ class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetChannel();
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master_, 0);
-        ASSERT_EQ(grantpt(master_), 0);
-        ASSERT_EQ(unlockpt(master_), 0);
-        const char* slave = ptsname(master_);
-        ASSERT_NE(slave, nullptr);
-        device_ = std::make_unique<ScopedDevice>("ZELTRIK_COM2", slave);
+        terminal_.emplace();
+        device_ = std::make_unique<ScopedEnv>("ZELTRIK_COM2", terminal_->SlavePath());
         // The program's own pump moves the bytes; boxes stay recorded.
         toolkit_.onPump = [this](int waitMs) { qtPump_.PumpMessages(waitMs); };
     }
@@ -41,7 +36,6 @@ protected:
     void TearDown() override {
         ClosePort();
         ResetChannel();
-        if (master_ >= 0) close(master_);
     }
 
     // What the supply's end receives, until count bytes have come or patience ends.
@@ -50,10 +44,10 @@ protected:
         const QDeadlineTimer deadline(kPatienceMs);
         while (got.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
-            pollfd ready{master_, POLLIN, 0};
+            pollfd ready{terminal_->Master(), POLLIN, 0};
             if (poll(&ready, 1, 10) <= 0) continue;
             char chunk[256];
-            const ssize_t n = read(master_, chunk, sizeof chunk);
+            const ssize_t n = read(terminal_->Master(), chunk, sizeof chunk);
             if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
         }
         return got;
@@ -72,8 +66,8 @@ protected:
         return got;
     }
 
-    int master_ = -1;
-    std::unique_ptr<ScopedDevice> device_;
+    std::optional<TestTerminal> terminal_;
+    std::unique_ptr<ScopedEnv> device_;
     QtToolkitServices qtPump_;
     FakeToolkit toolkit_;
     InstalledQtPort installed_;
@@ -87,7 +81,7 @@ TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
     EXPECT_EQ(ReadMaster(3), "V\r\n");
 
     const std::string reply = "V12.34\r\n";
-    ASSERT_EQ(write(master_, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+    ASSERT_EQ(write(terminal_->Master(), reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     EXPECT_EQ(ReadChannel(reply.size()), reply);
 
     ClosePort();
@@ -141,12 +135,8 @@ double ProcessCpuSeconds() {
 // spinning.
 TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
     constexpr std::uint32_t kWaitMs = 2000;
-    // Opened before the channel takes the terminal for itself.
-    const int line = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(line, 0);
     ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
-    // The line takes nothing more, as if the supply held it with flow control.
-    ASSERT_EQ(tcflow(line, TCOOFF), 0);
+    terminal_->StopTheLine();
     SetToolkit(&qtPump_);
     for (unsigned i = 0; i < kTxQueue; ++i) ASSERT_EQ(Com2.TxByte('q'), 0) << i;
     Com2.TxTimeout = kWaitMs;
@@ -157,8 +147,7 @@ TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
     const auto waited = std::chrono::steady_clock::now() - wallBefore;
     const double cpu = ProcessCpuSeconds() - cpuBefore;
     SetToolkit(&toolkit_);
-    tcflow(line, TCOON);
-    close(line);
+    terminal_->RestartTheLine();
 
     EXPECT_NE(result, 0);
     ASSERT_GE(waited, std::chrono::milliseconds(kWaitMs));
@@ -175,7 +164,7 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
         sent += std::to_string(10000 + i);
         sent += "\r\n";
     }
-    ASSERT_EQ(write(master_, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ASSERT_EQ(write(terminal_->Master(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
     // Let the bytes reach the device and the loop turn over them.
     for (int i = 0; i < 20; ++i) {
         QCoreApplication::processEvents();
@@ -200,8 +189,7 @@ TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
     ASSERT_EQ(ReadMaster(3), "V\r\n");
     EXPECT_FALSE(Port().IsGone(Com2.CommId));
 
-    close(master_);
-    master_ = -1;
+    terminal_.reset();
     const QDeadlineTimer deadline(kPatienceMs);
     while (!Port().IsGone(Com2.CommId) && !deadline.hasExpired()) {
         // The loss shows once a read meets it.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "port_env.h"
+#include "fakes/scoped_env.h"
+#include "link/qt_comm_port.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ TEST_P(QtPortNameTest, NameBeyondTheFourPortsIsNoDevice) {
 INSTANTIATE_TEST_SUITE_P(Names, QtPortNameTest, ::testing::Values("COM5", "COM0", "com1", "COM1:", "LPT1", ""));
 
 TEST(QtCommPort, DeviceThatDoesNotExistDoesNotOpen) {
-    const ScopedDevice device("ZELTRIK_COM3", "/nonexistent/zeltrik-tty");
+    const ScopedEnv device("ZELTRIK_COM3", "/nonexistent/zeltrik-tty");
     QtCommPort port;
     EXPECT_LT(port.OpenComm("COM3", 1024, 128), 0);
     EXPECT_NE(port.CloseComm(2), 0);  // nothing was left half open

@@ -2,6 +2,7 @@
 #include <ostream>
 #include <string>
 
+#include "fakes/panel_ids.h"
 #include "panel_fixture.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST_F(Failures, TheOfflineDisplayDropsTheTextCollectedSoFar) {
 // ---- Exit
 
 TEST_F(Failures, ExitReleasesTheFontsAndClosesThePanel) {
-    Click(130);
+    Click(kExitKey);
     EXPECT_EQ(fontAD, nullptr);
     EXPECT_EQ(fontMAX, nullptr);
     EXPECT_EQ(panel.GetHandle(), nullptr);
@@ -234,7 +235,7 @@ TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
     port.refuseBytes = 4;
     tk.Script([&] { Tick(); });  // takes the "D" turn
     tk.Script([&] { Tick(); });  // ends the cycle
-    tk.Script([&] { Click(130); });
+    tk.Script([&] { Click(kExitKey); });
     tk.Script([&] { port.Receive("V12.34F000010"); });
     Tick();
     EXPECT_EQ(panel.GetHandle(), nullptr);

@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 
+#include "fakes/panel_ids.h"
 #include "panel_fixture.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(PanelTest, RemoteKeyTogglesFromTheLastReportedState) {
 }
 
 TEST_F(PanelTest, COMPortKeyRunsTheSetupDialog) {
-    Click(113);
+    Click(kComPortKey);
     EXPECT_EQ(tk.modalRuns, 1);
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "fakes/scoped_env.h"
 #include "ports/bindings_file.h"
 
 namespace {
@@ -106,10 +107,8 @@ TEST_F(BindingsFile, SaveWhereNoFileCanBeMadeFails) {
 }
 
 TEST(BindingsFilePath, IsInTheUsersConfigurationDirectory) {
-    const QByteArray before = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", "/tmp/somewhere");
+    const ScopedEnv config("XDG_CONFIG_HOME", "/tmp/somewhere");
     EXPECT_EQ(BindingsFilePath(), "/tmp/somewhere/zeltrik/ports.ini");
-    qputenv("XDG_CONFIG_HOME", before);
 }
 
 }  // namespace

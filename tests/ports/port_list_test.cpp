@@ -1,10 +1,9 @@
 // The port list: the system's ports, then what COM1..COM4 open and why.
-#include <QtGlobal>
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "fakes/scoped_env.h"
 #include "ports/port_list.h"
 
 namespace {
@@ -26,12 +25,11 @@ TEST(PortList, EachPortWithWhatTheSystemKnowsThenEachNameWithItsSource) {
     PortBindings bindings;
     bindings[0] = PortIdentity{"0403:6001", "A10K3P2Q", "/dev/ttyUSB0"};
     bindings[2] = PortIdentity{"0403:6015", "", "/dev/ttyUSB3"};
-    qputenv("ZELTRIK_COM4", "/dev/pts/9");
+    const ScopedEnv device("ZELTRIK_COM4", "/dev/pts/9");
     std::ostringstream out;
 
     ListPorts(out, present, bindings);
 
-    qunsetenv("ZELTRIK_COM4");
     EXPECT_EQ(out.str(),
               "/dev/ttyS0\n"
               "/dev/ttyUSB1  FT232R USB UART, FTDI, 0403:6001, serial A10K3P2Q\n"

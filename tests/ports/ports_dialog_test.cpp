@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_toolkit.h"
+#include "fakes/scoped_env.h"
 #include "ports/bindings_file.h"
 #include "ports/ports_dialog.h"
 
@@ -53,9 +54,8 @@ TEST(PortsDialog, PickedPortsAndDefaultsAreWhatItHandsBack) {
 }
 
 TEST(PortsDialog, SaysWhenTheEnvironmentOverridesAPort) {
-    qputenv("ZELTRIK_COM2", "/dev/pts/4");
+    const ScopedEnv device("ZELTRIK_COM2", "/dev/pts/4");
     const PortsDialog dialog({}, {});
-    qunsetenv("ZELTRIK_COM2");
 
     bool noted = false;
     for (const QLabel* label : dialog.findChildren<QLabel*>())

@@ -2,8 +2,6 @@
 // when it opens: the panel over the scripted port, in the program's rhythm of
 // a tick and a check every 100 ms on the port's clock.
 #include <QComboBox>
-#include <QDir>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdint>
@@ -12,22 +10,19 @@
 #include <vector>
 
 #include "config/config.h"
+#include "fakes/panel_ids.h"
+#include "fakes/program_state.h"
 #include "panel/panel_fixture.h"
 #include "reconnect/reconnect.h"
 #include "reconnect/reconnect_timer.h"
 
 namespace {
 
-constexpr int kOnlineLamp = 2005;
-constexpr int kComPortKey = 113;
 constexpr std::uint32_t kStepMs = 100;
 const std::string kReply = "V12.34A1.500W018.5";
 
 class ReconnectTest : public PanelTest {
 protected:
-    ReconnectTest() : previousDir_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
-    ~ReconnectTest() override { QDir::setCurrent(previousDir_); }
-
     void RunFor(std::uint32_t ms) {
         for (std::uint32_t t = 0; t < ms; t += kStepMs) {
             port.now += kStepMs;
@@ -57,8 +52,7 @@ protected:
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
-    QTemporaryDir dir_;
-    QString previousDir_;
+    WorkingDir dir_{"zeltrik-reconnect-"};
 };
 
 TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePollGoesOn) {
@@ -140,30 +134,32 @@ TEST_F(ReconnectTest, LiveLineThatDoesNotAnswerIsNeverReopened) {
     EXPECT_EQ(log.str(), "");
 }
 
-TEST_F(ReconnectTest, NoTryWhileASendIsGoingOn) {
+// What holds the tries back while it lasts.
+struct HoldCase {
+    const char* name;
+    void (*hold)(FakeToolkit& tk);
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldBack : public ReconnectTest, public testing::WithParamInterface<HoldCase> {};
+
+TEST_P(HeldBack, NoTryMeanwhile) {
     port.gone = true;
     RunFor(2100);
     ASSERT_FALSE(tries.empty());
     const std::size_t triesBefore = tries.size();
-    InTXString = 1;
-
-    RunFor(4000);
-
-    EXPECT_EQ(tries.size(), triesBefore);
-    InTXString = 0;
-}
-
-TEST_F(ReconnectTest, NoTryOnceTheQuitIsPosted) {
-    port.gone = true;
-    RunFor(2100);
-    ASSERT_FALSE(tries.empty());
-    const std::size_t triesBefore = tries.size();
-    tk.quitPosted = true;
+    GetParam().hold(tk);
 
     RunFor(4000);
 
     EXPECT_EQ(tries.size(), triesBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
+                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { InTXString = 1; }},
+                                         HoldCase{"TheQuitIsPosted", [](FakeToolkit& tk) { tk.quitPosted = true; }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A working port must not wake the program: the timer runs only between a
 // loss, seen after a cycle, and the port's return.
@@ -195,8 +191,9 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         ReconnectTimer timer(timerLog);
         OpenPortByIndex(ConfigData[0], nullptr);
 
-        QTest::qWait(300);
-
+        // The first check stops the timer of a port that opened and logs the loss of one that did not.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return opens ? !timer.Running() : !timerLog.str().empty(); }, 5000))
+            << "opens " << opens;
         EXPECT_EQ(timer.Running(), !opens) << "opens " << opens;
         EXPECT_EQ(timerLog.str(), opens ? "" : "zeltrik: COM2 is not open; trying it every 2 s\n") << "opens " << opens;
     }

@@ -19,6 +19,8 @@ public:
     int Master() const { return master_; }
     // The device a panel opens.
     const std::string& SlavePath() const { return slavePath_; }
+    // The simulator's own hold on that device, open before any panel's.
+    int Slave() const { return slave_; }
 
 private:
     int master_ = -1;
