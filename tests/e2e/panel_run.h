@@ -37,9 +37,9 @@ public:
 };
 
 // The real port table, on a clock that runs ahead of the real one by what the
-// test has added, and once the quit request is out by what it set for then. It counts the attempts the port refused, the bytes that
-// failed (the channel clears the error state once for each) and the reads
-// (one a poll tick).
+// test has added, and once the quit request is out by what it set for then.
+// It counts the attempts the port refused, the bytes that failed (the channel
+// clears the error state once for each) and the reads (one a poll tick).
 class ObservedPort : public QtCommPort {
 public:
     int TransmitCommChar(int id, char c) override;
