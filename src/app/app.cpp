@@ -34,8 +34,7 @@ void ReleaseFonts() {
 // Opens the configured port and starts the poll ticks; false when no timer could be had.
 bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
     OpenPortByIndex(portIndex, MyWin);
-    return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)),
-                    nullptr) != 0;
+    return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)), nullptr) != 0;
 }
 
 }  // namespace

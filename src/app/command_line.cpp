@@ -24,8 +24,7 @@ std::string HelpText(const QCommandLineParser& parser) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                   std::ostream& err) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
     QStringList args;
     for (const std::string& a : arguments) args << QString::fromLocal8Bit(a.c_str());
     if (args.isEmpty()) args << QStringLiteral("zeltrik");

@@ -19,5 +19,4 @@ struct ParsedCommandLine {
 };
 
 // arguments[0] is the program. Help and version go to out, errors to err.
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out,
-                                   std::ostream& err);
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

@@ -35,7 +35,11 @@ protected:
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
         // Once the quit request is out the frame may be gone already.
-        signals_.emplace([] { Toolkit().Post([] { if (!Toolkit().QuitPosted()) MyWin->CloseWindow(); }); });
+        signals_.emplace([] {
+            Toolkit().Post([] {
+                if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
+            });
+        });
         record_.emplace(*menu_, surface, UserFilePrompts(), options_.record);
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
         MyDialog->AddObserver([this](const PanelSnapshot& s) {

@@ -17,11 +17,11 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <signal.h>
@@ -99,9 +99,7 @@ OldFile Inspect(const std::string& path) {
     if (fd >= 0) close(fd);
     return {true, fd >= 0, static_cast<unsigned>(st.st_mode & 0777)};
 }
-int CreateNew(const std::string& name) {
-    return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
+int CreateNew(const std::string& name) { return open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); }
 int OpenExisting(const std::string& name) { return open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC); }
 bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
     while (size > 0) {

@@ -13,9 +13,7 @@ CfgDialog::CfgDialog(TWindow* parent, TResId resId)
       ComPortBox(new TComboBox(this, 101, kSelTextLength)),
       UpdateBox(new TComboBox(this, 103, kSelTextLength)) {}
 
-bool CfgDialog::Dispatch(int code, int id) {
-    return DispatchResponse<CfgDialog>(*this, kResponseTable, code, id);
-}
+bool CfgDialog::Dispatch(int code, int id) { return DispatchResponse<CfgDialog>(*this, kResponseTable, code, id); }
 
 void CfgDialog::Do_IDOK() {
     CfgPtr[0] = static_cast<std::int16_t>(ComPortBox->GetSelIndex());

@@ -19,9 +19,9 @@ struct DCB {
 };
 
 // Negative results of OpenComm.
-inline constexpr int IE_BADID = -1;     // no such device
-inline constexpr int IE_OPEN = -2;      // the device is in use
-inline constexpr int IE_HARDWARE = -10; // the device would not open
+inline constexpr int IE_BADID = -1;      // no such device
+inline constexpr int IE_OPEN = -2;       // the device is in use
+inline constexpr int IE_HARDWARE = -10;  // the device would not open
 
 class CommPort {
 public:

@@ -13,9 +13,7 @@ PortBindings& Installed() {
 }
 
 // The device the slot's environment variable names, or nothing.
-QString FromEnvironment(int slot) {
-    return qEnvironmentVariable(EnvironmentVariable(slot).toLatin1().constData());
-}
+QString FromEnvironment(int slot) { return qEnvironmentVariable(EnvironmentVariable(slot).toLatin1().constData()); }
 
 }  // namespace
 

@@ -24,12 +24,14 @@ struct ReplyField {
 // same limit as the capital ones; the supply uses them for the limit that its
 // encoder selection points at.
 enum FieldIndex : std::size_t { kV, kA, kW, kU, kI, kP, kLowerU, kLowerI, kLowerP, kB, kD, kFieldCount };
+// clang-format off
 inline constexpr std::array<ReplyField, kFieldCount> kFields = {{
     {'V', 5}, {'A', 5}, {'W', 5},
     {'U', 2}, {'I', 4}, {'P', 3},
     {'u', 2}, {'i', 4}, {'p', 3},
     {'B', 3}, {'D', 3},
 }};
+// clang-format on
 
 // The status field after 'F': six flag characters, position 1 first.
 inline constexpr char kStatusTag = 'F';

@@ -44,9 +44,9 @@ bool HungUp(QSerialPort& port) {
 
 int OpenError(QSerialPort::SerialPortError error) {
     switch (error) {
-    case QSerialPort::DeviceNotFoundError: return IE_BADID;
-    case QSerialPort::PermissionError: return IE_OPEN;  // also what a port held by another process gives
-    default: return IE_HARDWARE;
+        case QSerialPort::DeviceNotFoundError: return IE_BADID;
+        case QSerialPort::PermissionError: return IE_OPEN;  // also what a port held by another process gives
+        default: return IE_HARDWARE;
     }
 }
 
@@ -81,21 +81,21 @@ std::string WhyOpenFailed(const char* name, const QString& path, const QSerialPo
 
 bool SetParity(QSerialPort& port, char parity) {
     switch (parity) {
-    case 'n': return port.setParity(QSerialPort::NoParity);
-    case 'e': return port.setParity(QSerialPort::EvenParity);
-    case 'o': return port.setParity(QSerialPort::OddParity);
-    case 'm': return port.setParity(QSerialPort::MarkParity);
-    case 's': return port.setParity(QSerialPort::SpaceParity);
-    default: return false;
+        case 'n': return port.setParity(QSerialPort::NoParity);
+        case 'e': return port.setParity(QSerialPort::EvenParity);
+        case 'o': return port.setParity(QSerialPort::OddParity);
+        case 'm': return port.setParity(QSerialPort::MarkParity);
+        case 's': return port.setParity(QSerialPort::SpaceParity);
+        default: return false;
     }
 }
 
 bool SetStopBits(QSerialPort& port, std::uint8_t stopBits) {
     switch (stopBits) {
-    case 1: return port.setStopBits(QSerialPort::OneStop);
-    case 2: return port.setStopBits(QSerialPort::TwoStop);
-    case kOneAndHalfStopBits: return port.setStopBits(QSerialPort::OneAndHalfStop);
-    default: return false;
+        case 1: return port.setStopBits(QSerialPort::OneStop);
+        case 2: return port.setStopBits(QSerialPort::TwoStop);
+        case kOneAndHalfStopBits: return port.setStopBits(QSerialPort::OneAndHalfStop);
+        default: return false;
     }
 }
 

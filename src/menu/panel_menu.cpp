@@ -3,9 +3,7 @@
 #include <QAction>
 #include <QWidget>
 
-PanelMenu::PanelMenu(QWidget* surface) : surface_(surface) {
-    surface_->setContextMenuPolicy(Qt::ActionsContextMenu);
-}
+PanelMenu::PanelMenu(QWidget* surface) : surface_(surface) { surface_->setContextMenuPolicy(Qt::ActionsContextMenu); }
 
 QAction* PanelMenu::Add(const QString& text, const QKeySequence& shortcut, std::function<void()> handler) {
     auto* action = new QAction(text, surface_);

@@ -11,8 +11,8 @@ namespace {
 struct FieldView {
     int control;
     TFont* const* font;
-    int unitLamp;                          // 0: none
-    std::int16_t CalcDialog::*selection;   // the lamp follows it; nullptr: the lamp is lit
+    int unitLamp;                         // 0: none
+    std::int16_t CalcDialog::*selection;  // the lamp follows it; nullptr: the lamp is lit
 };
 
 constexpr auto kFieldViews = [] {
@@ -47,6 +47,7 @@ struct StatusLamp {
     int lamp;
     bool litWhenSet;
 };
+// clang-format off
 constexpr StatusLamp kStatusLamps[] = {
     {&decode::Status::output, 2009, false},  // "off"
     {&decode::Status::output, 2010, true},   // "on"
@@ -55,6 +56,7 @@ constexpr StatusLamp kStatusLamps[] = {
     {&decode::Status::remote, 2006, true},
     {&decode::Status::locked, 2007, true},
 };
+// clang-format on
 
 // Keys that work only while the supply is under remote control, in switching order.
 constexpr int kRemoteKeys[] = {115, 110, 109, 106, 103, 102, 101, 121, 104, 114, 108, 116, 122, 119, 120};

@@ -58,8 +58,7 @@ int ParseInt(std::string_view text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         magnitude = std::min(magnitude * 10 + (text[i] - '0'), kMagnitudeCap);
     }
-    const long long value =
-        negative ? -magnitude : std::min<long long>(magnitude, std::numeric_limits<int>::max());
+    const long long value = negative ? -magnitude : std::min<long long>(magnitude, std::numeric_limits<int>::max());
     return static_cast<int>(value);
 }
 
@@ -98,14 +97,10 @@ std::optional<std::string> IntCommand(const char* format, long bound, std::strin
 std::optional<std::string> CommandFor(Kind kind, std::string_view typed) {
     const std::string text(typed.substr(0, kMaxTyped));
     switch (kind) {
-        case Kind::OutputVoltage:
-            return FloatCommand(protocol::kSetOutputVoltage, protocol::kMaxOutputVoltage, text);
-        case Kind::CurrentLimit:
-            return FloatCommand(protocol::kSetCurrentLimit, protocol::kMaxCurrentLimit, text);
-        case Kind::VoltageLimit:
-            return IntCommand(protocol::kSetVoltageLimit, protocol::kMaxVoltageLimit, text);
-        case Kind::PowerLimit:
-            break;
+        case Kind::OutputVoltage: return FloatCommand(protocol::kSetOutputVoltage, protocol::kMaxOutputVoltage, text);
+        case Kind::CurrentLimit: return FloatCommand(protocol::kSetCurrentLimit, protocol::kMaxCurrentLimit, text);
+        case Kind::VoltageLimit: return IntCommand(protocol::kSetVoltageLimit, protocol::kMaxVoltageLimit, text);
+        case Kind::PowerLimit: break;
     }
     return IntCommand(protocol::kSetPowerLimit, protocol::kMaxPowerLimit, text);
 }

@@ -21,6 +21,7 @@ constexpr int kVoltageLimitField = 124;
 constexpr int kCurrentLimitField = 125;
 constexpr int kPowerLimitField = 126;
 
+// clang-format off
 constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
     {BN_CLICKED, 101, &CalcDialog::Do_Key_U},
     {BN_CLICKED, 102, &CalcDialog::Do_Key_I},
@@ -48,11 +49,11 @@ constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
     {SB_LINEUP, 120, &CalcDialog::Do_VScr_PSubInc},
     {SB_LINEDOWN, 120, &CalcDialog::Do_VScr_PSubDec},
 }};
+// clang-format on
 
 }  // namespace
 
-CalcDialog::CalcDialog(TWindow* parent, TResId resId)
-    : TDialog(parent, resId), frame_(new TStatic(this, 200, 0)) {}
+CalcDialog::CalcDialog(TWindow* parent, TResId resId) : TDialog(parent, resId), frame_(new TStatic(this, 200, 0)) {}
 
 CalcDialog::~CalcDialog() {
     if (GetHandle()) KillTimer(GetHandle(), kPollTimerId);

@@ -17,15 +17,15 @@
 
 class TFont;
 
-extern std::int16_t InRemote;           // 1 while the supply last reported remote operation
-extern TFont* fontAD;                   // large readings
-extern TFont* fontMAX;                  // limits and margins
+extern std::int16_t InRemote;  // 1 while the supply last reported remote operation
+extern TFont* fontAD;          // large readings
+extern TFont* fontMAX;         // limits and margins
 
 // Poll state shared by every tick, nested ones included.
 extern std::int16_t PollStep;
 extern std::int16_t CycleDone;
 extern std::int16_t IdleTicks;
-extern std::string RxDataBuf;           // reply text collected during the current cycle
+extern std::string RxDataBuf;  // reply text collected during the current cycle
 
 inline constexpr unsigned kPollTimerId = 1;
 

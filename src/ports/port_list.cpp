@@ -8,10 +8,10 @@ namespace {
 
 QString SourceText(int slot, PortSource source, const PortBindings& bindings) {
     switch (source) {
-    case PortSource::Environment: return QStringLiteral("environment variable ") + EnvironmentVariable(slot);
-    case PortSource::Binding:
-        return QStringLiteral("binding ") + Describe(*bindings[static_cast<std::size_t>(slot)]);
-    case PortSource::Default: break;
+        case PortSource::Environment: return QStringLiteral("environment variable ") + EnvironmentVariable(slot);
+        case PortSource::Binding:
+            return QStringLiteral("binding ") + Describe(*bindings[static_cast<std::size_t>(slot)]);
+        case PortSource::Default: break;
     }
     return QStringLiteral("default");
 }

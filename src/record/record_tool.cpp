@@ -27,7 +27,8 @@ void RecordTool::Toggle() {
         recording_.Stop();
     } else {
         const QString path =
-            prompts_.askSavePath(surface_, kCaption, SuggestedPath(QStringLiteral("zeltrik"), QStringLiteral("csv")), QStringLiteral("CSV files (*.csv)"), true);
+            prompts_.askSavePath(surface_, kCaption, SuggestedPath(QStringLiteral("zeltrik"), QStringLiteral("csv")),
+                                 QStringLiteral("CSV files (*.csv)"), true);
         if (!path.isEmpty()) recording_.Start(QFile::encodeName(path).toStdString());
     }
     ShowState();

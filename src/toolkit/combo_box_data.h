@@ -14,12 +14,13 @@ public:
     void SelectString(const std::string& text) {
         Selection = -1;
         for (std::size_t i = 0; i < Strings.size(); ++i)
-            if (Strings[i] == text) { Selection = static_cast<int>(i); return; }
+            if (Strings[i] == text) {
+                Selection = static_cast<int>(i);
+                return;
+            }
     }
     // Selects by position; a position outside the list clears the selection.
-    void Select(int index) {
-        Selection = (index >= 0 && index < static_cast<int>(Strings.size())) ? index : -1;
-    }
+    void Select(int index) { Selection = (index >= 0 && index < static_cast<int>(Strings.size())) ? index : -1; }
     int GetSelIndex() const { return Selection; }
 
     std::vector<std::string> Strings;

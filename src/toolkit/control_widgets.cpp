@@ -9,10 +9,7 @@
 #include <QToolButton>
 #include <QValidator>
 
-
-DisplayField::DisplayField(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-}
+DisplayField::DisplayField(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Box | QFrame::Plain); }
 
 void DisplayField::Draw(const DrawnText& drawn, const QFont& font) {
     // The same text in the same place and font would paint the same pixels.
@@ -77,9 +74,7 @@ bool EntryField::Fits(const QString& text) const {
     return fontMetrics().horizontalAdvance(text) <= room;
 }
 
-DialogSurface::DialogSurface(QWidget* parent) : QFrame(parent) {
-    setFrameStyle(QFrame::Box | QFrame::Plain);
-}
+DialogSurface::DialogSurface(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Box | QFrame::Plain); }
 
 bool DialogSurface::focusNextPrevChild(bool) { return true; }
 
@@ -107,15 +102,13 @@ QWidget* MakeControl(QWidget* surface, const ControlTemplate& c, TWindow* owner)
             QObject::connect(key, &QPushButton::clicked, key, [owner, id] { owner->EvCommand(BN_CLICKED, id); });
             return key;
         }
-        case ControlKind::GroupBox:
-            return new QGroupBox(text, surface);
+        case ControlKind::GroupBox: return new QGroupBox(text, surface);
         case ControlKind::Label: {
             auto* label = new QLabel(text, surface);
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             return label;
         }
-        case ControlKind::Display:
-            return new DisplayField(surface);
+        case ControlKind::Display: return new DisplayField(surface);
         case ControlKind::Frame: {
             auto* frame = new QFrame(surface);
             frame->setFrameStyle(QFrame::Box | QFrame::Plain);
@@ -127,10 +120,8 @@ QWidget* MakeControl(QWidget* surface, const ControlTemplate& c, TWindow* owner)
             QObject::connect(stepper, &Stepper::line, stepper, [owner, id](int code) { owner->EvCommand(code, id); });
             return stepper;
         }
-        case ControlKind::Entry:
-            return new EntryField(surface);
-        case ControlKind::ComboBox:
-            return new QComboBox(surface);
+        case ControlKind::Entry: return new EntryField(surface);
+        case ControlKind::ComboBox: return new QComboBox(surface);
     }
     return nullptr;
 }

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <QDialog>
-#include <QHash>
 #include <QFont>
 #include <QFrame>
+#include <QHash>
 #include <QLineEdit>
 #include <QWidget>
 

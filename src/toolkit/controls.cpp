@@ -79,9 +79,14 @@ int GetWindowText(HWND window, char* buffer, int size) {
 void SetWindowText(HWND window, const char* text) {
     if (!window) return;
     const QString s = QString::fromLatin1(text);
-    if (auto* edit = qobject_cast<QLineEdit*>(window)) edit->setText(s);
-    else if (auto* button = qobject_cast<QAbstractButton*>(window)) button->setText(s);
-    else if (auto* label = qobject_cast<QLabel*>(window)) label->setText(s);
-    else if (auto* group = qobject_cast<QGroupBox*>(window)) group->setTitle(s);
-    else window->setWindowTitle(s);
+    if (auto* edit = qobject_cast<QLineEdit*>(window))
+        edit->setText(s);
+    else if (auto* button = qobject_cast<QAbstractButton*>(window))
+        button->setText(s);
+    else if (auto* label = qobject_cast<QLabel*>(window))
+        label->setText(s);
+    else if (auto* group = qobject_cast<QGroupBox*>(window))
+        group->setTitle(s);
+    else
+        window->setWindowTitle(s);
 }

@@ -18,8 +18,8 @@ QWidget* TDialog::MakeWidget(QWidget* parentWidget) {
         auto* dialog = new ModalSurface(this, parentWidget);
         controls = &dialog->controls;
         dialog->setWindowTitle(QString::fromLatin1(t.caption));
-        dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                               Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint);
+        dialog->setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                               Qt::CustomizeWindowHint);
         if (parentWidget) {
             const QPoint origin = parentWidget->mapToGlobal(QPoint(0, 0));
             dialog->move(origin + QPoint(t.x * kPixelsPerUnitX, t.y * kPixelsPerUnitY));
@@ -82,14 +82,18 @@ void TDialog::CmOk() {
 void TDialog::CmCancel() { CloseWindow(IDCANCEL); }
 
 void TDialog::CloseWindow(int retVal) {
-    if (modal_) EndModal(retVal);
-    else Destroy();
+    if (modal_)
+        EndModal(retVal);
+    else
+        Destroy();
 }
 
 void TDialog::EvCommand(int code, int id) {
     if (Dispatch(code, id) || code != BN_CLICKED) return;
-    if (id == IDOK) CmOk();
-    else if (id == IDCANCEL) CmCancel();
+    if (id == IDOK)
+        CmOk();
+    else if (id == IDCANCEL)
+        CmCancel();
 }
 
 bool TDialog::Dispatch(int, int) { return false; }

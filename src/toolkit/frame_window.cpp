@@ -47,6 +47,8 @@ void TFrameWindow::SetupWindow() {
     QWidget* client = client_ ? client_->GetHandle() : nullptr;
     if (!client || !shrinkToClient_) return;
     client->move(0, 0);
-    if (Attr.Style & WS_THICKFRAME) Widget()->resize(client->size());
-    else Widget()->setFixedSize(client->size());
+    if (Attr.Style & WS_THICKFRAME)
+        Widget()->resize(client->size());
+    else
+        Widget()->setFixedSize(client->size());
 }

@@ -30,12 +30,14 @@ bool QtToolkitServices::PumpMessages(int waitMs) {
 void QtToolkitServices::PostQuitMessage() {
     quit_ = true;
     // Wake a pump that is waiting for events.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
 }
 
 void QtToolkitServices::Post(std::function<void()> work) {
     posted_.push_back(std::move(work));
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [this] { RunPosted(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { RunPosted(); }, Qt::QueuedConnection);
 }
 
 void QtToolkitServices::RunPosted() {
@@ -60,7 +62,8 @@ public:
 
     // Through the event queue, which any loop serves, a modal one included.
     void QueueTick() {
-        QMetaObject::invokeMethod(this, [this] { Tick(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Tick(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -78,8 +81,10 @@ void QtToolkitServices::RunDueTicks() {
         auto* due = static_cast<WindowTimer*>(timer.data());
         // Nothing runs once the quit request is out; a loop still running
         // gets the tick as before.
-        if (quit_) due->QueueTick();
-        else due->Tick();
+        if (quit_)
+            due->QueueTick();
+        else
+            due->Tick();
     }
 }
 
@@ -95,8 +100,10 @@ bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs
     QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
         if (timer->tickQueued) return;
         timer->tickQueued = true;
-        if (pumpLevel_ == QThread::currentThread()->loopLevel()) dueTicks_.emplace_back(timer);
-        else timer->QueueTick();
+        if (pumpLevel_ == QThread::currentThread()->loopLevel())
+            dueTicks_.emplace_back(timer);
+        else
+            timer->QueueTick();
     });
     timer->start(static_cast<int>(elapseMs));
     timers_[{&window, id}] = timer;
@@ -121,8 +128,7 @@ void QtToolkitServices::KillTimers(TWindow& window) {
     }
 }
 
-int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const std::string& caption,
-                                  unsigned style) {
+int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) {
     // Once the quit request is out, a modal loop would end at once: the box
     // is not shown.
     if (quit_) return IDOK;

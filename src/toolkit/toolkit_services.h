@@ -37,8 +37,7 @@ public:
     virtual void KillTimers(TWindow& window) = 0;
 
     // A modal box; the caller waits for the answer (IDOK).
-    virtual int MessageBox(TWindow* owner, const std::string& text, const std::string& caption,
-                           unsigned style) = 0;
+    virtual int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) = 0;
     // Runs a created modal dialog until it ends; its result.
     virtual int RunModal(TDialog& dialog) = 0;
 };

@@ -13,4 +13,3 @@ struct TWindow::Impl {
     bool ownsWidget = true;
     std::vector<TWindow*> children;
 };
-

@@ -11,9 +11,9 @@ namespace {
 
 using std::chrono::system_clock;
 
-constexpr PanelSnapshot::Reading kReadingOf[kTrendQuantities] = {
-    PanelSnapshot::kVoltage, PanelSnapshot::kCurrent, PanelSnapshot::kPower, PanelSnapshot::kVoltageLimit,
-    PanelSnapshot::kCurrentLimit};
+constexpr PanelSnapshot::Reading kReadingOf[kTrendQuantities] = {PanelSnapshot::kVoltage, PanelSnapshot::kCurrent,
+                                                                 PanelSnapshot::kPower, PanelSnapshot::kVoltageLimit,
+                                                                 PanelSnapshot::kCurrentLimit};
 
 std::int64_t MsOf(system_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();

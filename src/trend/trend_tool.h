@@ -23,8 +23,8 @@ public:
     // writes a line to standard error and shows a box that does not wait.
     using ReportUnavailable = std::function<void(QWidget* parent, const QString& text)>;
 
-    TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow,
-              MakeWindow make = FromModule(), ReportUnavailable report = BoxReport());
+    TrendTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, bool openNow, MakeWindow make = FromModule(),
+              ReportUnavailable report = BoxReport());
 
     void Observe(const PanelSnapshot& snapshot);
     // Null until the window is first opened.

@@ -15,8 +15,8 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScreen>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace {
 
@@ -29,8 +29,8 @@ struct Look {
 };
 
 const Look kLooks[kTrendQuantities] = {
-    {"Voltage", QColor(0x1f, 0x5f, 0xbf), false},       {"Current", QColor(0xc8, 0x3a, 0x1e), false},
-    {"Power", QColor(0x2e, 0x8b, 0x3c), false},         {"Voltage limit", QColor(0x1f, 0x5f, 0xbf), true},
+    {"Voltage", QColor(0x1f, 0x5f, 0xbf), false},      {"Current", QColor(0xc8, 0x3a, 0x1e), false},
+    {"Power", QColor(0x2e, 0x8b, 0x3c), false},        {"Voltage limit", QColor(0x1f, 0x5f, 0xbf), true},
     {"Current limit", QColor(0xc8, 0x3a, 0x1e), true},
 };
 
@@ -52,8 +52,7 @@ QChartView* NewView(QChart* chart) {
 
 }  // namespace
 
-TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept)
-    : prompts_(std::move(prompts)), model_(std::move(kept)) {
+TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept) : prompts_(std::move(prompts)), model_(std::move(kept)) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Trend"));
     // Below this the axes lose their labels.
     setMinimumSize(480, 480);
@@ -220,8 +219,9 @@ bool TrendWindow::SaveImage(const QString& path) {
 }
 
 void TrendWindow::SaveImageAsked() {
-    const QString path = prompts_.askSavePath(this, kSaveCaption, SuggestedPath(QStringLiteral("zeltrik-trend"), QStringLiteral("png")),
-                                              QStringLiteral("PNG images (*.png)"), false);
+    const QString path =
+        prompts_.askSavePath(this, kSaveCaption, SuggestedPath(QStringLiteral("zeltrik-trend"), QStringLiteral("png")),
+                             QStringLiteral("PNG images (*.png)"), false);
     if (path.isEmpty() || SaveImage(path)) return;
     prompts_.reportWriteFailure(this, kSaveCaption, QFile::encodeName(path).toStdString());
 }
