@@ -10,24 +10,10 @@
 #include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <fcntl.h>
-#include <io.h>
-#include <process.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 std::int16_t ConfigData[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
 
@@ -62,32 +48,6 @@ struct OldFile {
     unsigned mode = 0;      // its permission bits
 };
 
-#ifdef _WIN32
-int ProcessId() { return _getpid(); }
-bool ProcessRuns(int pid) {
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
-    if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
-    const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-    CloseHandle(process);
-    return running;
-}
-OldFile Inspect(const std::string& path) {
-    struct _stat64 st;
-    if (_stat64(path.c_str(), &st) != 0 || (st.st_mode & _S_IFMT) != _S_IFREG) return {};
-    return {true, _access(path.c_str(), 2) == 0, static_cast<unsigned>(st.st_mode & (_S_IREAD | _S_IWRITE))};
-}
-int CreateNew(const std::string& name) {
-    return _open(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-int OpenExisting(const std::string& name) { return _open(name.c_str(), _O_WRONLY | _O_BINARY); }
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
-    return _write(fd, bytes, static_cast<unsigned>(size)) == static_cast<int>(size);
-}
-bool Truncate(int fd, std::size_t size) { return _chsize_s(fd, static_cast<__int64>(size)) == 0; }
-bool SetMode(int, const std::string& name, unsigned mode) { return _chmod(name.c_str(), static_cast<int>(mode)) == 0; }
-bool Flush(int fd) { return _commit(fd) == 0; }
-bool Close(int fd) { return _close(fd) == 0; }
-#else
 int ProcessId() { return static_cast<int>(getpid()); }
 // A process of another user still counts: only "no such process" is an end.
 bool ProcessRuns(int pid) { return kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
@@ -115,7 +75,6 @@ bool Truncate(int fd, std::size_t size) { return ftruncate(fd, static_cast<off_t
 bool SetMode(int fd, const std::string&, unsigned mode) { return fchmod(fd, static_cast<mode_t>(mode)) == 0; }
 bool Flush(int fd) { return fsync(fd) == 0; }
 bool Close(int fd) { return close(fd) == 0; }
-#endif
 
 constexpr const char* kTemporaryInfix = ".tmp-";
 

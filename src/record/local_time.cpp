@@ -27,13 +27,8 @@ Parts PartsOf(system_clock::time_point time) {
     const std::time_t t = system_clock::to_time_t(seconds);
     Parts parts;
     std::tm utc{};
-#ifdef _WIN32
-    localtime_s(&parts.local, &t);
-    gmtime_s(&utc, &t);
-#else
     localtime_r(&t, &parts.local);
     gmtime_r(&t, &utc);
-#endif
     const auto secondsOfDay = [](const std::tm& tm) { return tm.tm_hour * 3600L + tm.tm_min * 60L + tm.tm_sec; };
     parts.offsetSeconds = (DaysOf(parts.local) - DaysOf(utc)) * 86400 + secondsOfDay(parts.local) - secondsOfDay(utc);
     parts.ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(time - seconds).count());

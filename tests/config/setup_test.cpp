@@ -15,9 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <sys/stat.h>
-#endif
 
 #include "config/config.h"
 #include "config/config_dlg_data.h"
@@ -340,7 +338,6 @@ TEST_F(Setup, FileHoldsExactlyTheFourBytesAfterOk) {
     ExpectOnlyTheConfigFile();
 }
 
-#ifndef _WIN32
 TEST_F(Setup, InterruptedWriteKeepsTheOldFileWhole) {
     const std::string old = Bytes({1, 0, 3, 0});
     WriteConfig(old);
@@ -461,6 +458,5 @@ TEST_F(SetupAsUser, InPlaceWriteCutShortIsReportedAndLeavesTheFileNoShorter) {
     EXPECT_EQ(Mode(), 0640u);
     ExpectOnlyTheConfigFile();
 }
-#endif
 
 }  // namespace

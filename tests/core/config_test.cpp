@@ -11,10 +11,8 @@
 
 #include "../fakes/file_size_limit.h"
 
-#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -182,7 +180,6 @@ TEST_F(ConfigFile, WriteOverDirectoryFailsAndRemovesItsTemporary) {
     EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
 }
 
-#ifndef _WIN32
 // The id of a process that has just ended.
 pid_t EndedProcess() {
     const pid_t child = fork();
@@ -228,6 +225,5 @@ TEST_F(ConfigFile, ShortWriteFailsAndKeepsOldFile) {
     EXPECT_EQ(ReadBytes(file_), (Bytes{0x01, 0x00, 0x01, 0x00}));
     EXPECT_EQ(Entries(), std::set<std::string>{kConfigFileName});
 }
-#endif
 
 }  // namespace

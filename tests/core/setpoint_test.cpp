@@ -115,7 +115,6 @@ protected:
         for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
             if (std::setlocale(LC_NUMERIC, name) != nullptr) return;
         }
-#ifndef _WIN32
         // No such locale installed: compile one of our own.
         const std::string dir = testing::TempDir() + "zeltrik-locale";
         const std::string make = "localedef -i de_DE -f UTF-8 " + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
@@ -124,7 +123,6 @@ protected:
             setenv("LOCPATH", dir.c_str(), 1);
             if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr) return;
         }
-#endif
         GTEST_SKIP() << "no locale with a decimal comma installed";
     }
     void TearDown() override { std::setlocale(LC_NUMERIC, "C"); }

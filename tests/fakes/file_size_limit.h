@@ -1,7 +1,6 @@
 // Lets a test's writes stop after a few bytes, as a full disk would.
 #pragma once
 
-#ifndef _WIN32
 #include <csignal>
 
 #include <sys/resource.h>
@@ -25,4 +24,3 @@ private:
     rlimit previous_{};
     void (*previousHandler_)(int);
 };
-#endif

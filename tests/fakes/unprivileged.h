@@ -4,7 +4,6 @@
 // anyone else it changes nothing.
 #pragma once
 
-#ifndef _WIN32
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -50,4 +49,3 @@ private:
     bool dropped_ = false;
     std::vector<gid_t> groups_;
 };
-#endif

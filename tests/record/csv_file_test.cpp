@@ -70,10 +70,8 @@ TEST_P(CsvFiles, AppendTheRowsAndReportWhatCouldNotBeWritten) {
     std::size_t written = 0;
     bool opened = false;
     {
-#ifndef _WIN32
         std::optional<FileSizeLimit> limit;
         if (c.sizeLimit > 0) limit.emplace(c.sizeLimit);
-#endif
         const auto file = CsvFile::Open(path.string());
         opened = file != nullptr;
         for (std::size_t i = 0; file && i < c.snapshots.size(); ++i) {
@@ -112,12 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                              false},
                     FileCase{"MissingDirectory", Where::kMissingDir, std::nullopt, kTwoRows, 0, false, 0, false},
                     FileCase{"FullDeviceTakesNoHeader", Where::kDevFull, std::nullopt, kTwoRows, 0, false, 0, false},
-#ifndef _WIN32
                     FileCase{"FullDiskAfterTheFirstRow", Where::kTempDir, std::nullopt, kManyRows, kRoomForOneRow,
                              true, 1, true},
                     FileCase{"FullDiskBeforeTheHeader", Where::kTempDir, std::nullopt, kTwoRows, 20, false, 0,
                              false},
-#endif
                     FileCase{"NoRowsOnlyTheHeader", Where::kTempDir, std::nullopt, {}, 0, true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 

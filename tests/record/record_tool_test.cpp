@@ -113,7 +113,6 @@ TEST_F(RecordToolTest, AFileThatCannotBeOpenedGivesOneBoxOnThePanel) {
     EXPECT_EQ(Entry()->text(), QStringLiteral("Record readings…"));
 }
 
-#ifndef _WIN32
 TEST_F(RecordToolTest, AFullDiskGivesOneBoxAndTheEntryStartsAgain) {
     RecordTool tool(menu, &surface, Prompts(), Path("r.csv"));
     {
@@ -126,6 +125,5 @@ TEST_F(RecordToolTest, AFullDiskGivesOneBoxAndTheEntryStartsAgain) {
     EXPECT_FALSE(tool.Recording());
     EXPECT_EQ(Entry()->text(), QStringLiteral("Record readings…"));
 }
-#endif
 
 }  // namespace

@@ -46,7 +46,6 @@ TEST_F(RecordingTest, AFileThatCannotBeOpenedIsReportedAndNothingRecords) {
     EXPECT_EQ(reports, std::vector<std::string>{path});
 }
 
-#ifndef _WIN32
 TEST_F(RecordingTest, AFullDiskStopsTheRecordingWithOneReport) {
     const std::string path = Path("r.csv");
     ASSERT_TRUE(recording.Start(path));
@@ -64,6 +63,5 @@ TEST_F(RecordingTest, AFullDiskStopsTheRecordingWithOneReport) {
     EXPECT_EQ(fs::file_size(path), size);
     EXPECT_EQ(reports.size(), 1u);
 }
-#endif
 
 }  // namespace
