@@ -118,6 +118,15 @@ INSTANTIATE_TEST_SUITE_P(
                     UnitLampCase{"PowerLowerCase", nullptr, "p123", 2004, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A cycle's text that ends at a tag carries an empty field: the last reading
+// must not stay up as if the supply had sent it again.
+TEST_F(PollCycle, ATagAtTheEndOfTheTextBlanksItsDisplay) {
+    Answer("V12.34\r\nU12\r\n");
+    Answer("U15\r\nV");
+    EXPECT_EQ(Drawn(2015), "");
+    EXPECT_EQ(Drawn(2001), "15");
+}
+
 TEST_F(PollCycle, AReplyWithoutTagsChangesNothingButStillEndsTheDecode) {
     Answer("V12.34U12F000010");
     EnableWindow(Item(2005), false);
