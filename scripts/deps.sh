@@ -11,8 +11,21 @@ zeltrik_install_deps() {
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  # The package manager's progress runs to thousands of lines: it goes to a log
+  # that is shown only when the install fails.
+  local log status=0
+  log=$(mktemp "${TMPDIR:-/tmp}/zeltrik-install-XXXXXX")
+  {
+    $sudo apt-get update -qq &&
+      DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+  } >"$log" 2>&1 </dev/null || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "installing ${missing[*]} failed (status $status); the package manager's output:" >&2
+    cat "$log" >&2
+    echo "(kept in $log)" >&2
+    return "$status"
+  fi
+  rm -f "$log"
 }
 # Configures build/ and builds the named targets, or all of them without names.
 zeltrik_build() {
