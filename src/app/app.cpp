@@ -71,6 +71,7 @@ int HelloApp::MessageLoop() {
     if (Com2.CommId >= 0) ClosePort();
     // Every way out ends here; "Exit" may have released them already.
     ReleaseFonts();
+    // 1 however the run ends, as the original's: scripts written around it test for that value.
     return 1;
 }
 

@@ -59,15 +59,10 @@ int SlotOfName(QStringView name) {
     return -1;
 }
 
+// ./run, the manual's examples and users' scripts set these names.
 QString EnvironmentVariable(int slot) { return QStringLiteral("ZELTRIK_COM%1").arg(slot + 1); }
 
-QString DefaultDevicePath(int slot) {
-#ifdef Q_OS_WIN
-    return PortName(slot);
-#else
-    return QStringLiteral("/dev/ttyS%1").arg(slot);
-#endif
-}
+QString DefaultDevicePath(int slot) { return QStringLiteral("/dev/ttyS%1").arg(slot); }
 
 PortChoice ChoosePort(int slot, const PortBindings& bindings, const QList<SystemPort>& present) {
     const QString chosen = FromEnvironment(slot);

@@ -22,7 +22,7 @@ struct ReplyField {
 
 // Fields in the order the decode looks for them. The lower-case tags carry the
 // same limit as the capital ones; the supply uses them for the limit that its
-// encoder selection points at.
+// encoder selection points at, so the decode must take both forms.
 enum FieldIndex : std::size_t { kV, kA, kW, kU, kI, kP, kLowerU, kLowerI, kLowerP, kB, kD, kFieldCount };
 // clang-format off
 inline constexpr std::array<ReplyField, kFieldCount> kFields = {{
