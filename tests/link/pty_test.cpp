@@ -70,7 +70,7 @@ protected:
     std::unique_ptr<ScopedEnv> device_;
     QtToolkitServices qtPump_;
     FakeToolkit toolkit_;
-    InstalledQtPort installed_;
+    InstalledPosixPort installed_;
 };
 
 TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
@@ -89,7 +89,7 @@ TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
 }
 
 TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
-    QtCommPort& port = installed_.port;
+    PosixCommPort& port = installed_.port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     EXPECT_EQ(port.OpenComm("COM2", kRxQueue, kTxQueue), IE_OPEN);
@@ -100,7 +100,7 @@ TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
 // Bytes leave QSerialPort only while events are processed, so without them
 // the transmit queue fills and stays full.
 TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
-    QtCommPort& port = installed_.port;
+    PosixCommPort& port = installed_.port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
 
@@ -115,7 +115,7 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
 // Sent bytes wait for the loop to turn so that they leave together; a close
 // that comes first still lets them out.
 TEST_F(PtyTest, BytesSentJustBeforeTheCloseStillLeave) {
-    QtCommPort& port = installed_.port;
+    PosixCommPort& port = installed_.port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     for (char c : std::string("KO\r\n")) ASSERT_EQ(port.TransmitCommChar(id, c), 0);
