@@ -215,14 +215,16 @@ int PosixCommPort::BuildCommDCB(const char* settings, DCB& dcb) {
 int PosixCommPort::SetCommState(const DCB& dcb) {
     Slot* slot = Open(dcb.Id);
     if (!slot || slot->gone) return -1;
-    termios wanted{};
-    if (tcgetattr(slot->fd, &wanted) != 0 || !LineSettings(dcb, wanted)) return -1;
+    termios before{};
+    if (tcgetattr(slot->fd, &before) != 0) return -1;
+    termios wanted = before;
+    if (!LineSettings(dcb, wanted)) return -1;
     termios held{};
-    if (tcsetattr(slot->fd, TCSANOW, &wanted) != 0 || tcgetattr(slot->fd, &held) != 0 || !Holds(held, wanted)) {
-        openFailureNote_ = Refusal(slot->name.c_str(), slot->device, "the device does not take the line settings");
-        return -1;
-    }
-    return 0;
+    if (tcsetattr(slot->fd, TCSANOW, &wanted) == 0 && tcgetattr(slot->fd, &held) == 0 && Holds(held, wanted)) return 0;
+    // Taken in part is not taken: the line keeps what it had.
+    tcsetattr(slot->fd, TCSANOW, &before);
+    openFailureNote_ = Refusal(slot->name.c_str(), slot->device, "the device does not take the line settings");
+    return -1;
 }
 
 int PosixCommPort::TransmitCommChar(int id, char c) {

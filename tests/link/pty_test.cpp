@@ -1,7 +1,7 @@
 // The real port table on a pseudo-terminal: the test holds the master side,
 // the channel opens the slave as COM2.
-#include <time.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,8 +60,10 @@ protected:
         while (got.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             RxRead();
-            if (RxCnt > 0) got.append(RxBuf, static_cast<std::size_t>(RxCnt));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (RxCnt > 0)
+                got.append(RxBuf, static_cast<std::size_t>(RxCnt));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return got;
     }
@@ -199,6 +201,38 @@ TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
     }
     EXPECT_TRUE(Port().IsGone(Com2.CommId));
     EXPECT_FALSE(Port().IsGone(Com2.CommId + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of one send leave in one write once the loop turns: the supply
+// never sees a query torn in two.
+TEST_F(PtyTest, ASendLeavesInOneWriteWhenTheLoopTurns) {
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    std::string leaked;
+    toolkit_.onPump = [this, &leaked](int waitMs) {
+        qtPump_.PumpMessages(waitMs);
+        char chunk[16];
+        const ssize_t n = read(terminal_->Master(), chunk, sizeof chunk);
+        if (n > 0) leaked.append(chunk, static_cast<std::size_t>(n));
+    };
+
+    ASSERT_EQ(Com2.TxString("KRE", 1), 0);
+    EXPECT_EQ(leaked, "") << "bytes left while the send was still going on";
+
+    std::string first;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (first.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        pollfd ready{terminal_->Master(), POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0) continue;
+        char chunk[16];
+        const ssize_t n = read(terminal_->Master(), chunk, sizeof chunk);
+        if (n > 0) first.assign(chunk, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(first, "KRE\r\n");
 }
 
 }  // namespace
