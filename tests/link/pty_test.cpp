@@ -99,7 +99,7 @@ TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
     EXPECT_NE(port.CloseComm(id), 0);
 }
 
-// Bytes leave QSerialPort only while events are processed, so without them
+// Bytes leave the port only while events are processed, so without them
 // the transmit queue fills and stays full.
 TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
     PosixCommPort& port = installed_.port;
