@@ -13,7 +13,7 @@
 
 #include "in_process.h"
 #include "link/protocol.h"
-#include "link/qt_comm_port.h"
+#include "link/posix_comm_port.h"
 #include "pty_tap.h"
 
 namespace {
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     PtyTap tap;
     qputenv("ZELTRIK_COM2", tap.SlavePath().c_str());
-    QtCommPort port;
+    PosixCommPort port;
     InProcessPanel panel(port);
 
     // Clicks at no fixed phase of the poll tick, the same ones every run.

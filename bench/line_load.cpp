@@ -25,7 +25,7 @@
 
 #include "in_process.h"
 #include "link/protocol.h"
-#include "link/qt_comm_port.h"
+#include "link/posix_comm_port.h"
 #include "panel/decode.h"
 #include "panel/zeltrik.h"
 
@@ -88,14 +88,14 @@ struct Counts {
 // Sees every receive read the poll tick makes. On the decoding tick it works
 // out the text the decode is about to search from the program's own collected
 // text; on the next read it checks what the decode showed.
-class WatchedPort : public QtCommPort {
+class WatchedPort : public PosixCommPort {
 public:
     Counts counts;
     PaintedText painted;
     std::function<HWND(int)> control;
 
     int ReadComm(int id, char* buffer, int size) override {
-        const int count = QtCommPort::ReadComm(id, buffer, size);
+        const int count = PosixCommPort::ReadComm(id, buffer, size);
         const std::string_view bytes(buffer, static_cast<std::size_t>(std::max(count, 0)));
         if (pending_) Check(*pending_);
         pending_.reset();

@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "link/qt_comm_port.h"
+#include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 
 int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry) {
@@ -12,7 +12,7 @@ int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry)
     SetToolkit(&services);
     // The channel closes a forgotten port during static finalisation, after
     // this function has returned: the port table must outlive it.
-    SetPort(new QtCommPort);
+    SetPort(new PosixCommPort);
     const int status = entry(argc, argv);
     SetToolkit(nullptr);
     return status;

@@ -1,5 +1,7 @@
 #include "link/port_table.h"
 
+#include <utility>
+
 #include <QSerialPortInfo>
 #include <QtGlobal>
 
@@ -10,6 +12,23 @@ QString HexId(quint16 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Ch
 PortBindings& Installed() {
     static PortBindings bindings;
     return bindings;
+}
+
+// Every port the system's serial port enumeration knows.
+QList<SystemPort> ListSystemPorts() {
+    QList<SystemPort> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        SystemPort port{info.systemLocation(), info.description(), info.manufacturer(), {}, info.serialNumber()};
+        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
+            port.usbId = HexId(info.vendorIdentifier()) + QLatin1Char(':') + HexId(info.productIdentifier());
+        ports << port;
+    }
+    return ports;
+}
+
+PortLister& Lister() {
+    static PortLister lister = ListSystemPorts;
+    return lister;
 }
 
 // The device the slot's environment variable names, or nothing.
@@ -29,16 +48,9 @@ QString BoundPath(const PortIdentity& identity, const QList<SystemPort>& present
     return found;
 }
 
-QList<SystemPort> SystemPorts() {
-    QList<SystemPort> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SystemPort port{info.systemLocation(), info.description(), info.manufacturer(), {}, info.serialNumber()};
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-            port.usbId = HexId(info.vendorIdentifier()) + QLatin1Char(':') + HexId(info.productIdentifier());
-        ports << port;
-    }
-    return ports;
-}
+QList<SystemPort> SystemPorts() { return Lister()(); }
+
+void SetPortLister(PortLister lister) { Lister() = lister ? std::move(lister) : ListSystemPorts; }
 
 PortIdentity IdentityOf(const SystemPort& port) {
     if (port.usbId.isEmpty()) return {{}, {}, port.path};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -20,7 +21,11 @@ struct SystemPort {
     QString serialNumber;
 };
 
+// The ports there now, from the lister in force.
 QList<SystemPort> SystemPorts();
+// What lists the system's ports; an empty one puts back the system's own.
+using PortLister = std::function<QList<SystemPort>()>;
+void SetPortLister(PortLister lister);
 
 // What a binding keeps of a port: its USB identity where the system reports
 // one, so the port is found again under another name, else its path.

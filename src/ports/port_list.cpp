@@ -1,5 +1,6 @@
 #include "ports/port_list.h"
 
+#include <QFileInfo>
 #include <QStringList>
 
 #include "ports/bindings_file.h"
@@ -16,9 +17,14 @@ QString SourceText(int slot, PortSource source, const PortBindings& bindings) {
     return QStringLiteral("default");
 }
 
-QString ChoiceLine(int slot, const PortBindings& bindings, const QList<SystemPort>& present) {
+QString ChoiceLine(int slot, const PortBindings& bindings, const QList<SystemPort>& present,
+                   const DeviceCheck& isThere) {
     const PortChoice choice = ChoosePort(slot, bindings, present);
-    const QString device = choice.path.isEmpty() ? QStringLiteral("(not there)") : choice.path;
+    QString device = choice.path;
+    if (device.isEmpty())
+        device = QStringLiteral("(not there)");
+    else if (!isThere(device))
+        device += QStringLiteral(" (not there)");
     return PortName(slot) + QStringLiteral("  ") + device + QStringLiteral("  (") +
            SourceText(slot, choice.source, bindings) + QStringLiteral(")");
 }
@@ -41,12 +47,16 @@ QStringList SystemPortLines(const QList<SystemPort>& present) {
     return lines;
 }
 
-void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBindings& bindings) {
+bool DeviceIsThere(const QString& path) { return QFileInfo::exists(path); }
+
+void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBindings& bindings,
+               const DeviceCheck& isThere) {
     for (const QString& line : SystemPortLines(present)) out << line.toStdString() << '\n';
-    for (int slot = 0; slot < kPortNames; ++slot) out << ChoiceLine(slot, bindings, present).toStdString() << '\n';
+    for (int slot = 0; slot < kPortNames; ++slot)
+        out << ChoiceLine(slot, bindings, present, isThere).toStdString() << '\n';
 }
 
 int ListPortsCommand(std::ostream& out, std::ostream& err) {
-    ListPorts(out, SystemPorts(), LoadBindingsOrWarn(BindingsFilePath(), err));
+    ListPorts(out, SystemPorts(), LoadBindingsOrWarn(BindingsFilePath(), err), DeviceIsThere);
     return 0;
 }

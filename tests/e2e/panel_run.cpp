@@ -24,23 +24,23 @@ int RecordingServices::RunModal(TDialog& dialog) {
 }
 
 int ObservedPort::TransmitCommChar(int id, char c) {
-    const int result = QtCommPort::TransmitCommChar(id, c);
+    const int result = PosixCommPort::TransmitCommChar(id, c);
     if (result != 0) ++refusals;
     return result;
 }
 
 int ObservedPort::GetCommError(int id) {
     ++failedBytes;
-    return QtCommPort::GetCommError(id);
+    return PosixCommPort::GetCommError(id);
 }
 
 std::uint32_t ObservedPort::GetCurrentTime() {
-    return QtCommPort::GetCurrentTime() + aheadMs_ + (Toolkit().QuitPosted() ? aheadAtQuitMs_ : 0);
+    return PosixCommPort::GetCurrentTime() + aheadMs_ + (Toolkit().QuitPosted() ? aheadAtQuitMs_ : 0);
 }
 
 int ObservedPort::ReadComm(int id, char* buffer, int size) {
     ++reads;
-    return QtCommPort::ReadComm(id, buffer, size);
+    return PosixCommPort::ReadComm(id, buffer, size);
 }
 
 PanelRun::PanelRun() : previousDir_(QDir::currentPath()) {

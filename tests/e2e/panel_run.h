@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "link/qt_comm_port.h"
+#include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 #include "toolkit/toolkit.h"
 
@@ -40,7 +40,7 @@ public:
 // test has added, and once the quit request is out by what it set for then.
 // It counts the attempts the port refused, the bytes that failed (the channel
 // clears the error state once for each) and the reads (one a poll tick).
-class ObservedPort : public QtCommPort {
+class ObservedPort : public PosixCommPort {
 public:
     int TransmitCommChar(int id, char c) override;
     int GetCommError(int id) override;

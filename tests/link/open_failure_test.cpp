@@ -72,7 +72,7 @@ TEST_P(DeviceFailure, NamesPortDeviceReasonAndTheGroupToJoin) {
         path = *terminal;
     }
     const ScopedEnv device("ZELTRIK_COM2", path);
-    QtCommPort port;
+    PosixCommPort port;
 
     std::optional<Unprivileged> asUser;
     if (c.asUser && !asUser.emplace().Active()) GTEST_SKIP() << "root could not take an unprivileged user's ids";
@@ -94,9 +94,9 @@ TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     const std::optional<std::string> terminal = GivenTerminal(0660);
     if (!terminal) GTEST_SKIP() << "needs root and a group \"dialout\" to give a terminal away";
     const ScopedEnv device("ZELTRIK_COM2", *terminal);
-    QtCommPort holder;
+    PosixCommPort holder;
     ASSERT_GE(holder.OpenComm("COM2", 1024, 128), 0);
-    QtCommPort port;
+    PosixCommPort port;
 
     const int id = port.OpenComm("COM2", 1024, 128);
     const std::string told = port.OpenFailureNote();
@@ -114,7 +114,7 @@ TEST_F(OpenFailureNote, OpenOfAVanishedBoundDeviceFails) {
     PortBindings bindings;
     bindings[1] = PortIdentity{"ffff:fffe", "no-such-adapter", lastSeen};
     SetBindingsInForce(bindings);
-    InstalledQtPort installed;
+    InstalledPosixPort installed;
 
     EXPECT_EQ(Port().OpenComm("COM2", 1024, 128), IE_BADID);
     EXPECT_EQ(Port().OpenFailureNote(), "zeltrik: cannot open COM2: the port it is bound to is not there\n");
@@ -123,7 +123,7 @@ TEST_F(OpenFailureNote, OpenOfAVanishedBoundDeviceFails) {
 
 TEST_F(OpenFailureNote, AnOpenThatSucceedsTellsNothing) {
     const ScopedEnv device("ZELTRIK_COM2", terminal_.emplace().SlavePath());
-    QtCommPort port;
+    PosixCommPort port;
 
     const int id = port.OpenComm("COM2", 1024, 128);
     const std::string told = port.OpenFailureNote();

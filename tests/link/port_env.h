@@ -1,14 +1,14 @@
 // A real port table installed for one test.
 #pragma once
 
-#include "link/qt_comm_port.h"
+#include "link/posix_comm_port.h"
 
-struct InstalledQtPort {
-    InstalledQtPort() { SetPort(&port); }
-    ~InstalledQtPort() { SetPort(previous); }
-    InstalledQtPort(const InstalledQtPort&) = delete;
-    InstalledQtPort& operator=(const InstalledQtPort&) = delete;
+struct InstalledPosixPort {
+    InstalledPosixPort() { SetPort(&port); }
+    ~InstalledPosixPort() { SetPort(previous); }
+    InstalledPosixPort(const InstalledPosixPort&) = delete;
+    InstalledPosixPort& operator=(const InstalledPosixPort&) = delete;
 
     CommPort* const previous = &Port();
-    QtCommPort port;
+    PosixCommPort port;
 };

@@ -39,16 +39,13 @@ TEST_P(Precedence, ChoosesTheDeviceAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ports, Precedence,
-    testing::Values(PrecedenceCase{"Default", nullptr, std::nullopt, "/dev/ttyS1", PortSource::Default},
-                    PrecedenceCase{"PathBinding", nullptr, kPathBinding, "/dev/ttyACM3", PortSource::Binding},
-                    PrecedenceCase{"UsbBindingUnderItsNewName", nullptr, kAdapterBinding, "/dev/ttyUSB1",
-                                   PortSource::Binding},
-                    PrecedenceCase{"EnvironmentOverBinding", "/dev/pts/7", kAdapterBinding, "/dev/pts/7",
-                                   PortSource::Environment},
-                    PrecedenceCase{"EnvironmentOverDefault", "/dev/pts/7", std::nullopt, "/dev/pts/7",
-                                   PortSource::Environment},
-                    PrecedenceCase{"EmptyEnvironmentCountsAsUnset", "", kPathBinding, "/dev/ttyACM3",
-                                   PortSource::Binding}),
+    testing::Values(
+        PrecedenceCase{"Default", nullptr, std::nullopt, "/dev/ttyS1", PortSource::Default},
+        PrecedenceCase{"PathBinding", nullptr, kPathBinding, "/dev/ttyACM3", PortSource::Binding},
+        PrecedenceCase{"UsbBindingUnderItsNewName", nullptr, kAdapterBinding, "/dev/ttyUSB1", PortSource::Binding},
+        PrecedenceCase{"EnvironmentOverBinding", "/dev/pts/7", kAdapterBinding, "/dev/pts/7", PortSource::Environment},
+        PrecedenceCase{"EnvironmentOverDefault", "/dev/pts/7", std::nullopt, "/dev/pts/7", PortSource::Environment},
+        PrecedenceCase{"EmptyEnvironmentCountsAsUnset", "", kPathBinding, "/dev/ttyACM3", PortSource::Binding}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PortTable, BindingOnlyBindsItsOwnPort) {

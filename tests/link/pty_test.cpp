@@ -1,7 +1,7 @@
 // The real port table on a pseudo-terminal: the test holds the master side,
 // the channel opens the slave as COM2.
-#include <time.h>
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -60,8 +60,10 @@ protected:
         while (got.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             RxRead();
-            if (RxCnt > 0) got.append(RxBuf, static_cast<std::size_t>(RxCnt));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (RxCnt > 0)
+                got.append(RxBuf, static_cast<std::size_t>(RxCnt));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return got;
     }
@@ -70,7 +72,7 @@ protected:
     std::unique_ptr<ScopedEnv> device_;
     QtToolkitServices qtPump_;
     FakeToolkit toolkit_;
-    InstalledQtPort installed_;
+    InstalledPosixPort installed_;
 };
 
 TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
@@ -89,7 +91,7 @@ TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
 }
 
 TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
-    QtCommPort& port = installed_.port;
+    PosixCommPort& port = installed_.port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     EXPECT_EQ(port.OpenComm("COM2", kRxQueue, kTxQueue), IE_OPEN);
@@ -97,10 +99,10 @@ TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
     EXPECT_NE(port.CloseComm(id), 0);
 }
 
-// Bytes leave QSerialPort only while events are processed, so without them
+// Bytes leave the port only while events are processed, so without them
 // the transmit queue fills and stays full.
 TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
-    QtCommPort& port = installed_.port;
+    PosixCommPort& port = installed_.port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
 
@@ -115,7 +117,7 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
 // Sent bytes wait for the loop to turn so that they leave together; a close
 // that comes first still lets them out.
 TEST_F(PtyTest, BytesSentJustBeforeTheCloseStillLeave) {
-    QtCommPort& port = installed_.port;
+    PosixCommPort& port = installed_.port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     for (char c : std::string("KO\r\n")) ASSERT_EQ(port.TransmitCommChar(id, c), 0);
@@ -199,6 +201,38 @@ TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
     }
     EXPECT_TRUE(Port().IsGone(Com2.CommId));
     EXPECT_FALSE(Port().IsGone(Com2.CommId + 1));
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes of one send leave in one write once the loop turns: the supply
+// never sees a query torn in two.
+TEST_F(PtyTest, ASendLeavesInOneWriteWhenTheLoopTurns) {
+    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    std::string leaked;
+    toolkit_.onPump = [this, &leaked](int waitMs) {
+        qtPump_.PumpMessages(waitMs);
+        char chunk[16];
+        const ssize_t n = read(terminal_->Master(), chunk, sizeof chunk);
+        if (n > 0) leaked.append(chunk, static_cast<std::size_t>(n));
+    };
+
+    ASSERT_EQ(Com2.TxString("KRE", 1), 0);
+    EXPECT_EQ(leaked, "") << "bytes left while the send was still going on";
+
+    std::string first;
+    const QDeadlineTimer deadline(kPatienceMs);
+    while (first.empty() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        pollfd ready{terminal_->Master(), POLLIN, 0};
+        if (poll(&ready, 1, 10) <= 0) continue;
+        char chunk[16];
+        const ssize_t n = read(terminal_->Master(), chunk, sizeof chunk);
+        if (n > 0) first.assign(chunk, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(first, "KRE\r\n");
 }
 
 }  // namespace

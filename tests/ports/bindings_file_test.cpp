@@ -80,16 +80,15 @@ TEST_P(Nonsense, IsIgnoredWholeWithOneLine) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, Nonsense,
-    testing::Values(NonsenseCase{"PortBeyondFour", "[COM5]\npath=/dev/ttyS4\n"},
-                    NonsenseCase{"NotAUsbId", "[COM2]\nusb=FTDI\n"},
-                    NonsenseCase{"UnknownKey", "[COM2]\ncolour=blue\n"},
-                    NonsenseCase{"RelativePath", "[COM2]\npath=ttyUSB0\n"},
-                    NonsenseCase{"SerialWithoutUsbId", "[COM2]\nserial=A1\npath=/dev/ttyS1\n"},
-                    NonsenseCase{"KeyOutsideAnyPort", "[General]\nport=3\n"},
-                    NonsenseCase{"Binary", QByteArray("\0\xff\xfe[[[=\x01\n", 9)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, Nonsense,
+                         testing::Values(NonsenseCase{"PortBeyondFour", "[COM5]\npath=/dev/ttyS4\n"},
+                                         NonsenseCase{"NotAUsbId", "[COM2]\nusb=FTDI\n"},
+                                         NonsenseCase{"UnknownKey", "[COM2]\ncolour=blue\n"},
+                                         NonsenseCase{"RelativePath", "[COM2]\npath=ttyUSB0\n"},
+                                         NonsenseCase{"SerialWithoutUsbId", "[COM2]\nserial=A1\npath=/dev/ttyS1\n"},
+                                         NonsenseCase{"KeyOutsideAnyPort", "[General]\nport=3\n"},
+                                         NonsenseCase{"Binary", QByteArray("\0\xff\xfe[[[=\x01\n", 9)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BindingsFile, UnreadableFileIsIgnoredWithOneLine) {
     QDir().mkpath(Path());  // a directory where the file should be

@@ -1,28 +1,28 @@
 #include <gtest/gtest.h>
 
 #include "fakes/scoped_env.h"
-#include "link/qt_comm_port.h"
+#include "link/posix_comm_port.h"
 
 namespace {
 
-class QtPortNameTest : public ::testing::TestWithParam<const char*> {};
+class PortNameTest : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(QtPortNameTest, NameBeyondTheFourPortsIsNoDevice) {
-    QtCommPort port;
+TEST_P(PortNameTest, NameBeyondTheFourPortsIsNoDevice) {
+    PosixCommPort port;
     EXPECT_EQ(port.OpenComm(GetParam(), 1024, 128), IE_BADID);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, QtPortNameTest, ::testing::Values("COM5", "COM0", "com1", "COM1:", "LPT1", ""));
+INSTANTIATE_TEST_SUITE_P(Names, PortNameTest, ::testing::Values("COM5", "COM0", "com1", "COM1:", "LPT1", ""));
 
-TEST(QtCommPort, DeviceThatDoesNotExistDoesNotOpen) {
+TEST(PosixCommPort, DeviceThatDoesNotExistDoesNotOpen) {
     const ScopedEnv device("ZELTRIK_COM3", "/nonexistent/zeltrik-tty");
-    QtCommPort port;
+    PosixCommPort port;
     EXPECT_LT(port.OpenComm("COM3", 1024, 128), 0);
     EXPECT_NE(port.CloseComm(2), 0);  // nothing was left half open
 }
 
-TEST(QtCommPort, IdentifierOfNoOpenPortIsRefused) {
-    QtCommPort port;
+TEST(PosixCommPort, IdentifierOfNoOpenPortIsRefused) {
+    PosixCommPort port;
     char byte = 0;
     for (int id : {-1, 0, 3, 4}) {
         DCB dcb;
@@ -34,9 +34,9 @@ TEST(QtCommPort, IdentifierOfNoOpenPortIsRefused) {
     }
 }
 
-TEST(QtCommPort, SettingsBelongToThePortTheyName) {
-    QtCommPort port;
-    for (int n = 1; n <= QtCommPort::kPortCount; ++n) {
+TEST(PosixCommPort, SettingsBelongToThePortTheyName) {
+    PosixCommPort port;
+    for (int n = 1; n <= PosixCommPort::kPortCount; ++n) {
         DCB dcb;
         const std::string settings = "COM" + std::to_string(n) + ":2400,n,8,1";
         ASSERT_EQ(port.BuildCommDCB(settings.c_str(), dcb), 0) << settings;
@@ -48,8 +48,8 @@ TEST(QtCommPort, SettingsBelongToThePortTheyName) {
     }
 }
 
-TEST(QtCommPort, MalformedSettingsAreRefused) {
-    QtCommPort port;
+TEST(PosixCommPort, MalformedSettingsAreRefused) {
+    PosixCommPort port;
     DCB dcb;
     EXPECT_LT(port.BuildCommDCB("COM2:fast", dcb), 0);
 }
