@@ -197,7 +197,7 @@ std::optional<FileError> CheckWidth(const CsvRecord& record, std::size_t width) 
     if (cells == width) return std::nullopt;
     const std::string what =
         std::to_string(cells) + (cells == 1 ? " cell" : " cells") + " where the header has " + std::to_string(width);
-    const int column = static_cast<int>(std::min(cells, width)) + (cells > width ? 1 : 0);
+    const int column = static_cast<int>(std::min(cells, width)) + 1;  // the first extra or missing cell
     const int line = cells > width ? record.cells[width].line : record.cells.back().line;
     return ErrorAt(line, column, {}, what);
 }
