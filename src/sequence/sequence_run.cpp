@@ -104,16 +104,14 @@ void SequenceRun::Send(std::string line, std::function<void()> sent) {
 
 void SequenceRun::SendOutputKey() {
     ++outputKeysPending_;
-    Send(protocol::kKeyOutput, [this] {
-        OnOutputKeySent();
-        if (phase_ == Phase::SwitchingOff) SwitchOffWhenKnown();
-    });
+    Send(protocol::kKeyOutput, [this] { OnOutputKeySent(); });
 }
 
 void SequenceRun::OnOutputKeySent() {
     --outputKeysPending_;
     ++keysSinceReading_;
     readingsSinceOutputKey_ = 0;
+    if (phase_ == Phase::SwitchingOff) SwitchOffWhenKnown();
 }
 
 void SequenceRun::BeginStep() {
