@@ -100,27 +100,22 @@ using S = State;
 
 INSTANTIATE_TEST_SUITE_P(
     Queries, SessionCase,
-    ::testing::Values(Case{S::kRemote, "*IDN?", "TALVEN,Remote Control Tester,0,1.2.3\n", {}, {}},
-                      Case{S::kNoReading, "*IDN?", "TALVEN,Remote Control Tester,0,1.2.3\n", {}, {}},
-                      Case{S::kRemote, "MEAS:VOLT?", "12.00\n", {}, {}},
-                      Case{S::kRemote, "MEAS:CURR?", "0.480\n", {}, {}},
-                      Case{S::kRemote, "MEAS:POW?", "5.8\n", {}, {}},
-                      Case{S::kRemote, "MEAS:VOLT?;CURR?;POW?", "12.00;0.480;5.8\n", {}, {}},
-                      Case{S::kRemote, "VOLT?", "12.00\n", {}, {}}, Case{S::kRemote, "VOLT:LIM?", "15\n", {}, {}},
-                      Case{S::kRemote, "CURR?", "1.50\n", {}, {}}, Case{S::kRemote, "POW?", "60\n", {}, {}},
-                      Case{S::kRemote, "OUTP?", "1\n", {}, {}}, Case{S::kOutputOff, "OUTP?", "0\n", {}, {}},
-                      Case{S::kRemote, "STAT:QUES:COND?", "0\n", {}, {}},
-                      Case{S::kOvertemp, "STAT:QUES:COND?", "16\n", {}, {}},
-                      Case{S::kNoReading, "SYST:VERS?", "1999.0\n", {}, {}},
-                      Case{S::kLocal, "MEAS:VOLT?", "12.00\n", {}, {}},
-                      Case{S::kNoReading, "MEAS:VOLT?", kStale, {}, {-230}},
-                      Case{S::kOffline, "MEAS:VOLT?", kStale, {}, {-230}},
-                      Case{S::kOffline, "OUTP?", kStale, {}, {-230}},
-                      Case{S::kNoStatus, "STAT:QUES:COND?", kStale, {}, {-230}},
-                      Case{S::kCurrentMissing, "MEAS:CURR?;VOLT?", "9.91E+37;12.00\n", {}, {-230}},
-                      Case{S::kOffline, "VOLT?;*IDN?", "9.91E+37;TALVEN,Remote Control Tester,0,1.2.3\n", {}, {-230}},
-                      Case{S::kRemote, "FOO?;*IDN?", "", {}, {-113}},
-                      Case{S::kRemote, "MEAS:VOLT?;FOO?", "12.00\n", {}, {-113}}));
+    ::testing::Values(
+        Case{S::kRemote, "*IDN?", "TALVEN,Remote Control Tester,0,1.2.3\n", {}, {}},
+        Case{S::kNoReading, "*IDN?", "TALVEN,Remote Control Tester,0,1.2.3\n", {}, {}},
+        Case{S::kRemote, "MEAS:VOLT?", "12.00\n", {}, {}}, Case{S::kRemote, "MEAS:CURR?", "0.480\n", {}, {}},
+        Case{S::kRemote, "MEAS:POW?", "5.8\n", {}, {}},
+        Case{S::kRemote, "MEAS:VOLT?;CURR?;POW?", "12.00;0.480;5.8\n", {}, {}},
+        Case{S::kRemote, "VOLT?", "12.00\n", {}, {}}, Case{S::kRemote, "VOLT:LIM?", "15\n", {}, {}},
+        Case{S::kRemote, "CURR?", "1.50\n", {}, {}}, Case{S::kRemote, "POW?", "60\n", {}, {}},
+        Case{S::kRemote, "OUTP?", "1\n", {}, {}}, Case{S::kOutputOff, "OUTP?", "0\n", {}, {}},
+        Case{S::kRemote, "STAT:QUES:COND?", "0\n", {}, {}}, Case{S::kOvertemp, "STAT:QUES:COND?", "16\n", {}, {}},
+        Case{S::kNoReading, "SYST:VERS?", "1999.0\n", {}, {}}, Case{S::kLocal, "MEAS:VOLT?", "12.00\n", {}, {}},
+        Case{S::kNoReading, "MEAS:VOLT?", kStale, {}, {-230}}, Case{S::kOffline, "MEAS:VOLT?", kStale, {}, {-230}},
+        Case{S::kOffline, "OUTP?", kStale, {}, {-230}}, Case{S::kNoStatus, "STAT:QUES:COND?", kStale, {}, {-230}},
+        Case{S::kCurrentMissing, "MEAS:CURR?;VOLT?", "9.91E+37;12.00\n", {}, {-230}},
+        Case{S::kOffline, "VOLT?;*IDN?", "9.91E+37;TALVEN,Remote Control Tester,0,1.2.3\n", {}, {-230}},
+        Case{S::kRemote, "FOO?;*IDN?", "", {}, {-113}}, Case{S::kRemote, "MEAS:VOLT?;FOO?", "12.00\n", {}, {-113}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SessionCase,
@@ -145,8 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kLocal, "VOLT 5", "", {}, {-221}}, Case{S::kLocal, "OUTP OFF", "", {}, {-221}},
         Case{S::kLocal, "*SAV", "", {}, {-221}}, Case{S::kLocal, "*RST", "", {}, {-221}},
         Case{S::kNoReading, "VOLT 5", "", {"SV 05.00"}, {}}, Case{S::kNoReading, "OUTP ON", "", {}, {-230}},
-        Case{S::kOffline, "*RST", "", {}, {-230}},
-        Case{S::kRemote, "VOLT 5;FOO;CURR 1", "", {"SV 05.00"}, {-113}},
+        Case{S::kOffline, "*RST", "", {}, {-230}}, Case{S::kRemote, "VOLT 5;FOO;CURR 1", "", {"SV 05.00"}, {-113}},
         Case{S::kRemote, "VOLT 150;CURR 1", "", {"SI 1.00"}, {-222}},
         Case{S::kRemote, "VOLT 5;VOLT?", "12.00\n", {"SV 05.00"}, {}}));
 
@@ -212,8 +206,8 @@ TEST_F(SessionTest, ASendThatGoesOutAfterTheSessionIsHarmless) {
 
 TEST(PlainNumber, PrintsTheNumberWithTheDisplaysDecimals) {
     const std::pair<Reading, const char*> cases[] = {
-        {{"005.8", 5.8, true}, "5.8"},    {{"12.00", 12.0, true}, "12.00"}, {{"0.480", 0.48, true}, "0.480"},
-        {{"060", 60.0, true}, "60"},      {{"10.0", 10.0, true}, "10.0"},   {{"00.00", 0.0, true}, "0.00"},
+        {{"005.8", 5.8, true}, "5.8"},   {{"12.00", 12.0, true}, "12.00"}, {{"0.480", 0.48, true}, "0.480"},
+        {{"060", 60.0, true}, "60"},     {{"10.0", 10.0, true}, "10.0"},   {{"00.00", 0.0, true}, "0.00"},
         {{"-0.00", -0.0, true}, "0.00"},
     };
     for (const auto& [reading, expected] : cases) EXPECT_EQ(PlainNumber(reading), expected) << reading.text;
