@@ -1,0 +1,50 @@
+// What the parser makes of one command, and the row of the command table that
+// it is matched against. Plain C++.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+namespace scpi {
+
+// A numeric or boolean parameter as given: a number (ON and OFF read 1 and 0)
+// or one of the keywords MINimum and MAXimum.
+struct Value {
+    enum class Kind { kNumber, kMin, kMax };
+    Kind kind = Kind::kNumber;
+    double number = 0.0;
+    bool operator==(const Value&) const = default;
+};
+
+struct Command {
+    std::size_t row = 0;  // into the table it was parsed against
+    bool query = false;
+    std::optional<Value> value;
+    bool operator==(const Command&) const = default;
+};
+
+enum class Forms { kSet, kQuery, kBoth };
+enum class Param { kNone, kNumber, kBoolean };
+
+// What runs a command, and when.
+enum class Rule {
+    kAlways,         // at once, whatever the supply reports
+    kAfterSends,     // once every earlier command of the client has gone out
+    kSupplySetting,  // refused while the supply reports local operation
+};
+
+struct Context;
+using Handler = void (*)(Context&, const Command&);
+
+struct CommandRow {
+    // The header in SCPI's notation: long form with the short form in capitals,
+    // optional nodes in brackets ("[SOURce:]VOLTage[:LEVel]"), or "*IDN".
+    std::string_view header;
+    Forms forms;
+    Param param;  // of the set form; a query takes none
+    Rule rule;
+    Handler handler;
+};
+
+}  // namespace scpi

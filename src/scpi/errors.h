@@ -1,0 +1,44 @@
+// SCPI's error numbers with their standard texts, and a client's error queue.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace scpi {
+
+enum ErrorCode : int {
+    kNoError = 0,
+    kSyntaxError = -102,
+    kParameterNotAllowed = -108,
+    kMissingParameter = -109,
+    kUndefinedHeader = -113,
+    kSettingsConflict = -221,
+    kDataOutOfRange = -222,
+    kDataStale = -230,
+    kQueueOverflow = -350,
+    kInputBufferOverrun = -363,
+};
+
+std::string_view ErrorText(ErrorCode code);
+
+// The reply to SYSTem:ERRor?: the number, a comma and the quoted text.
+std::string ErrorEntry(ErrorCode code);
+
+// First in, first out; when full, the newest entry becomes the overflow error.
+class ErrorQueue {
+public:
+    static constexpr std::size_t kCapacity = 16;
+
+    void Push(ErrorCode code);
+    // The oldest error, removed; kNoError when empty.
+    ErrorCode Pop();
+    void Clear() { entries_.clear(); }
+    std::size_t Size() const { return entries_.size(); }
+
+private:
+    std::deque<ErrorCode> entries_;
+};
+
+}  // namespace scpi
