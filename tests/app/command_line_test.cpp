@@ -19,6 +19,9 @@ struct ParseCase {
     int status;
     std::string outStarts;  // what standard output begins with ("" for nothing)
     std::string errStarts;
+    // For a run: what it was asked for.
+    bool trend = false;
+    bool records = false;
 };
 
 class Parse : public testing::TestWithParam<ParseCase> {};
@@ -33,6 +36,9 @@ TEST_P(Parse, RunsOrEndsWithItsStatusAndItsText) {
     EXPECT_EQ(parsed.run.has_value(), c.runs);
     if (!c.runs) {
         EXPECT_EQ(parsed.exitStatus, c.status);
+    } else {
+        EXPECT_EQ(parsed.run->trend, c.trend);
+        EXPECT_EQ(!parsed.run->record.empty(), c.records);
     }
     EXPECT_EQ(out.str().substr(0, c.outStarts.size()), c.outStarts);
     if (c.outStarts.empty()) {
@@ -63,10 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"UnknownOptionBeforeListPorts", {"--bogus", "--list-ports"}, false, 2, "",
                               "zeltrik: Unknown option 'bogus'."},
                     ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."},
-                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", ""},
+                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", "",
+                              false, true},
                     ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "",
                               "zeltrik: Missing value after '--record'."},
-                    ParseCase{"Trend", {"--trend"}, true, 0, "", ""}),
+                    ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, NamesEveryOption) {
