@@ -1,7 +1,8 @@
 #include "app/command_line.h"
 
+#include <string_view>
+
 #include <QCommandLineParser>
-#include <QFile>
 #include <QStringList>
 
 #include "menu/file_prompts.h"
@@ -20,6 +21,24 @@ constexpr const char* kUsage = "Usage: zeltrik [options]";
 std::string HelpText(const QCommandLineParser& parser) {
     const QString text = parser.helpText();
     return kUsage + text.mid(text.indexOf(QLatin1Char('\n'))).toStdString();
+}
+
+// The value of the last --record as its bytes were given: the parser's text
+// would turn a name that is not UTF-8 into another one. Since no other option
+// takes a value, an argument is a value only right after --record.
+std::string RawRecordValue(const std::vector<std::string>& arguments) {
+    constexpr std::string_view kName = "--record";
+    std::string value;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string_view a = arguments[i];
+        if (a == "--") break;
+        if (a == kName && i + 1 < arguments.size()) {
+            value = arguments[++i];
+        } else if (a.starts_with(kName) && a.size() > kName.size() && a[kName.size()] == '=') {
+            value = a.substr(kName.size() + 1);
+        }
+    }
+    return value;
 }
 
 }  // namespace
@@ -68,12 +87,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     CommandLine line;
     line.trend = parser.isSet(trend);
     if (parser.isSet(record)) {
-        line.record = QFile::encodeName(parser.value(record)).toStdString();
+        line.record = RawRecordValue(arguments);
         // Found out now, while the user still reads the terminal, not in a box later.
-        if (!CsvFile::Open(line.record)) {
-            err << "zeltrik: " << CannotWriteText(line.record) << '\n';
+        std::string reason;
+        line.recordFile = CsvFile::Open(line.record, &reason);
+        if (!line.recordFile) {
+            err << "zeltrik: " << CannotWriteText(TargetText(line.record, reason)) << '\n';
             return {std::nullopt, kUsageError};
         }
     }
-    return {line, 0};
+    return {std::move(line), 0};
 }

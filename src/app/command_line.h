@@ -1,14 +1,20 @@
 // The command line, read before the application or any window exists.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "record/csv_file.h"
+
 // What a run of the panel was asked for.
 struct CommandLine {
     std::string record;  // a file to record the readings into from the start; empty for none
+    // That file, open already: a pipe or FIFO opened twice would give its
+    // reader two headers, or an end of file in between.
+    std::unique_ptr<CsvFile> recordFile;
     bool trend = false;  // the trend window open from the start
 };
 

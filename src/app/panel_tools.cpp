@@ -23,7 +23,7 @@ namespace {
 // The tools attach once the panel's window exists, before the first tick.
 class PanelWithTools : public HelloApp {
 public:
-    explicit PanelWithTools(const CommandLine& options) : options_(options) {}
+    explicit PanelWithTools(CommandLine options) : options_(std::move(options)) {}
 
 protected:
     int MessageLoop() override {
@@ -40,7 +40,7 @@ protected:
                 if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
             });
         });
-        record_.emplace(*menu_, surface, UserFilePrompts(), options_.record);
+        record_.emplace(*menu_, surface, UserFilePrompts(), std::move(options_.recordFile));
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
             record_->Observe(s);
@@ -61,16 +61,15 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HelloApp> MakePanelWithTools(const CommandLine& options) {
-    return std::make_unique<PanelWithTools>(options);
+std::unique_ptr<HelloApp> MakePanelWithTools(CommandLine options) {
+    return std::make_unique<PanelWithTools>(std::move(options));
 }
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& atStart) {
-    const ParsedCommandLine parsed =
-        ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
+    ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
     if (!parsed.run) return parsed.exitStatus;
     return RunOnQt(argc, argv, [&](int, char**) {
         if (atStart) atStart();
-        return MakePanelWithTools(*parsed.run)->Run();
+        return MakePanelWithTools(std::move(*parsed.run))->Run();
     });
 }

@@ -23,12 +23,25 @@ int UpdatePeriodMs(int index) {
     return index >= 0 && index < kCount ? kPeriods[index] : 1000;
 }
 
-int ReadConfigFile(const std::string& path, std::int16_t (&data)[2]) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return -1;
+int ReadConfigFile(const std::string& path, std::int16_t (&data)[2], std::ostream& err) {
     unsigned char bytes[kConfigFileSize];
-    const std::size_t count = std::fread(bytes, 1, kConfigFileSize, file);
-    std::fclose(file);
+    std::size_t count = 0;
+    // Opened without waiting, so that a FIFO is found out before any read.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        err << "zeltrik: ignoring " << path << " (it is no regular file); starting as without one\n";
+        return -1;
+    }
+    while (count < kConfigFileSize) {
+        const ssize_t got = read(fd, bytes + count, kConfigFileSize - count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        count += static_cast<std::size_t>(got);
+    }
+    close(fd);
     // Little-endian words; bytes the file lacks keep what data held.
     for (std::size_t i = 0; i < count; ++i) {
         const auto shift = static_cast<unsigned>((i % 2) * 8);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iostream>
 #include <string>
 
 // Word 0: port index (0..3 = COM1..COM4); word 1: update-period index.
@@ -26,7 +27,9 @@ inline int TimerElapseMs(int index) { return UpdatePeriodMs(index) / 10; }
 
 // Reads up to four bytes of path into data, leaving bytes the file lacks as
 // they were. The number of bytes read, or -1 when the file cannot be opened.
-int ReadConfigFile(const std::string& path, std::int16_t (&data)[2]);
+// Anything but a regular file (a FIFO, a device) counts as none, with one line
+// on err: opening or reading it could hold the start-up for good.
+int ReadConfigFile(const std::string& path, std::int16_t (&data)[2], std::ostream& err = std::cerr);
 
 // Replaces path with the four bytes of data, whole or not at all, keeping the
 // old file's permission bits. False when it could not be written, or when the

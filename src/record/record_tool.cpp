@@ -10,15 +10,15 @@ const QString kCaption = QStringLiteral("Record readings");
 
 }  // namespace
 
-RecordTool::RecordTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, const std::string& fromStart)
+RecordTool::RecordTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, std::unique_ptr<CsvFile> fromStart)
     : surface_(surface),
       prompts_(std::move(prompts)),
-      recording_([this](const std::string& path) {
+      recording_([this](const std::string& target) {
           ShowState();
-          prompts_.reportWriteFailure(surface_, kCaption, path);
+          prompts_.reportWriteFailure(surface_, kCaption, target);
       }),
       entry_(menu.Add(QString(), QKeySequence(Qt::CTRL | Qt::Key_R), [this] { Toggle(); })) {
-    if (!fromStart.empty()) recording_.Start(fromStart);
+    recording_.Start(std::move(fromStart));
     ShowState();
 }
 

@@ -2,11 +2,13 @@
 // into a file the user picks and stops it again, also with Ctrl+R.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
 #include "panel/panel_snapshot.h"
+#include "record/csv_file.h"
 #include "record/recording.h"
 
 class QAction;
@@ -14,8 +16,8 @@ class QWidget;
 
 class RecordTool {
 public:
-    // fromStart: a file to record into from the first snapshot; empty for none.
-    RecordTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, const std::string& fromStart = {});
+    // fromStart: a target opened already to record into from the first snapshot; none for none.
+    RecordTool(PanelMenu& menu, QWidget* surface, FilePrompts prompts, std::unique_ptr<CsvFile> fromStart = nullptr);
     RecordTool(const RecordTool&) = delete;
     RecordTool& operator=(const RecordTool&) = delete;
 

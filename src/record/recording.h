@@ -11,12 +11,15 @@
 
 class Recording {
 public:
-    using FailureReport = std::function<void(const std::string& path)>;
+    // The target as TargetText names it.
+    using FailureReport = std::function<void(const std::string& target)>;
 
     explicit Recording(FailureReport report);
 
     // False, after the report, when the file cannot be opened.
     bool Start(const std::string& path);
+    // Records into a target opened already; none starts nothing.
+    void Start(std::unique_ptr<CsvFile> file);
     void Stop();
     bool Active() const { return file_ != nullptr; }
 

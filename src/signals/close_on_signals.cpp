@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Made once and kept until the process ends, as the handlers are: a signal
+// that comes while the program is already ending must find both, or its
+// default action would end the program with another status than 1.
 int wakeFds[2] = {-1, -1};
 
 void OnSignal(int) {
@@ -29,15 +32,21 @@ void EndModalDialogs() {
     }
 }
 
+void Drain() {
+    char byte;
+    while (::read(wakeFds[1], &byte, 1) > 0) {
+    }
+}
+
 }  // namespace
 
 CloseOnSignals::CloseOnSignals(std::function<void()> close) : close_(std::move(close)) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) return;
+    if (wakeFds[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, wakeFds) != 0) return;
+    // What came after an earlier panel's end is not for this one.
+    Drain();
     notifier_ = std::make_unique<QSocketNotifier>(wakeFds[1], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-        char byte;
-        while (::read(wakeFds[1], &byte, 1) > 0) {
-        }
+        Drain();
         EndModalDialogs();
         close_();
     });
@@ -48,11 +57,5 @@ CloseOnSignals::CloseOnSignals(std::function<void()> close) : close_(std::move(c
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
 }
 
-CloseOnSignals::~CloseOnSignals() {
-    for (int signal : kSignals) std::signal(signal, SIG_DFL);
-    notifier_.reset();
-    for (int& fd : wakeFds) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-}
+// The handlers stay: the close they ask for is under way.
+CloseOnSignals::~CloseOnSignals() = default;

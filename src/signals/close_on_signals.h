@@ -1,5 +1,7 @@
 // SIGINT, SIGTERM and SIGHUP end the panel the way its frame's close does.
-// The handler only writes to a socket; the event loop does the rest.
+// The handler only writes to a socket; the event loop does the rest. The
+// handlers stay until the process ends, so that a second signal while the
+// program ends cannot end it otherwise.
 #pragma once
 
 #include <functional>

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ranges>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,24 @@ TrendModel& TrendModel::operator=(const TrendModel& other) {
     return *this;
 }
 
+TrendModel::TrendModel(TrendModel&& other) noexcept
+    : capacity_(other.capacity_),
+      slots_(std::exchange(other.slots_, {})),
+      head_(std::exchange(other.head_, 0)),
+      size_(std::exchange(other.size_, 0)),
+      wasOffline_(std::exchange(other.wasOffline_, false)) {}
+
+TrendModel& TrendModel::operator=(TrendModel&& other) noexcept {
+    if (this != &other) {
+        capacity_ = other.capacity_;
+        slots_ = std::exchange(other.slots_, {});
+        head_ = std::exchange(other.head_, 0);
+        size_ = std::exchange(other.size_, 0);
+        wasOffline_ = std::exchange(other.wasOffline_, false);
+    }
+    return *this;
+}
+
 std::optional<system_clock::time_point> TrendModel::Newest() const {
     if (size_ == 0) return std::nullopt;
     return system_clock::time_point(std::chrono::milliseconds(At(size_ - 1).ms));
@@ -80,6 +99,9 @@ void TrendModel::Add(const PanelSnapshot& snapshot) {
         // Every slot is in use and there is room to grow: straighten the ring first.
         std::rotate(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(head_), slots_.end());
         head_ = 0;
+        // A model moved from has given its reserve away: take it again, so
+        // that growing stops at the capacity.
+        if (slots_.capacity() < capacity_) slots_.reserve(capacity_);
         slots_.push_back(slot);
     } else {
         slots_[(head_ + size_) % slots_.size()] = slot;

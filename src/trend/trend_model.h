@@ -49,8 +49,9 @@ public:
     // reserve, and the ring would grow past its capacity as it fills.
     TrendModel(const TrendModel& other);
     TrendModel& operator=(const TrendModel& other);
-    TrendModel(TrendModel&&) = default;
-    TrendModel& operator=(TrendModel&&) = default;
+    // What is moved from is left empty and as usable as a new model.
+    TrendModel(TrendModel&& other) noexcept;
+    TrendModel& operator=(TrendModel&& other) noexcept;
 
     void Add(const PanelSnapshot& snapshot);
     std::size_t Size() const { return size_; }

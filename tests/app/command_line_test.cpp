@@ -5,9 +5,17 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
+#include "fakes/snapshots.h"
+#include "record/csv_row.h"
 #include "zeltrik_version.h"
 
 namespace {
@@ -19,6 +27,9 @@ struct ParseCase {
     int status;
     std::string outStarts;  // what standard output begins with ("" for nothing)
     std::string errStarts;
+    // For a run: what it was asked for.
+    bool trend = false;
+    bool records = false;
 };
 
 class Parse : public testing::TestWithParam<ParseCase> {};
@@ -33,6 +44,9 @@ TEST_P(Parse, RunsOrEndsWithItsStatusAndItsText) {
     EXPECT_EQ(parsed.run.has_value(), c.runs);
     if (!c.runs) {
         EXPECT_EQ(parsed.exitStatus, c.status);
+    } else {
+        EXPECT_EQ(parsed.run->trend, c.trend);
+        EXPECT_EQ(!parsed.run->record.empty(), c.records);
     }
     EXPECT_EQ(out.str().substr(0, c.outStarts.size()), c.outStarts);
     if (c.outStarts.empty()) {
@@ -63,10 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"UnknownOptionBeforeListPorts", {"--bogus", "--list-ports"}, false, 2, "",
                               "zeltrik: Unknown option 'bogus'."},
                     ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."},
-                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", ""},
+                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", "",
+                              false, true},
                     ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "",
                               "zeltrik: Missing value after '--record'."},
-                    ParseCase{"Trend", {"--trend"}, true, 0, "", ""}),
+                    ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, NamesEveryOption) {
@@ -105,6 +120,62 @@ TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
     EXPECT_EQ(parsed.exitStatus, 2);
     EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + "\n");
     EXPECT_EQ(out.str(), "");
+}
+
+// The name as the user's shell gave it, byte for byte, though it is no UTF-8.
+TEST(CommandLineTools, ARecordFileNameThatIsNotUtf8KeepsItsBytes) {
+    const std::string dir = testing::TempDir() + "command_line_bytes";
+    std::filesystem::create_directories(dir);
+    for (const std::vector<std::string>& given :
+         {std::vector<std::string>{"--record", dir + "/\xff.csv"}, {"--record=" + dir + "/\xff.csv"}}) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        std::vector<std::string> arguments{"zeltrik"};
+        arguments.insert(arguments.end(), given.begin(), given.end());
+        std::ostringstream out;
+        std::ostringstream err;
+        const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+        ASSERT_TRUE(parsed.run) << err.str();
+        EXPECT_EQ(parsed.run->record, dir + "/\xff.csv");
+        std::vector<std::string> made;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) made.push_back(entry.path().filename());
+        EXPECT_EQ(made, std::vector<std::string>{"\xff.csv"});
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// A FIFO, a pipe, a terminal: --record /dev/stdout | cat is a live feed.
+TEST(CommandLineTools, ARecordTargetThatCannotSeekIsTakenWithItsHeaderAndKeptOpen) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK), 0);
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::string path = "/proc/self/fd/" + std::to_string(ends[1]);
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--record", path}, out, err);
+    ASSERT_TRUE(parsed.run) << err.str();
+    EXPECT_EQ(err.str(), "");
+    ASSERT_TRUE(parsed.run->recordFile);
+    EXPECT_TRUE(parsed.run->recordFile->Write(FullCycle()));
+    char buffer[1024];
+    const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), CsvHeaderLine() + CsvRow(FullCycle()))
+        << "one header: the target is opened once";
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+TEST(CommandLineTools, AFifoThatNoProgramReadsEndsTheRunAtOnceWithTheReason) {
+    const std::string path = testing::TempDir() + "command_line_fifo";
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--record", path}, out, err);
+    EXPECT_FALSE(parsed.run);
+    EXPECT_EQ(parsed.exitStatus, 2);
+    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + " (no program reads from it)\n");
+    std::remove(path.c_str());
 }
 
 TEST(CommandLineTools, HelpNeitherRecordsNorCreatesTheFile) {

@@ -7,10 +7,13 @@
 #include <iterator>
 #include <random>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "../fakes/file_size_limit.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +96,26 @@ TEST_F(ConfigFile, ReadOfMissingFileFailsAndKeepsData) {
     EXPECT_EQ(ReadConfigFile(file_.string(), data), -1);
     EXPECT_EQ(data[0], 2);
     EXPECT_EQ(data[1], 3);
+}
+
+// A FIFO would hold the open (no writer) or the read (a writer that sends
+// nothing) for good; a device is no configuration either.
+TEST_F(ConfigFile, ReadOfWhatIsNoRegularFileCountsAsNoFileWithOneLine) {
+    ASSERT_EQ(::mkfifo(file_.c_str(), 0600), 0);
+    const auto readsAsNone = [](const std::string& path) {
+        std::int16_t data[2] = {2, 3};
+        std::ostringstream err;
+        EXPECT_EQ(ReadConfigFile(path, data, err), -1) << path;
+        EXPECT_EQ(data[0], 2);
+        EXPECT_EQ(data[1], 3);
+        EXPECT_EQ(err.str(), "zeltrik: ignoring " + path + " (it is no regular file); starting as without one\n");
+    };
+    readsAsNone(file_.string());
+    const int writer = ::open(file_.c_str(), O_RDWR | O_NONBLOCK);  // one that sends nothing
+    ASSERT_GE(writer, 0);
+    readsAsNone(file_.string());
+    ::close(writer);
+    readsAsNone("/dev/zero");
 }
 
 struct WriteCase {

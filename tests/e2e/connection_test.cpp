@@ -116,4 +116,28 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndedBySignal,
                                          SignalCase{"TerminateDuringTheOpenFailureBox", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Signals again and again, a millisecond apart, from the first until the
+// program has ended: those that come while it ends find its handlers still.
+TEST_P(EndedBySignal, AStormOfThemStillEndsItWithStatusOne) {
+    const SignalCase& c = GetParam();
+    QTemporaryDir dir;
+    SimProcess sim(dir.path());
+    QProcess panel;
+    ASSERT_NO_FATAL_FAILURE(StartPanelBinary(panel, dir.path(), c.supplyThere ? sim.Device() : dir.filePath("nothing")));
+    QByteArray err;
+    const auto running = [&] {
+        err += panel.readAllStandardError();
+        return c.supplyThere ? sim.Queries().size() >= 9 : err.contains("trying it every");
+    };
+    ASSERT_TRUE(WaitUntil(running, 8000)) << err.toStdString();
+
+    const auto pid = static_cast<pid_t>(panel.processId());
+    bool ended = false;
+    for (int i = 0; i < 5000 && !ended && ::kill(pid, c.signal) == 0; ++i) ended = panel.waitForFinished(1);
+
+    ASSERT_TRUE(ended || panel.waitForFinished(5000));
+    EXPECT_EQ(panel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(panel.exitCode(), 1);
+}
+
 }  // namespace

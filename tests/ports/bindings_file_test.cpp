@@ -1,6 +1,7 @@
 // The bindings' own settings file: what is stored comes back, and a file that
 // cannot be used is ignored with one line, never taken half.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -89,6 +90,57 @@ INSTANTIATE_TEST_SUITE_P(Files, Nonsense,
                                          NonsenseCase{"KeyOutsideAnyPort", "[General]\nport=3\n"},
                                          NonsenseCase{"Binary", QByteArray("\0\xff\xfe[[[=\x01\n", 9)}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Files that are nonsense as a whole, or too big to be one.
+class NonsenseFile : public BindingsFile, public testing::WithParamInterface<NonsenseCase> {};
+
+TEST_P(NonsenseFile, IsIgnoredWholeWithOneLine) {
+    Write(GetParam().text);
+    std::ostringstream err;
+
+    EXPECT_EQ(LoadBindingsOrWarn(Path(), err), PortBindings{});
+
+    const std::string line = err.str();
+    EXPECT_EQ(line.rfind("zeltrik: ignoring " + Path().toStdString() + " (", 0), 0u) << line;
+    EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, NonsenseFile,
+    testing::Values(NonsenseCase{"NestedKey", "[COM1]\npath=/dev/ttyUSB0\ncolour/x=blue\n"},
+                    NonsenseCase{"NestedKeyAlone", "[COM2]\nx/path=/dev/ttyUSB0\n"},
+                    NonsenseCase{"PlainText", "hello world"},
+                    NonsenseCase{"PlainTextBetweenBindings", "[COM1]\npath=/dev/ttyS0\nhello world\n[COM2]\npath=/dev/ttyS1\n"},
+                    NonsenseCase{"NulBytes", QByteArray(64, '\0')},
+                    NonsenseCase{"NulInAValue", QByteArray("[COM1]\npath=/dev/tty\0S0\n", 24)},
+                    NonsenseCase{"NotUtf8", "[COM1]\npath=/dev/tty\xff\xfe\n"},
+                    NonsenseCase{"OverSixtyFourKiB",
+                                 "[COM1]\npath=/dev/ttyS0\n" + QByteArray(64 * 1024, ';') + "\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BindingsFile, AFileOfSixtyFourKiBIsStillRead) {
+    QByteArray text = "[COM1]\npath=/dev/ttyS0\n";
+    text += QByteArray(64 * 1024 - text.size() - 1, ';') + "\n";
+    ASSERT_EQ(text.size(), 64 * 1024);
+    Write(text);
+    std::ostringstream err;
+    PortBindings expected;
+    expected[0] = PortIdentity{"", "", "/dev/ttyS0"};
+    EXPECT_EQ(LoadBindingsOrWarn(Path(), err), expected);
+    EXPECT_EQ(err.str(), "");
+}
+
+// A gigabyte is refused from its size: the start-up is not held while it is read.
+TEST_F(BindingsFile, AHugeFileIsRefusedWithoutReadingIt) {
+    Write("[COM1]\npath=/dev/ttyS0\n");
+    ASSERT_TRUE(QFile::resize(Path(), qint64{1} << 30));  // sparse: no gigabyte on the disk
+    QElapsedTimer took;
+    took.start();
+    const LoadedBindings loaded = LoadBindings(Path());
+    EXPECT_LT(took.elapsed(), 200);
+    EXPECT_EQ(loaded.bindings, PortBindings{});
+    EXPECT_NE(loaded.problem.indexOf("64 KiB"), -1) << loaded.problem.toStdString();
+}
 
 TEST_F(BindingsFile, UnreadableFileIsIgnoredWithOneLine) {
     QDir().mkpath(Path());  // a directory where the file should be

@@ -94,7 +94,7 @@ TEST_F(RecordToolTest, ACancelledDialogRecordsNothing) {
 }
 
 TEST_F(RecordToolTest, AFileFromTheCommandLineRecordsFromTheFirstSnapshot) {
-    RecordTool tool(menu, &surface, Prompts(), Path("r.csv"));
+    RecordTool tool(menu, &surface, Prompts(), CsvFile::Open(Path("r.csv")));
     EXPECT_TRUE(tool.Recording());
     EXPECT_EQ(Entry()->text(), QStringLiteral("Stop recording"));
     tool.Observe(FullCycle());
@@ -114,7 +114,7 @@ TEST_F(RecordToolTest, AFileThatCannotBeOpenedGivesOneBoxOnThePanel) {
 }
 
 TEST_F(RecordToolTest, AFullDiskGivesOneBoxAndTheEntryStartsAgain) {
-    RecordTool tool(menu, &surface, Prompts(), Path("r.csv"));
+    RecordTool tool(menu, &surface, Prompts(), CsvFile::Open(Path("r.csv")));
     {
         FileSizeLimit limit(CsvHeaderLine().size() + CsvRow(FullCycle()).size() + 5);
         for (int i = 0; i < 5; ++i) tool.Observe(FullCycle());

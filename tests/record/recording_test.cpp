@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "fakes/file_size_limit.h"
@@ -62,6 +66,24 @@ TEST_F(RecordingTest, AFullDiskStopsTheRecordingWithOneReport) {
     recording.Observe(FullCycle());
     EXPECT_EQ(fs::file_size(path), size);
     EXPECT_EQ(reports.size(), 1u);
+}
+
+// A FIFO's reader that takes nothing: the poll goes on, and the recording stops
+// with one report once the rows waiting for it pass 64 KiB.
+TEST_F(RecordingTest, AReaderThatFallsBehindStopsTheRecordingWithOneReportAndItsReason) {
+    const std::string path = Path("fifo");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(recording.Start(path));
+    EXPECT_EQ(reports, std::vector<std::string>{path + " (no program reads from it)"});
+    reports.clear();
+
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(recording.Start(path));
+    for (int i = 0; i < 3000 && recording.Active(); ++i) recording.Observe(FullCycle());
+    EXPECT_FALSE(recording.Active());
+    EXPECT_EQ(reports, std::vector<std::string>{path + " (its reader fell more than 64 KiB behind)"});
+    ::close(reader);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The trend's model: the ring and its bounds, the gaps, and the window of time.
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +81,73 @@ TEST(TrendRing, ACopyTakenPartFullGrowsNoFurtherThanTheOriginal) {
         EXPECT_EQ(Voltage(*t), (Lines{{{5, 5}, {6, 6}, {7, 7}, {8, 8}, {9, 9}}}));
     }
     EXPECT_EQ(Voltage(m), (Lines{{{0, 0}, {1, 1}, {2, 2}}})) << "the original is left as it was";
+}
+
+// A plain queue does what the ring does: forget what is older than a day, drop
+// the oldest when full, keep the order.
+struct QueueModel {
+    void Add(double ms, double value) {
+        while (!points.empty() && points.front().first < ms - 24.0 * 3600 * 1000) points.pop_front();
+        if (points.size() == capacity) points.pop_front();
+        points.emplace_back(ms, value);
+    }
+    std::size_t capacity;
+    std::deque<std::pair<double, double>> points;
+};
+
+// Runs of steps of a second with jumps of nearly a day between them, so that
+// some of the oldest are forgotten, the ring's oldest moves round past its end,
+// and it grows again with its oldest anywhere.
+TEST(TrendRing, AfterEveryAddHoldsWhatAPlainQueueHolds) {
+    std::minstd_rand random(24);
+    for (std::size_t capacity = 1; capacity <= 9; ++capacity) {
+        for (int run = 0; run < 20; ++run) {
+            TrendModel ring(capacity);
+            QueueModel queue{capacity, {}};
+            Clock::time_point t = kStart;
+            for (int i = 0; i < 60; ++i) {
+                if (random() % 4 == 0) {
+                    t += 24h - std::chrono::seconds(random() % (capacity + 1));
+                } else {
+                    t += 1s;
+                }
+                ring.Add(Shown(t, std::to_string(i)));
+                queue.Add(Ms(t), i);
+
+                std::vector<std::pair<double, double>> expected(queue.points.begin(), queue.points.end());
+                std::vector<std::pair<double, double>> held;
+                for (const TrendLine& line : ring.Lines(TrendQuantity::kVoltage, kStart))
+                    for (const TrendPoint& p : line) held.emplace_back(p.ms, p.value);
+                ASSERT_EQ(held, expected) << "capacity " << capacity << ", run " << run << ", add " << i;
+                ASSERT_EQ(ring.Size(), queue.points.size());
+                ASSERT_LE(ring.Storage(), capacity);
+            }
+        }
+    }
+}
+
+// The trend tool hands its model on by moving it.
+TEST(TrendRing, WhatIsMovedFromIsAnEmptyModelThatWorksAsANewOne) {
+    for (const bool assign : {false, true}) {
+        TrendModel m(3);
+        for (int i = 0; i < 5; ++i) m.Add(Shown(kStart + i * 1s, std::to_string(i)));
+        std::optional<TrendModel> to;
+        if (assign) {
+            to.emplace(7);
+            *to = std::move(m);
+        } else {
+            to.emplace(std::move(m));
+        }
+        EXPECT_EQ(Voltage(*to), (Lines{{{2, 2}, {3, 3}, {4, 4}}})) << "the moved-to model has it all";
+
+        EXPECT_EQ(m.Size(), 0u);  // NOLINT(bugprone-use-after-move): left valid on purpose
+        EXPECT_FALSE(m.Newest());
+        EXPECT_EQ(Voltage(m), Lines{});
+        for (int i = 10; i < 15; ++i) m.Add(Shown(kStart + i * 1s, std::to_string(i)));
+        EXPECT_EQ(m.Size(), 3u);
+        EXPECT_EQ(m.Storage(), 3u) << "the capacity still bounds it";
+        EXPECT_EQ(Voltage(m), (Lines{{{12, 12}, {13, 13}, {14, 14}}}));
+    }
 }
 
 TEST(TrendRing, ForgetsWhatIsOlderThanADay) {
