@@ -76,14 +76,14 @@ TEST_F(PanelTest, OneSnapshotPerDecodeAndPerOfflineDisplay) {
     EXPECT_EQ(count, 1) << "the decoding tick";
     // The offline display comes between decodes and brings one of its own.
     int ticks = 0;
-    while (Drawn(2015) != "00.00" && ticks < kTicksToOffline) {
+    while (Drawn(kIdVoltage) != "00.00" && ticks < kTicksToOffline) {
         const int before = count;
         Tick();
         ++ticks;
-        if (Drawn(2015) != "00.00") EXPECT_EQ(count, before + (PollStep == 0 ? 1 : 0));
+        if (Drawn(kIdVoltage) != "00.00") EXPECT_EQ(count, before + (PollStep == 0 ? 1 : 0));
         else EXPECT_EQ(count, before + 1);
     }
-    ASSERT_EQ(Drawn(2015), "00.00");
+    ASSERT_EQ(Drawn(kIdVoltage), "00.00");
 }
 
 TEST_F(PanelTest, TheOfflineDisplayEndsOnlineAndTheStatusUntilTheNextReply) {
