@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "diagnostics/diagnose.h"
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
 #include "record/csv_file.h"
@@ -50,7 +51,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     parser.addOption(listPorts);
 
     const auto fail = [&](const QString& message) {
-        err << "zeltrik: " << message.toStdString() << '\n' << kUsage << '\n';
+        Diagnose(message.toStdString(), err);
+        err << kUsage << '\n';
         return ParsedCommandLine{std::nullopt, kUsageError};
     };
     if (!parser.parse(args)) return fail(parser.errorText());
@@ -71,7 +73,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         line.record = QFile::encodeName(parser.value(record)).toStdString();
         // Found out now, while the user still reads the terminal, not in a box later.
         if (!CsvFile::Open(line.record)) {
-            err << "zeltrik: " << CannotWriteText(line.record) << '\n';
+            Diagnose(CannotWriteText(line.record), err);
             return {std::nullopt, kUsageError};
         }
     }
