@@ -52,6 +52,8 @@ bool InProcessPanel::Run(std::vector<Step> steps, int stepTimeoutMs) {
     return completed;
 }
 
+const CalcDialog& InProcessPanel::Panel() const { return *app_->MyDialog; }
+
 HWND InProcessPanel::Control(int id) const { return GetDlgItem(app_->MyDialog->GetHandle(), id); }
 
 void InProcessPanel::Click(int id) const {

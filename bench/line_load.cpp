@@ -99,6 +99,7 @@ public:
     Counts counts;
     PaintedText painted;
     std::function<HWND(int)> control;
+    std::function<const CalcDialog&()> panel;
 
     int ReadComm(int id, char* buffer, int size) override {
         const int count = QtCommPort::ReadComm(id, buffer, size);
@@ -106,12 +107,12 @@ public:
         if (pending_) Check(*pending_);
         pending_.reset();
         counts.arrived += TagsIn(bytes);
-        std::string text = RxDataBuf;
+        std::string text = panel().RxDataBuf;
         if (!bytes.empty()) {
             if (text.size() + bytes.size() > decode::kMaxCollected) counts.overLimit += TagsIn(text) + TagsIn(bytes);
             decode::AppendReceived(text, bytes);
         }
-        if (CycleDone != 0) {
+        if (panel().CycleDone != 0) {
             pending_ = decode::DecodeCycle(text);
         }
         return count;
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
     WatchedPort port;
     InProcessPanel panel(port);
     port.control = [&panel](int id) { return panel.Control(id); };
+    port.panel = [&panel]() -> const CalcDialog& { return panel.Panel(); };
     QElapsedTimer running;
     long firstKb = 0, lastKb = 0;
     const bool ran = panel.Run(

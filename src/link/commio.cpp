@@ -9,9 +9,6 @@
 #include "toolkit/toolkit_services.h"
 
 COMMIO Com2;
-std::int16_t InTXString;
-char RxBuf[kRxBufSize];
-std::int16_t RxCnt;
 
 namespace {
 
@@ -127,5 +124,5 @@ void ClosePort() {
 }
 
 void RxRead() {
-    RxCnt = Com2.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(Com2.CommId, RxBuf, kRxReadMax));
+    Com2.RxCnt = Com2.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(Com2.CommId, Com2.RxBuf, kRxReadMax));
 }

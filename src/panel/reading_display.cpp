@@ -78,7 +78,7 @@ void ShowStatus(CalcDialog& panel, const decode::Status& status) {
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, status.*lamp.flag == lamp.litWhenSet);
     for (int key : kRemoteKeys) Switch(dialog, key, status.remote);
     if (!status.remote) panel.SelU = panel.SelI = panel.SelP = 0;
-    InRemote = status.remote ? 1 : 0;
+    panel.InRemote = status.remote ? 1 : 0;
 }
 
 }  // namespace

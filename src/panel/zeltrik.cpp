@@ -6,12 +6,6 @@
 #include "link/commio.h"
 #include "resources/panel_1001.h"
 
-std::int16_t InRemote = 0;
-std::int16_t PollStep = 0;
-std::int16_t CycleDone = 0;
-std::int16_t IdleTicks = 0;
-std::string RxDataBuf;
-
 namespace {
 
 // Nothing for a while: the supply is taken for gone and the offline display drawn.
@@ -79,8 +73,8 @@ void CalcDialog::PowerEnableJob() {
     SendQueued();
 
     RxRead();
-    if (RxCnt > 0)
-        decode::AppendReceived(RxDataBuf, std::string_view(RxBuf, static_cast<std::size_t>(RxCnt)));
+    if (Com2.RxCnt > 0)
+        decode::AppendReceived(RxDataBuf, std::string_view(Com2.RxBuf, static_cast<std::size_t>(Com2.RxCnt)));
     else
         ++IdleTicks;
 
@@ -133,7 +127,7 @@ void CalcDialog::QueueCommand(std::string line, std::function<void()> sent) {
 // A tick nested in a send would have its line refused, and one nested in a
 // queued line's send or box would overtake it: neither sends.
 void CalcDialog::SendQueued() {
-    if (commands_.empty() || sendingQueued_ || InTXString == 1) return;
+    if (commands_.empty() || sendingQueued_ || Com2.InTXString == 1) return;
     sendingQueued_ = true;
     QueuedCommand command = std::move(commands_.front());
     commands_.pop_front();

@@ -18,15 +18,8 @@
 
 class TFont;
 
-extern std::int16_t InRemote;  // 1 while the supply last reported remote operation
-extern TFont* fontAD;          // large readings
-extern TFont* fontMAX;         // limits and margins
-
-// Poll state shared by every tick, nested ones included.
-extern std::int16_t PollStep;
-extern std::int16_t CycleDone;
-extern std::int16_t IdleTicks;
-extern std::string RxDataBuf;  // reply text collected during the current cycle
+extern TFont* fontAD;   // large readings
+extern TFont* fontMAX;  // limits and margins
 
 inline constexpr unsigned kPollTimerId = 1;
 
@@ -91,6 +84,13 @@ public:
     std::int16_t SelU = 0;
     std::int16_t SelI = 0;
     std::int16_t SelP = 0;
+    std::int16_t InRemote = 0;  // 1 while the supply last reported remote operation
+
+    // Poll state shared by every tick, nested ones included.
+    std::int16_t PollStep = 0;
+    std::int16_t CycleDone = 0;
+    std::int16_t IdleTicks = 0;
+    std::string RxDataBuf;  // reply text collected during the current cycle
 
 protected:
     bool Dispatch(int code, int id) override;

@@ -24,7 +24,7 @@ TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {
         {[] { return Com2.CommId >= 0; }, [&] { terminal.StopTheLine(); }},
         {[&] { return port.refusals > 0; },
          [&] {
-             waitingAtExit = InTXString == 1;
+             waitingAtExit = Com2.InTXString == 1;
              // A wait that missed the quit request fails the byte at once
              // instead of sitting out the real limit.
              port.AdvanceAtQuit(kTxTimeoutMs + 1000);

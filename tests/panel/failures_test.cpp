@@ -116,7 +116,7 @@ TEST_P(DeadLine, ReportsOnceThoughNestedSendsAreRefused) {
     };
     for (int wait = 0; wait < kWaits; ++wait) {
         stepsInWait = 0;
-        while (PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
+        while (panel.PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
         Tick();
     }
 
@@ -181,7 +181,7 @@ TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
     EXPECT_FALSE(Enabled(kIdLampOnline));
 
     // A live supply again: an answer to every query.
-    while (PollStep != 0) Tick();
+    while (panel.PollStep != 0) Tick();
     const char* answers[kTicksPerCycle] = {"V05.00\r\n", "F000010\r\n"};
     for (const char* answer : answers) {
         if (answer) port.Receive(answer);
@@ -197,13 +197,13 @@ TEST_F(Failures, TheOfflineDisplayDropsTheTextCollectedSoFar) {
     Tick(kTicksPerCycle);
     port.Receive("V12.34");
     Tick();
-    ASSERT_EQ(RxDataBuf, "V12.34");
+    ASSERT_EQ(panel.RxDataBuf, "V12.34");
     Tick(5);
-    ASSERT_EQ(RxDataBuf, "V12.34");
+    ASSERT_EQ(panel.RxDataBuf, "V12.34");
     Tick();
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.RxDataBuf, "");
     EXPECT_EQ(Drawn(kIdVoltage), "00.00");
-    while (PollStep != 0) Tick();
+    while (panel.PollStep != 0) Tick();
     EXPECT_EQ(Drawn(kIdVoltage), "00.00");
     EXPECT_FALSE(Enabled(kIdLampOnline));
 }
@@ -231,7 +231,7 @@ TEST_F(Failures, NothingIsDrawnWithoutFonts) {
 }
 
 TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
-    PollStep = 8;
+    panel.PollStep = 8;
     port.refuseBytes = 4;
     tk.Script([&] { Tick(); });  // takes the "D" turn
     tk.Script([&] { Tick(); });  // ends the cycle
@@ -241,8 +241,8 @@ TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
     EXPECT_EQ(panel.GetHandle(), nullptr);
     EXPECT_EQ(fontAD, nullptr);
     // The resumed tick did decode what came after "Exit".
-    EXPECT_EQ(InRemote, 1);
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.InRemote, 1);
+    EXPECT_EQ(panel.RxDataBuf, "");
     EXPECT_TRUE(tk.boxes.empty());
 }
 

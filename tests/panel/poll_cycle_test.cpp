@@ -23,7 +23,7 @@ TEST_F(PollCycle, NineQueriesOneATickThenAQuietDecodingTick) {
 TEST_F(PollCycle, OtherTimersAreNotTicks) {
     panel.EvTimer(kPollTimerId + 1);
     EXPECT_EQ(port.TakeSent(), "");
-    EXPECT_EQ(PollStep, 0);
+    EXPECT_EQ(panel.PollStep, 0);
 }
 
 TEST_F(PollCycle, RepliesAreCollectedOverTheCycleAndEmptiedByTheDecode) {
@@ -32,12 +32,12 @@ TEST_F(PollCycle, RepliesAreCollectedOverTheCycleAndEmptiedByTheDecode) {
     Tick();
     port.Receive("34");
     Tick();
-    EXPECT_EQ(RxDataBuf, "V12.34");
+    EXPECT_EQ(panel.RxDataBuf, "V12.34");
     Tick(kTicksPerCycle - 4);
     EXPECT_EQ(Drawn(kIdVoltage), "");
     Tick();
     EXPECT_EQ(Drawn(kIdVoltage), "12.34");
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.RxDataBuf, "");
 }
 
 // ---- Fields
@@ -129,9 +129,9 @@ TEST_F(PollCycle, AReplyWithoutTagsChangesNothingButStillEndsTheDecode) {
     EXPECT_EQ(Drawn(kIdVoltage), "12.34");
     EXPECT_EQ(Drawn(kIdVoltageLimit), "12");
     for (std::size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(Enabled(watched[i]), before[i]) << watched[i];
-    EXPECT_EQ(InRemote, 1);
+    EXPECT_EQ(panel.InRemote, 1);
     EXPECT_TRUE(Enabled(kIdLampOnline));
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.RxDataBuf, "");
 }
 
 // ---- Status
@@ -160,7 +160,7 @@ TEST_P(Status, SwitchesLampsRemoteKeysAndRemoteState) {
         EXPECT_EQ(Enabled(kIdLampRemote), c.remote);
         EXPECT_EQ(Enabled(kIdLampLocked), c.locked);
         for (int key : kRemoteKeys) EXPECT_EQ(Enabled(key), c.remote) << "key " << key;
-        EXPECT_EQ(InRemote, c.remote ? 1 : 0);
+        EXPECT_EQ(panel.InRemote, c.remote ? 1 : 0);
         EXPECT_FALSE(Enabled(kIdKeyCE));
         EXPECT_FALSE(Enabled(kIdKeyLock));
         EXPECT_TRUE(Enabled(kIdKeyRemote));
@@ -200,7 +200,7 @@ TEST_F(PollCycle, LocalOperationClearsTheSelection) {
 TEST_F(PollCycle, ACycleWithoutStatusLeavesTheRemoteState) {
     GoRemote();
     Answer("V12.34");
-    EXPECT_EQ(InRemote, 1);
+    EXPECT_EQ(panel.InRemote, 1);
     for (int key : kRemoteKeys) EXPECT_TRUE(Enabled(key)) << "key " << key;
 }
 
@@ -212,13 +212,13 @@ TEST_F(PollCycle, TextPastAHundredCharactersIsDropped) {
     filler[10] = '\0';
     port.Receive(filler);
     Tick();
-    ASSERT_EQ(RxDataBuf.size(), 95u);
+    ASSERT_EQ(panel.RxDataBuf.size(), 95u);
     port.Receive("V12.34xxxx");
     Tick();
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.RxDataBuf, "");
     port.Receive("A1.234");
     Tick();
-    EXPECT_EQ(RxDataBuf, "A1.234");
+    EXPECT_EQ(panel.RxDataBuf, "A1.234");
     Tick(kTicksPerCycle - 3);
     EXPECT_EQ(Drawn(kIdVoltage), "");
     EXPECT_EQ(Drawn(kIdCurrent), "1.234");
@@ -227,31 +227,31 @@ TEST_F(PollCycle, TextPastAHundredCharactersIsDropped) {
 TEST_F(PollCycle, OnlyOneFinalLineFeedIsDropped) {
     port.Receive("V12.34\r\n\n");
     Tick();
-    EXPECT_EQ(RxDataBuf, "V12.34\r\n");
+    EXPECT_EQ(panel.RxDataBuf, "V12.34\r\n");
 }
 
 TEST_F(PollCycle, AReadErrorAppendsNothing) {
     port.Receive("V12.34");
     port.readResult = -1;
     Tick(kTicksPerCycle);
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.RxDataBuf, "");
     EXPECT_EQ(Drawn(kIdVoltage), "");
 }
 
 // ---- Ticks nested in a send
 
 TEST_F(PollCycle, AStepLeftPastNineByANestedTickEndsTheCycleOnTheNextTick) {
-    PollStep = 8;
+    panel.PollStep = 8;
     port.refuseBytes = 1;
     tk.Script([&] { Tick(); });
     Tick();
     EXPECT_EQ(port.TakeSent(), "D\r\n");
-    ASSERT_EQ(PollStep, 10);
+    ASSERT_EQ(panel.PollStep, 10);
     port.Receive("V12.34");
     Tick();
     EXPECT_EQ(port.TakeSent(), "");
     EXPECT_EQ(Drawn(kIdVoltage), "12.34");
-    EXPECT_EQ(PollStep, 0);
+    EXPECT_EQ(panel.PollStep, 0);
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\n");
 }
@@ -262,13 +262,13 @@ TEST_F(PollCycle, ATickInsideAQuerysSendIsRefusedButTakesItsTurn) {
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\n");
     EXPECT_TRUE(tk.boxes.empty());
-    EXPECT_EQ(PollStep, 2);
+    EXPECT_EQ(panel.PollStep, 2);
     Tick();
     EXPECT_EQ(port.TakeSent(), "W\r\n");
 }
 
 TEST_F(PollCycle, ANestedTickThatEndsTheCycleMakesTheInterruptedTickDecodeToo) {
-    PollStep = 8;
+    panel.PollStep = 8;
     port.Receive("V12.34");
     port.refuseBytes = 3;
     tk.Script([&] { Tick(); });  // takes the "D" turn
@@ -277,8 +277,8 @@ TEST_F(PollCycle, ANestedTickThatEndsTheCycleMakesTheInterruptedTickDecodeToo) {
     Tick();
     EXPECT_EQ(port.TakeSent(), "D\r\n");
     EXPECT_EQ(Drawn(kIdVoltage), "56.78");
-    EXPECT_EQ(RxDataBuf, "");
-    EXPECT_EQ(PollStep, 1);
+    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(panel.PollStep, 1);
 }
 
 }  // namespace

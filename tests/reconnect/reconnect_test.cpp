@@ -158,7 +158,7 @@ TEST_P(HeldBack, NoTryMeanwhile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
-                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { InTXString = 1; }},
+                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { Com2.InTXString = 1; }},
                                          HoldCase{"TheQuitIsPosted", [](FakeToolkit& tk) { tk.quitPosted = true; }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
