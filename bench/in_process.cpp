@@ -8,12 +8,7 @@
 
 #include "link/comm_port.h"
 #include "panel/zeltrik.h"
-
-namespace {
-
-constexpr int kExitKey = 130;
-
-}  // namespace
+#include "resources/panel_1001.h"
 
 InProcessPanel::InProcessPanel(CommPort& port) : previousDir_(QDir::currentPath()) {
     QDir::setCurrent(dir_.path());
@@ -49,13 +44,15 @@ bool InProcessPanel::Run(std::vector<Step> steps, int stepTimeoutMs) {
         }
         completed = next == steps.size();
         finished = true;
-        Click(kExitKey);
+        Click(kIdKeyExit);
     });
     driver.setTimerType(Qt::PreciseTimer);
     driver.start(1);
     app_->Run();
     return completed;
 }
+
+const CalcDialog& InProcessPanel::Panel() const { return *app_->MyDialog; }
 
 HWND InProcessPanel::Control(int id) const { return GetDlgItem(app_->MyDialog->GetHandle(), id); }
 

@@ -13,6 +13,7 @@
 #include "app/app.h"
 #include "toolkit/qt_services.h"
 
+class CalcDialog;
 class CommPort;
 
 class InProcessPanel {
@@ -34,6 +35,8 @@ public:
 
     HWND Control(int id) const;
     void Click(int id) const;
+    // While Run runs.
+    const CalcDialog& Panel() const;
 
 private:
     QTemporaryDir dir_;

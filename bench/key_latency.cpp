@@ -15,10 +15,10 @@
 #include "link/protocol.h"
 #include "link/posix_comm_port.h"
 #include "pty_tap.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
-constexpr int kRemoteKey = 112;
 // 10 bits a byte at 2400 baud.
 constexpr double kWireMsPerByte = 10.0 * 1000.0 / 2400.0;
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
                              // Everything before the click is behind it.
                              seen = tap.Received().size();
                              done.push_back({MonotonicNs(), 0, 0});
-                             panel.Click(kRemoteKey);
+                             panel.Click(kIdKeyRemote);
                          }});
         steps.push_back({[&] {
                              const auto bytes = tap.Received();

@@ -28,14 +28,20 @@
 #include "link/posix_comm_port.h"
 #include "panel/decode.h"
 #include "panel/zeltrik.h"
+#include "readings/reading_table.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
 using protocol::kFields;
 
 // Where each reply field is drawn, in protocol::kFields order.
-constexpr std::array<int, protocol::kFieldCount> kFieldControl = {2015, 2013, 2014, 2001, 2002, 2003,
-                                                                   2001, 2002, 2003, 117,  118};
+constexpr std::array<int, protocol::kFieldCount> kFieldControl = [] {
+    std::array<int, protocol::kFieldCount> controls{};
+    for (std::size_t f = 0; f < protocol::kFieldCount; ++f)
+        controls[f] = kReadings[ReadingOfField(static_cast<protocol::FieldIndex>(f))].display;
+    return controls;
+}();
 
 struct Lamp {
     int id;
@@ -43,9 +49,9 @@ struct Lamp {
     bool litWhenSet;
 };
 constexpr Lamp kStatusLamps[] = {
-    {2009, &decode::Status::output, false}, {2010, &decode::Status::output, true},
-    {2008, &decode::Status::overtemp, true}, {105, &decode::Status::fine, true},
-    {2006, &decode::Status::remote, true},  {2007, &decode::Status::locked, true},
+    {kIdLampOff, &decode::Status::output, false},     {kIdLampOn, &decode::Status::output, true},
+    {kIdLampOvertemp, &decode::Status::overtemp, true}, {kIdLampFine, &decode::Status::fine, true},
+    {kIdLampRemote, &decode::Status::remote, true},    {kIdLampLocked, &decode::Status::locked, true},
 };
 
 // Reply fields in text: every reply starts with its tag, and nothing else in a
@@ -93,6 +99,7 @@ public:
     Counts counts;
     PaintedText painted;
     std::function<HWND(int)> control;
+    std::function<const CalcDialog&()> panel;
 
     int ReadComm(int id, char* buffer, int size) override {
         const int count = PosixCommPort::ReadComm(id, buffer, size);
@@ -100,12 +107,12 @@ public:
         if (pending_) Check(*pending_);
         pending_.reset();
         counts.arrived += TagsIn(bytes);
-        std::string text = RxDataBuf;
+        std::string text = panel().RxDataBuf;
         if (!bytes.empty()) {
             if (text.size() + bytes.size() > decode::kMaxCollected) counts.overLimit += TagsIn(text) + TagsIn(bytes);
             decode::AppendReceived(text, bytes);
         }
-        if (CycleDone != 0) {
+        if (panel().CycleDone != 0) {
             pending_ = decode::DecodeCycle(text);
         }
         return count;
@@ -160,6 +167,7 @@ int main(int argc, char** argv) {
     WatchedPort port;
     InProcessPanel panel(port);
     port.control = [&panel](int id) { return panel.Control(id); };
+    port.panel = [&panel]() -> const CalcDialog& { return panel.Panel(); };
     QElapsedTimer running;
     long firstKb = 0, lastKb = 0;
     const bool ran = panel.Run(

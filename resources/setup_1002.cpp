@@ -5,12 +5,12 @@
 namespace {
 // clang-format off
 constexpr ControlTemplate kControls[] = {
-    {1, ControlKind::DefaultKey, "OK", 86, 69, 36, 15, true},
-    {2, ControlKind::Key, "Cancel", 131, 69, 37, 14, true},
-    {101, ControlKind::ComboBox, "", 26, 34, 43, 54, true},
-    {102, ControlKind::GroupBox, "COM Port", 13, 14, 70, 48, true},
-    {103, ControlKind::ComboBox, "", 123, 33, 42, 54, false, false},
-    {104, ControlKind::GroupBox, "Display Update ", 92, 14, 81, 47, false, false},
+    {kIdSetupOk, ControlKind::DefaultKey, "OK", 86, 69, 36, 15, true},
+    {kIdSetupCancel, ControlKind::Key, "Cancel", 131, 69, 37, 14, true},
+    {kIdSetupPortList, ControlKind::ComboBox, "", 26, 34, 43, 54, true},
+    {kIdSetupPortGroup, ControlKind::GroupBox, "COM Port", 13, 14, 70, 48, true},
+    {kIdSetupPeriodList, ControlKind::ComboBox, "", 123, 33, 42, 54, false, false},
+    {kIdSetupPeriodGroup, ControlKind::GroupBox, "Display Update ", 92, 14, 81, 47, false, false},
     {kNoId, ControlKind::Label, "Every", 99, 35, 21, 8, false, false},
 };
 // clang-format on

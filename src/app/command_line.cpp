@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "diagnostics/diagnose.h"
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
 #include "record/csv_file.h"
@@ -69,7 +70,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     parser.addOption(listPorts);
 
     const auto fail = [&](const QString& message) {
-        err << "zeltrik: " << message.toStdString() << '\n' << kUsage << '\n';
+        Diagnose(message.toStdString(), err);
+        err << kUsage << '\n';
         return ParsedCommandLine{std::nullopt, kUsageError};
     };
     if (!parser.parse(args)) return fail(parser.errorText());
@@ -92,7 +94,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         std::string reason;
         line.recordFile = CsvFile::Open(line.record, &reason);
         if (!line.recordFile) {
-            err << "zeltrik: " << CannotWriteText(TargetText(line.record, reason)) << '\n';
+            Diagnose(CannotWriteText(TargetText(line.record, reason)), err);
             return {std::nullopt, kUsageError};
         }
     }

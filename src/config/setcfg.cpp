@@ -1,5 +1,7 @@
 #include "config/setcfg.h"
 
+#include "resources/setup_1002.h"
+
 namespace {
 constexpr unsigned kSelTextLength = 20;
 
@@ -10,8 +12,8 @@ constexpr ResponseRow<CfgDialog> kResponseTable[] = {
 
 CfgDialog::CfgDialog(TWindow* parent, TResId resId)
     : TDialog(parent, resId),
-      ComPortBox(new TComboBox(this, 101, kSelTextLength)),
-      UpdateBox(new TComboBox(this, 103, kSelTextLength)) {}
+      ComPortBox(new TComboBox(this, kIdSetupPortList, kSelTextLength)),
+      UpdateBox(new TComboBox(this, kIdSetupPeriodList, kSelTextLength)) {}
 
 bool CfgDialog::Dispatch(int code, int id) { return DispatchResponse<CfgDialog>(*this, kResponseTable, code, id); }
 

@@ -1,15 +1,14 @@
 #include "link/commio.h"
 
 #include <array>
-#include <cstdio>
+#include <string>
+#include <string_view>
 
+#include "diagnostics/diagnose.h"
 #include "link/protocol.h"
 #include "toolkit/toolkit_services.h"
 
 COMMIO Com2;
-std::int16_t InTXString;
-char RxBuf[kRxBufSize];
-std::int16_t RxCnt;
 
 namespace {
 
@@ -28,6 +27,7 @@ constexpr std::array<PortEntry, 4> kPorts = {{
 }};
 
 constexpr const char* kOpenCaption = "Open Rs232 COM Port";
+constexpr std::string_view kNotePrefix = "zeltrik: ";
 
 // How long the pump may sleep between two attempts at a refused byte: short
 // enough not to slow the line, long enough not to spin a processor core.
@@ -107,7 +107,12 @@ std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
     const std::uint8_t result = TryPortByIndex(index);
     if (result != kOpenOk && NamesPort(index)) {
         // The box names the port; the terminal learns which device and why.
-        std::fputs(Port().OpenFailureNote().c_str(), stderr);
+        // The port's note comes as whole lines, its first one prefixed already.
+        const std::string text = Port().OpenFailureNote();
+        std::string_view note = text;
+        if (note.starts_with(kNotePrefix)) note.remove_prefix(kNotePrefix.size());
+        if (note.ends_with('\n')) note.remove_suffix(1);
+        if (!note.empty()) Diagnose(note);
         Toolkit().MessageBox(owner, kPorts[static_cast<std::size_t>(index)].failureText, kOpenCaption,
                              MB_ICONEXCLAMATION);
     }
@@ -119,5 +124,5 @@ void ClosePort() {
 }
 
 void RxRead() {
-    RxCnt = Com2.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(Com2.CommId, RxBuf, kRxReadMax));
+    Com2.RxCnt = Com2.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(Com2.CommId, Com2.RxBuf, kRxReadMax));
 }

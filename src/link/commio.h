@@ -8,6 +8,9 @@
 
 class TWindow;
 
+inline constexpr int kRxReadMax = 1024;
+inline constexpr int kRxBufSize = 2048;
+
 class COMMIO {
 public:
     COMMIO();
@@ -26,6 +29,11 @@ public:
     std::int16_t NotOpened;
     std::int16_t CommId;
     std::uint32_t TxTimeout;
+    // 1 while TxString runs: a send that starts meanwhile is refused.
+    std::int16_t InTXString = 0;
+    // The last receive read (RxRead): its bytes and their count.
+    char RxBuf[kRxBufSize] = {};
+    std::int16_t RxCnt = 0;
 };
 
 // Open result codes.
@@ -39,17 +47,11 @@ inline constexpr std::uint8_t kOpenFailed = 255;
 inline constexpr unsigned kRxQueue = 1024;
 inline constexpr unsigned kTxQueue = 128;
 inline constexpr std::uint32_t kTxTimeoutMs = 30000;
-inline constexpr int kRxReadMax = 1024;
-inline constexpr int kRxBufSize = 2048;
-
 // The failed-send box that every sender shows.
 inline constexpr const char* kTxErrorText = "TX Char Error!";
 inline constexpr const char* kTxErrorCaption = " TX Rs232 ";
 
 extern COMMIO Com2;
-extern std::int16_t InTXString;
-extern char RxBuf[kRxBufSize];
-extern std::int16_t RxCnt;
 
 // Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
 // "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.

@@ -1,46 +1,38 @@
-// What the panel shows of the supply's answers: fields drawn on the displays and
-// readouts, unit and status lamps, and the keys that work only under remote.
+// What the panel shows of the supply's answers: the readings drawn on the
+// displays and readouts, unit and status lamps, and the keys that work only
+// under remote.
 #include <array>
 #include <span>
 
 #include "panel/zeltrik.h"
+#include "readings/reading_table.h"
+#include "readings/readings_from_cycle.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
-// Where a reply field is drawn, and the unit lamp that goes with it.
-struct FieldView {
-    int control;
-    TFont* const* font;
-    int unitLamp;                         // 0: none
-    std::int16_t CalcDialog::*selection;  // the lamp follows it; nullptr: the lamp is lit
+// The font each reading is drawn with: large for the three outputs.
+constexpr std::array<TFont* const*, kReadingCount> kFonts = {
+    &fontAD, &fontAD, &fontAD, &fontMAX, &fontMAX, &fontMAX, &fontMAX, &fontMAX,
 };
 
-constexpr auto kFieldViews = [] {
-    using namespace protocol;
-    std::array<FieldView, kFieldCount> views{};
-    views[kV] = {2015, &fontAD, 0, nullptr};
-    views[kA] = {2013, &fontAD, 0, nullptr};
-    views[kW] = {2014, &fontAD, 0, nullptr};
-    views[kU] = {2001, &fontMAX, 2011, &CalcDialog::SelU};
-    views[kI] = {2002, &fontMAX, 2012, &CalcDialog::SelI};
-    views[kP] = {2003, &fontMAX, 2004, &CalcDialog::SelP};
-    views[kLowerU] = {2001, &fontMAX, 2011, nullptr};
-    views[kLowerI] = {2002, &fontMAX, 2012, nullptr};
-    views[kLowerP] = {2003, &fontMAX, 2004, nullptr};
-    views[kB] = {117, &fontMAX, 0, nullptr};
-    views[kD] = {118, &fontMAX, 0, nullptr};
-    return views;
-}();
-
-// What a silent supply's displays show.
-struct OfflineText {
+// The unit lamp a limit field switches: it follows the encoder's selection,
+// or is lit (nullptr) for the tag of the limit that the encoder points at.
+struct UnitLamp {
     protocol::FieldIndex field;
-    const char* text;
+    int lamp;
+    std::int16_t CalcDialog::*selection;
 };
-constexpr OfflineText kOfflineTexts[] = {
-    {protocol::kV, "00.00"}, {protocol::kA, "0.000"}, {protocol::kW, "000.0"},
-    {protocol::kU, "00"},    {protocol::kI, "0.00"},  {protocol::kP, "000"},
+// clang-format off
+constexpr UnitLamp kUnitLamps[] = {
+    {protocol::kU, kIdLampV, &CalcDialog::SelU},
+    {protocol::kI, kIdLampA, &CalcDialog::SelI},
+    {protocol::kP, kIdLampW, &CalcDialog::SelP},
+    {protocol::kLowerU, kIdLampV, nullptr},
+    {protocol::kLowerI, kIdLampA, nullptr},
+    {protocol::kLowerP, kIdLampW, nullptr},
 };
+// clang-format on
 
 struct StatusLamp {
     bool decode::Status::*flag;
@@ -49,92 +41,68 @@ struct StatusLamp {
 };
 // clang-format off
 constexpr StatusLamp kStatusLamps[] = {
-    {&decode::Status::output, 2009, false},  // "off"
-    {&decode::Status::output, 2010, true},   // "on"
-    {&decode::Status::overtemp, 2008, true},
-    {&decode::Status::fine, 105, true},
-    {&decode::Status::remote, 2006, true},
-    {&decode::Status::locked, 2007, true},
+    {&decode::Status::output, kIdLampOff, false},
+    {&decode::Status::output, kIdLampOn, true},
+    {&decode::Status::overtemp, kIdLampOvertemp, true},
+    {&decode::Status::fine, kIdLampFine, true},
+    {&decode::Status::remote, kIdLampRemote, true},
+    {&decode::Status::locked, kIdLampLocked, true},
 };
 // clang-format on
 
 // Keys that work only while the supply is under remote control, in switching order.
-constexpr int kRemoteKeys[] = {115, 110, 109, 106, 103, 102, 101, 121, 104, 114, 108, 116, 122, 119, 120};
+constexpr int kRemoteKeys[] = {
+    kIdKeyOutput,     kIdKeyFine,        kIdKeyNorm, kIdKeyEnt,           kIdKeyP,
+    kIdKeyI,          kIdKeyU,           kIdKeyUV,   kIdEncoder,          kIdKeyMarginNorm,
+    kIdKeyMarginPlus, kIdKeyMarginMinus, kIdKeySave, kIdAdjustMarginPlus, kIdAdjustMarginMinus,
+};
 // The offline display darkens the keypad and the encoder, not the margin keys or "Save".
 constexpr std::span<const int> kKeypadKeys = std::span(kRemoteKeys).first<9>();
-
-constexpr int kOnlineLamp = 2005;
 
 void Switch(HWND dialog, int id, bool on) {
     if (HWND control = GetDlgItem(dialog, id)) EnableWindow(control, on);
 }
 
 // Nothing is drawn once "Exit" has released the fonts or the window is gone.
-void Draw(HWND dialog, const FieldView& view, const char* text) {
-    const TFont* font = *view.font;
-    HWND control = GetDlgItem(dialog, view.control);
+void Draw(HWND dialog, ReadingId id, const Reading& reading) {
+    const TFont* font = *kFonts[id];
+    HWND control = GetDlgItem(dialog, kReadings[id].display);
     if (!font || !control) return;
     TWindowDC dc(control);
     dc.SelectObject(*font);
-    dc.TextOut(2, 2, text, -1);
+    dc.TextOut(2, 2, reading.text.c_str(), -1);
 }
-
-// Which display each reading of a snapshot is read from.
-constexpr protocol::FieldIndex kSnapshotFields[PanelSnapshot::kReadingCount] = {
-    protocol::kV, protocol::kA, protocol::kW, protocol::kU, protocol::kI, protocol::kP, protocol::kB, protocol::kD,
-};
 
 void ShowStatus(CalcDialog& panel, const decode::Status& status) {
     HWND dialog = panel.GetHandle();
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, status.*lamp.flag == lamp.litWhenSet);
     for (int key : kRemoteKeys) Switch(dialog, key, status.remote);
     if (!status.remote) panel.SelU = panel.SelI = panel.SelP = 0;
-    InRemote = status.remote ? 1 : 0;
+    panel.InRemote = status.remote ? 1 : 0;
 }
 
 }  // namespace
 
 void CalcDialog::ShowReply(const decode::CycleReply& reply, bool received) {
+    readings_ = AfterCycle(readings_, reply, received, std::chrono::system_clock::now());
     HWND dialog = GetHandle();
-    for (std::size_t i = 0; i < reply.fields.size(); ++i) {
-        if (!reply.fields[i]) continue;
-        const FieldView& view = kFieldViews[i];
-        if (view.unitLamp) Switch(dialog, view.unitLamp, !view.selection || this->*view.selection);
-        Draw(dialog, view, reply.fields[i]->c_str());
+    for (const UnitLamp& unit : kUnitLamps)
+        if (reply.fields[unit.field]) Switch(dialog, unit.lamp, !unit.selection || this->*unit.selection);
+    for (std::size_t f = 0; f < reply.fields.size(); ++f) {
+        if (!reply.fields[f]) continue;
+        const ReadingId id = ReadingOfField(static_cast<protocol::FieldIndex>(f));
+        Draw(dialog, id, readings_[id]);
     }
-    if (reply.status) {
-        ShowStatus(*this, *reply.status);
-        shownStatus_ = *reply.status;
-    }
-    if (received) {
-        Switch(dialog, kOnlineLamp, true);
-        online_ = true;
-    }
+    if (reply.status) ShowStatus(*this, *reply.status);
+    if (received) Switch(dialog, kIdLampOnline, true);
 }
 
 void CalcDialog::ShowOffline() {
+    readings_ = AfterOffline(readings_, std::chrono::system_clock::now());
     HWND dialog = GetHandle();
-    for (const OfflineText& offline : kOfflineTexts) Draw(dialog, kFieldViews[offline.field], offline.text);
-    Switch(dialog, kOnlineLamp, false);
+    for (std::size_t r = 0; r < kReadingCount; ++r)
+        if (kReadings[r].offlineText) Draw(dialog, static_cast<ReadingId>(r), readings_.values[r]);
+    Switch(dialog, kIdLampOnline, false);
     for (int key : kKeypadKeys) Switch(dialog, key, false);
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, false);
-    shownStatus_.reset();
-    online_ = false;
-}
-
-PanelSnapshot CalcDialog::Snapshot() const {
-    PanelSnapshot snapshot;
-    snapshot.time = std::chrono::system_clock::now();
-    HWND dialog = GetHandle();
-    for (std::size_t i = 0; i < snapshot.readings.size(); ++i)
-        snapshot.readings[i] = GetDrawnText(GetDlgItem(dialog, kFieldViews[kSnapshotFields[i]].control)).text;
-    if (shownStatus_) {
-        snapshot.outputOn = shownStatus_->output;
-        snapshot.overtemp = shownStatus_->overtemp;
-        snapshot.fine = shownStatus_->fine;
-        snapshot.remote = shownStatus_->remote;
-        snapshot.locked = shownStatus_->locked;
-    }
-    snapshot.online = online_;
-    return snapshot;
 }

@@ -7,7 +7,7 @@ namespace {
 
 // TxString gives 0 for a send it refused because another is going out; that
 // one still holds the mark, and nothing went out to prove the line good.
-bool Refused() { return InTXString == 1; }
+bool Refused() { return Com2.InTXString == 1; }
 
 }  // namespace
 

@@ -4,56 +4,47 @@
 #include <utility>
 
 #include "link/commio.h"
-
-std::int16_t InRemote = 0;
-std::int16_t PollStep = 0;
-std::int16_t CycleDone = 0;
-std::int16_t IdleTicks = 0;
-std::string RxDataBuf;
+#include "resources/panel_1001.h"
 
 namespace {
 
 // Nothing for a while: the supply is taken for gone and the offline display drawn.
 constexpr std::int16_t kIdleLimit = 30;
 
-constexpr int kOutputVoltageField = 123;
-constexpr int kVoltageLimitField = 124;
-constexpr int kCurrentLimitField = 125;
-constexpr int kPowerLimitField = 126;
-
 // clang-format off
 constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
-    {BN_CLICKED, 101, &CalcDialog::Do_Key_U},
-    {BN_CLICKED, 102, &CalcDialog::Do_Key_I},
-    {BN_CLICKED, 103, &CalcDialog::Do_Key_P},
-    {BN_CLICKED, 109, &CalcDialog::Do_Key_N},
-    {BN_CLICKED, 110, &CalcDialog::Do_Key_F},
-    {BN_CLICKED, 115, &CalcDialog::Do_Key_O},
-    {BN_CLICKED, 121, &CalcDialog::Do_Key_UV},
-    {BN_CLICKED, 106, &CalcDialog::Do_Key_UV},
-    {BN_CLICKED, 122, &CalcDialog::Do_Key_Save},
-    {BN_CLICKED, 108, &CalcDialog::Do_Key_PAdd},
-    {BN_CLICKED, 133, &CalcDialog::Do_KeyIn_V},
-    {BN_CLICKED, 129, &CalcDialog::Do_KeyIn_U},
-    {BN_CLICKED, 131, &CalcDialog::Do_KeyIn_I},
-    {BN_CLICKED, 132, &CalcDialog::Do_KeyIn_W},
-    {BN_CLICKED, 116, &CalcDialog::Do_Key_PSub},
-    {BN_CLICKED, 114, &CalcDialog::Do_Key_PNor},
-    {BN_CLICKED, 112, &CalcDialog::Do_Key_Rem},
-    {BN_CLICKED, 130, &CalcDialog::Do_Exit},
-    {BN_CLICKED, 113, &CalcDialog::Do_SetupCfg},
-    {SB_LINEUP, 104, &CalcDialog::Do_Encoder_ADD},
-    {SB_LINEDOWN, 104, &CalcDialog::Do_Encoder_DEC},
-    {SB_LINEUP, 119, &CalcDialog::Do_VScr_PAddInc},
-    {SB_LINEDOWN, 119, &CalcDialog::Do_VScr_PAddDec},
-    {SB_LINEUP, 120, &CalcDialog::Do_VScr_PSubInc},
-    {SB_LINEDOWN, 120, &CalcDialog::Do_VScr_PSubDec},
+    {BN_CLICKED, kIdKeyU, &CalcDialog::Do_Key_U},
+    {BN_CLICKED, kIdKeyI, &CalcDialog::Do_Key_I},
+    {BN_CLICKED, kIdKeyP, &CalcDialog::Do_Key_P},
+    {BN_CLICKED, kIdKeyNorm, &CalcDialog::Do_Key_N},
+    {BN_CLICKED, kIdKeyFine, &CalcDialog::Do_Key_F},
+    {BN_CLICKED, kIdKeyOutput, &CalcDialog::Do_Key_O},
+    {BN_CLICKED, kIdKeyUV, &CalcDialog::Do_Key_UV},
+    {BN_CLICKED, kIdKeyEnt, &CalcDialog::Do_Key_UV},
+    {BN_CLICKED, kIdKeySave, &CalcDialog::Do_Key_Save},
+    {BN_CLICKED, kIdKeyMarginPlus, &CalcDialog::Do_Key_PAdd},
+    {BN_CLICKED, kIdKeyInV, &CalcDialog::Do_KeyIn_V},
+    {BN_CLICKED, kIdKeyInU, &CalcDialog::Do_KeyIn_U},
+    {BN_CLICKED, kIdKeyInI, &CalcDialog::Do_KeyIn_I},
+    {BN_CLICKED, kIdKeyInP, &CalcDialog::Do_KeyIn_W},
+    {BN_CLICKED, kIdKeyMarginMinus, &CalcDialog::Do_Key_PSub},
+    {BN_CLICKED, kIdKeyMarginNorm, &CalcDialog::Do_Key_PNor},
+    {BN_CLICKED, kIdKeyRemote, &CalcDialog::Do_Key_Rem},
+    {BN_CLICKED, kIdKeyExit, &CalcDialog::Do_Exit},
+    {BN_CLICKED, kIdKeyComPort, &CalcDialog::Do_SetupCfg},
+    {SB_LINEUP, kIdEncoder, &CalcDialog::Do_Encoder_ADD},
+    {SB_LINEDOWN, kIdEncoder, &CalcDialog::Do_Encoder_DEC},
+    {SB_LINEUP, kIdAdjustMarginPlus, &CalcDialog::Do_VScr_PAddInc},
+    {SB_LINEDOWN, kIdAdjustMarginPlus, &CalcDialog::Do_VScr_PAddDec},
+    {SB_LINEUP, kIdAdjustMarginMinus, &CalcDialog::Do_VScr_PSubInc},
+    {SB_LINEDOWN, kIdAdjustMarginMinus, &CalcDialog::Do_VScr_PSubDec},
 }};
 // clang-format on
 
 }  // namespace
 
-CalcDialog::CalcDialog(TWindow* parent, TResId resId) : TDialog(parent, resId), frame_(new TStatic(this, 200, 0)) {}
+CalcDialog::CalcDialog(TWindow* parent, TResId resId)
+    : TDialog(parent, resId), frame_(new TStatic(this, kIdFrame, 0)) {}
 
 CalcDialog::~CalcDialog() {
     if (GetHandle()) KillTimer(GetHandle(), kPollTimerId);
@@ -79,10 +70,11 @@ void CalcDialog::PowerEnableJob() {
         CycleDone = 1;
         PollStep = 0;
     }
+    SendQueued();
 
     RxRead();
-    if (RxCnt > 0)
-        decode::AppendReceived(RxDataBuf, std::string_view(RxBuf, static_cast<std::size_t>(RxCnt)));
+    if (Com2.RxCnt > 0)
+        decode::AppendReceived(RxDataBuf, std::string_view(Com2.RxBuf, static_cast<std::size_t>(Com2.RxCnt)));
     else
         ++IdleTicks;
 
@@ -111,11 +103,9 @@ void CalcDialog::Decode() {
 void CalcDialog::AddObserver(PanelObserver observer) { observers_.push_back(std::move(observer)); }
 
 void CalcDialog::NotifyObservers() {
-    if (observers_.empty()) return;
-    const PanelSnapshot snapshot = Snapshot();
     for (const PanelObserver& observer : observers_) {
         try {
-            observer(snapshot);
+            observer(readings_);
         } catch (...) {
             // The poll goes on whatever an observer does.
         }
@@ -129,6 +119,22 @@ bool CalcDialog::Dispatch(int code, int id) { return DispatchResponse(*this, Res
 void CalcDialog::ForgetTxFailure() { txReport_.Forget(); }
 
 void CalcDialog::Send(const char* command) { txReport_.Command(Com2.TxString(command, 1)); }
+
+void CalcDialog::QueueCommand(std::string line, std::function<void()> sent) {
+    commands_.push_back({std::move(line), std::move(sent)});
+}
+
+// A tick nested in a send would have its line refused, and one nested in a
+// queued line's send or box would overtake it: neither sends.
+void CalcDialog::SendQueued() {
+    if (commands_.empty() || sendingQueued_ || Com2.InTXString == 1) return;
+    sendingQueued_ = true;
+    QueuedCommand command = std::move(commands_.front());
+    commands_.pop_front();
+    Send(command.line.c_str());
+    sendingQueued_ = false;
+    if (command.sent) command.sent();
+}
 
 void CalcDialog::Do_Key_U() {
     SelU = 1;
@@ -186,10 +192,10 @@ void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
     Send(command->c_str());
 }
 
-void CalcDialog::Do_KeyIn_V() { SendTyped(kOutputVoltageField, setpoint::Kind::OutputVoltage); }
-void CalcDialog::Do_KeyIn_U() { SendTyped(kVoltageLimitField, setpoint::Kind::VoltageLimit); }
-void CalcDialog::Do_KeyIn_I() { SendTyped(kCurrentLimitField, setpoint::Kind::CurrentLimit); }
-void CalcDialog::Do_KeyIn_W() { SendTyped(kPowerLimitField, setpoint::Kind::PowerLimit); }
+void CalcDialog::Do_KeyIn_V() { SendTyped(kIdEntryOutputVoltage, setpoint::Kind::OutputVoltage); }
+void CalcDialog::Do_KeyIn_U() { SendTyped(kIdEntryVoltageLimit, setpoint::Kind::VoltageLimit); }
+void CalcDialog::Do_KeyIn_I() { SendTyped(kIdEntryCurrentLimit, setpoint::Kind::CurrentLimit); }
+void CalcDialog::Do_KeyIn_W() { SendTyped(kIdEntryPowerLimit, setpoint::Kind::PowerLimit); }
 
 // A tick suspended in a send may still resume after this; drawing checks the
 // fonts and the window, so it finds nothing to draw with.

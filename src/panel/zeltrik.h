@@ -3,7 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
+#include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,15 +18,8 @@
 
 class TFont;
 
-extern std::int16_t InRemote;  // 1 while the supply last reported remote operation
-extern TFont* fontAD;          // large readings
-extern TFont* fontMAX;         // limits and margins
-
-// Poll state shared by every tick, nested ones included.
-extern std::int16_t PollStep;
-extern std::int16_t CycleDone;
-extern std::int16_t IdleTicks;
-extern std::string RxDataBuf;  // reply text collected during the current cycle
+extern TFont* fontAD;   // large readings
+extern TFont* fontMAX;  // limits and margins
 
 inline constexpr unsigned kPollTimerId = 1;
 
@@ -76,11 +70,27 @@ public:
     // Called with what the panel shows after every decode and every offline
     // display. An observer's exception stops at the panel.
     void AddObserver(PanelObserver observer);
-    PanelSnapshot Snapshot() const;
+    // What the panel shows now.
+    const Readings& Current() const { return readings_; }
+
+    // A tool's command line (no CR LF), sent like a key's command (the same
+    // box on failure, the same per-byte limit) between poll ticks: in order,
+    // at most one a tick, after the tick's own query and never from a tick
+    // nested in a send. sent is called once the line has gone out or failed
+    // (with no port open it fails as a key's would). Lines still queued when
+    // the panel goes are dropped, their sent not called: the program is ending.
+    void QueueCommand(std::string line, std::function<void()> sent);
 
     std::int16_t SelU = 0;
     std::int16_t SelI = 0;
     std::int16_t SelP = 0;
+    std::int16_t InRemote = 0;  // 1 while the supply last reported remote operation
+
+    // Poll state shared by every tick, nested ones included.
+    std::int16_t PollStep = 0;
+    std::int16_t CycleDone = 0;
+    std::int16_t IdleTicks = 0;
+    std::string RxDataBuf;  // reply text collected during the current cycle
 
 protected:
     bool Dispatch(int code, int id) override;
@@ -92,6 +102,7 @@ private:
     // The supply has stopped answering.
     void ShowOffline();
     void NotifyObservers();
+    void SendQueued();
     const protocol::StepPair& EncoderSteps() const;
     void Send(const char* command);
     void SendTyped(int fieldId, setpoint::Kind kind);
@@ -99,6 +110,11 @@ private:
     TStatic* frame_;  // the reading-area frame, bound for the panel's life
     TxErrorReport txReport_{*this};
     std::vector<PanelObserver> observers_;
-    std::optional<decode::Status> shownStatus_;
-    bool online_ = false;
+    Readings readings_;
+    struct QueuedCommand {
+        std::string line;
+        std::function<void()> sent;
+    };
+    std::deque<QueuedCommand> commands_;
+    bool sendingQueued_ = false;
 };

@@ -32,6 +32,7 @@ struct ReadingSpec {
     const char* csvColumn;       // its column in a recording
     const char* unit;            // "V", "A", "W" or "%"
     bool trended;                // plotted by the trend
+    const char* offlineText;     // what the offline display shows; nullptr: it keeps its text
 };
 
 struct Reading {

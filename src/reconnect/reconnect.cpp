@@ -1,6 +1,9 @@
 #include "reconnect/reconnect.h"
 
+#include <string>
+
 #include "config/config.h"
+#include "diagnostics/diagnose.h"
 #include "link/commio.h"
 #include "link/port_table.h"
 #include "toolkit/toolkit_services.h"
@@ -14,15 +17,16 @@ bool PortWorks() { return Com2.CommId >= 0 && !Port().IsGone(Com2.CommId); }
 void Reconnect::Check() {
     // A send in progress keeps its identifier until it is over, and an
     // ending program opens nothing more.
-    if (InTXString == 1 || Toolkit().QuitPosted()) return;
+    if (Com2.InTXString == 1 || Toolkit().QuitPosted()) return;
     const std::int16_t index = ConfigData[0];
     const std::uint32_t now = Port().GetCurrentTime();
     if (!retrying_) {
         if (PortWorks() || !NamesPort(index)) return;
         retrying_ = true;
         lastTry_ = now;
-        log_ << "zeltrik: " << PortName(index).toStdString() << " is not open; trying it every "
-             << kReconnectEveryMs / 1000 << " s\n";
+        Diagnose(PortName(index).toStdString() + " is not open; trying it every " +
+                     std::to_string(kReconnectEveryMs / 1000) + " s",
+                 log_);
         return;
     }
     // Setup's OK may have opened a port meanwhile, or chosen none.
@@ -34,5 +38,5 @@ void Reconnect::Check() {
         if (!PortWorks()) return;
     }
     retrying_ = false;
-    if (PortWorks()) log_ << "zeltrik: " << PortName(index).toStdString() << " is open again\n";
+    if (PortWorks()) Diagnose(PortName(index).toStdString() + " is open again", log_);
 }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "readings/reading_table.h"
 #include "record/local_time.h"
 
 namespace {
@@ -30,14 +31,20 @@ void AppendField(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string CsvHeaderLine() { return std::string(kCsvHeader) + kLineEnd; }
+std::string CsvHeaderLine() {
+    std::string header = "time";
+    for (const ReadingSpec& spec : kReadings) header += std::string(",") + spec.csvColumn;
+    return header + ",output_on,overtemp,fine,remote,locked,online" + kLineEnd;
+}
 
-std::string CsvRow(const PanelSnapshot& s) {
+std::string CsvRow(const Readings& s) {
     std::string row = IsoLocalTime(s.time);
-    for (const std::string& reading : s.readings) {
+    for (const Reading& reading : s.values) {
         row += ',';
-        if (s.online) AppendField(row, reading);
+        if (s.online && reading.fromSupply) AppendField(row, reading.text);
     }
-    for (const bool flag : {s.outputOn, s.overtemp, s.fine, s.remote, s.locked, s.online}) row += flag ? ",1" : ",0";
+    const decode::Status status = s.status.value_or(decode::Status{});
+    for (const bool flag : {status.output, status.overtemp, status.fine, status.remote, status.locked, s.online})
+        row += flag ? ",1" : ",0";
     return row + kLineEnd;
 }

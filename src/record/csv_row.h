@@ -3,14 +3,10 @@
 
 #include <string>
 
-#include "panel/panel_snapshot.h"
+#include "readings/readings.h"
 
-// Scripts and spreadsheets that read recordings go by these names: they stay exactly.
-inline constexpr const char* kCsvHeader =
-    "time,voltage_V,current_A,power_W,voltage_limit_V,current_limit_A,power_limit_W,margin_plus_pct,"
-    "margin_minus_pct,output_on,overtemp,fine,remote,locked,online";
-
+// The time, the readings' columns in table order, then the status flags.
 std::string CsvHeaderLine();
-// While the supply is offline the readings stay empty: the zeros the offline
-// display draws would read as a measurement.
-std::string CsvRow(const PanelSnapshot& snapshot);
+// A reading the supply has not sent since it last answered again stays empty:
+// the zeros the offline display draws would read as a measurement.
+std::string CsvRow(const Readings& readings);

@@ -1,34 +1,38 @@
 #include "trend/trend_model.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <ranges>
 #include <string_view>
 #include <utility>
 
+#include "readings/reading_table.h"
+
 namespace {
 
 using std::chrono::system_clock;
 
-constexpr PanelSnapshot::Reading kReadingOf[kTrendQuantities] = {PanelSnapshot::kVoltage, PanelSnapshot::kCurrent,
-                                                                 PanelSnapshot::kPower, PanelSnapshot::kVoltageLimit,
-                                                                 PanelSnapshot::kCurrentLimit};
+// The trended readings of the table, in its order.
+constexpr std::array<ReadingId, kTrendQuantities> kReadingOf = [] {
+    std::array<ReadingId, kTrendQuantities> of{};
+    std::size_t q = 0;
+    for (std::size_t r = 0; r < kReadingCount; ++r)
+        if (kReadings[r].trended) of.at(q++) = static_cast<ReadingId>(r);
+    return of;
+}();
+static_assert(kReadingOf[static_cast<std::size_t>(TrendQuantity::kCurrentLimit)] == kCurrentLimit);
 
 std::int64_t MsOf(system_clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
 }
 
-// The display's text as a number; a text cut short or garbled is no number.
-float NumberOf(std::string_view text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return std::numeric_limits<float>::quiet_NaN();
-    text.remove_prefix(first);
-    float value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::numeric_limits<float>::quiet_NaN();
-    return value;
+// A reading the supply has not sent since it answered again is no number for the trend.
+float NumberOf(const Reading& reading) {
+    constexpr double kLargest = std::numeric_limits<float>::max();
+    if (!reading.fromSupply || !reading.value || std::abs(*reading.value) > kLargest)
+        return std::numeric_limits<float>::quiet_NaN();
+    return static_cast<float>(*reading.value);
 }
 
 }  // namespace
@@ -90,7 +94,7 @@ void TrendModel::DropOldest() {
 void TrendModel::Add(const PanelSnapshot& snapshot) {
     Slot slot{MsOf(snapshot.time), {}, snapshot.online && !wasOffline_};
     wasOffline_ = !snapshot.online;
-    for (std::size_t q = 0; q < kTrendQuantities; ++q) slot.values[q] = NumberOf(snapshot.readings[kReadingOf[q]]);
+    for (std::size_t q = 0; q < kTrendQuantities; ++q) slot.values[q] = NumberOf(snapshot.values[kReadingOf[q]]);
 
     const std::int64_t oldestKept = slot.ms - std::chrono::milliseconds(kKept).count();
     while (size_ > 0 && At(0).ms < oldestKept) DropOldest();

@@ -1,11 +1,10 @@
 #include "trend/trend_tool.h"
 
-#include <iostream>
-
 #include <QKeySequence>
 #include <QTimer>
 #include <QWidget>
 
+#include "diagnostics/diagnose.h"
 #include "trend/trend_module.h"
 
 namespace {
@@ -57,7 +56,7 @@ TrendTool::MakeWindow TrendTool::FromModule() {
 TrendTool::ReportUnavailable TrendTool::BoxReport() {
     return [](QWidget* parent, const QString& text) {
         // Also where a start from a terminal or a script shows it.
-        std::cerr << "zeltrik: " << text.toStdString() << '\n';
+        Diagnose(text.toStdString());
         ShowWarning(parent, QStringLiteral("Trend"), text);
     };
 }

@@ -22,11 +22,11 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/icon_1010.h"
+#include "resources/panel_1001.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +57,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static TWindow& Panel() { return *MyWin->GetClientWindow(); }
-    static void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kExitKey), Qt::LeftButton); }
+    static void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
 
     // The main loop only ever waits for the next event.
     void ExpectLoopNeverPolled() const {

@@ -16,18 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/qt_services.h"
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "config/setcfg.h"
 #include "fakes/fake_port.h"
-#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "link/protocol.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
+#include "toolkit/qt_services.h"
 
 namespace {
 
@@ -121,7 +120,7 @@ TEST_P(SetupEnding, GivesItsResultAndStoresTheChoiceOnlyOnOk) {
     const auto leftOpen = std::make_shared<bool>(false);
     WhenModal(modalWatch_,
         [&e](QDialog* modal) {
-            qobject_cast<QComboBox*>(GetDlgItem(modal, 101))->setCurrentIndex(2);
+            qobject_cast<QComboBox*>(GetDlgItem(modal, kIdSetupPortList))->setCurrentIndex(2);
             e.act(modal);
         },
         leftOpen);
@@ -155,7 +154,7 @@ TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
         },
         leftOpen);
 
-    QTest::mouseClick(GetDlgItem(panel_.GetHandle(), kComPortKey), Qt::LeftButton);
+    QTest::mouseClick(GetDlgItem(panel_.GetHandle(), kIdKeyComPort), Qt::LeftButton);
 
     EXPECT_FALSE(*leftOpen);
     // Whole query lines, one a tick.

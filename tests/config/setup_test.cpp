@@ -22,12 +22,12 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/file_size_limit.h"
-#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "fakes/unprivileged.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
+#include "resources/setup_1002.h"
 
 namespace fs = std::filesystem;
 
@@ -78,11 +78,11 @@ protected:
     // The next dialog picks this port entry (-1: none) and ends with button.
     void Answer(int entry, int button) {
         tk.answerModal = [entry, button](TDialog& dialog) {
-            if (entry != kKeepEntry) Combo(dialog, 101)->setCurrentIndex(entry);
+            if (entry != kKeepEntry) Combo(dialog, kIdSetupPortList)->setCurrentIndex(entry);
             dialog.EvCommand(BN_CLICKED, button);
         };
     }
-    void ClickComPort() { QTest::mouseClick(GetDlgItem(panel->GetHandle(), kComPortKey), Qt::LeftButton); }
+    void ClickComPort() { QTest::mouseClick(GetDlgItem(panel->GetHandle(), kIdKeyComPort), Qt::LeftButton); }
 
     static void WriteConfig(const std::string& bytes) {
         std::ofstream(kConfigFileName, std::ios::binary) << bytes;
@@ -191,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, SetupOk, ::testing::ValuesIn(kOkCases),
 TEST_F(Setup, DialogOpensOnTheTransferRecordWithTheUpdateListHidden) {
     ConfigDlgData.ComPortList.Select(3);
     tk.answerModal = [](TDialog& dialog) {
-        QComboBox* ports = Combo(dialog, 101);
+        QComboBox* ports = Combo(dialog, kIdSetupPortList);
         ASSERT_NE(ports, nullptr);
         EXPECT_FALSE(ports->isHidden());
         EXPECT_TRUE(ports->isEnabled());
@@ -199,7 +199,7 @@ TEST_F(Setup, DialogOpensOnTheTransferRecordWithTheUpdateListHidden) {
         for (int i = 0; i < 4; ++i) EXPECT_EQ(ports->itemText(i), QString("COM %1").arg(i + 1));
         EXPECT_EQ(ports->currentIndex(), 3);
 
-        QComboBox* periods = Combo(dialog, 103);
+        QComboBox* periods = Combo(dialog, kIdSetupPeriodList);
         ASSERT_NE(periods, nullptr);
         EXPECT_EQ(periods->count(), 6);
         EXPECT_EQ(periods->currentText(), "1.0 SEC");
@@ -207,7 +207,7 @@ TEST_F(Setup, DialogOpensOnTheTransferRecordWithTheUpdateListHidden) {
         for (QLabel* label : dialog.GetHandle()->findChildren<QLabel*>())
             if (label->text() == "Every") every = label;
         ASSERT_NE(every, nullptr);
-        for (QWidget* hidden : {static_cast<QWidget*>(periods), GetDlgItem(dialog.GetHandle(), 104), every}) {
+        for (QWidget* hidden : {static_cast<QWidget*>(periods), GetDlgItem(dialog.GetHandle(), kIdSetupPeriodGroup), every}) {
             ASSERT_NE(hidden, nullptr);
             EXPECT_TRUE(hidden->isHidden());
             EXPECT_FALSE(hidden->isEnabled());
@@ -225,7 +225,7 @@ TEST_F(Setup, NextOpenShowsTheLastChoice) {
     ClickComPort();
     int shown = -2;
     tk.answerModal = [&shown](TDialog& dialog) {
-        shown = Combo(dialog, 101)->currentIndex();
+        shown = Combo(dialog, kIdSetupPortList)->currentIndex();
         dialog.EvCommand(BN_CLICKED, IDCANCEL);
     };
 

@@ -14,11 +14,11 @@
 #include "app/panel_tools.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
-#include "fakes/panel_ids.h"
 #include "fakes/scoped_env.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "reconnect/reconnect.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ class Reconnected : public PanelRun {
 protected:
     Reconnected() { app = MakePanelWithTools({}); }
 
-    bool Online() const { return IsWindowEnabled(Control(kOnlineLamp)); }
+    bool Online() const { return IsWindowEnabled(Control(kIdLampOnline)); }
 
     const QString link = dir.filePath("supply");
 
@@ -46,7 +46,7 @@ TEST_F(Reconnected, SupplyStartedAgainOnTheSameLinkIsOnlineWithinTwoSecondsAndAC
          [&] {
              sim = std::make_unique<SimProcess>(dir.path(), "second", QStringList{"--link", link});
          }},
-        {[&] { return Online(); }, [&] { Click(kExitKey); },
+        {[&] { return Online(); }, [&] { Click(kIdKeyExit); },
          static_cast<int>(kReconnectEveryMs) + kCycleMs + kSlackMs},
     });
 
@@ -60,7 +60,7 @@ TEST_F(Reconnected, SupplyThatWasNotThereAtStartIsFoundAfterTheBox) {
     const int status = RunWith({
         {[&] { return !services.boxes.empty(); },
          [&] { sim = std::make_unique<SimProcess>(dir.path(), "late", QStringList{"--link", link}); }},
-        {[&] { return Online(); }, [&] { Click(kExitKey); },
+        {[&] { return Online(); }, [&] { Click(kIdKeyExit); },
          static_cast<int>(kReconnectEveryMs) + kCycleMs + kSlackMs},
     });
 
@@ -76,7 +76,7 @@ TEST_F(Reconnected, PortsEntryIsOnThePanelsContextMenuWithCtrlP) {
               [&] {
                   for (const QAction* action : app->MyDialog->GetHandle()->actions())
                       if (action->text() == QStringLiteral("Ports…")) shortcuts.push_back(action->shortcut());
-                  Click(kExitKey);
+                  Click(kIdKeyExit);
               }}});
 
     EXPECT_EQ(shortcuts, std::vector<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_P)});

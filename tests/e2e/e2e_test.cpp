@@ -13,9 +13,10 @@
 #include "config/config.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
-#include "fakes/panel_ids.h"
 #include "link/commio.h"
 #include "link/protocol.h"
+#include "resources/panel_1001.h"
+#include "resources/setup_1002.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -84,10 +85,10 @@ TEST_F(InProcessTest, ReadingsShowRemoteKeysWorkAndExitClosesThePort) {
     qputenv("ZELTRIK_COM2", sim.Device().toLocal8Bit());
     std::string before;
     const int status = RunWith({
-        {[&] { return Drawn(2015).size() == 5; }, [&] { before = Drawn(2015); }},
-        {[&] { return !IsWindowEnabled(Control(115)); }, [&] { Click(112); }},
-        {[&] { return IsWindowEnabled(Control(115)); }, [&] { Click(115); }},
-        {[&] { return Drawn(2015) != before && Drawn(2015).size() == 5; }, [&] { Click(kExitKey); }},
+        {[&] { return Drawn(kIdVoltage).size() == 5; }, [&] { before = Drawn(kIdVoltage); }},
+        {[&] { return !IsWindowEnabled(Control(kIdKeyOutput)); }, [&] { Click(kIdKeyRemote); }},
+        {[&] { return IsWindowEnabled(Control(kIdKeyOutput)); }, [&] { Click(kIdKeyOutput); }},
+        {[&] { return Drawn(kIdVoltage) != before && Drawn(kIdVoltage).size() == 5; }, [&] { Click(kIdKeyExit); }},
     });
 
     EXPECT_EQ(status, 1);
@@ -106,14 +107,14 @@ TEST_F(InProcessTest, OkInSetupStoresThePortAndMovesTheQueriesThere) {
     qputenv("ZELTRIK_COM2", com2.Device().toLocal8Bit());
     qputenv("ZELTRIK_COM3", com3.Device().toLocal8Bit());
     services.answerModal = [](TDialog& d) {
-        qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), 101))->setCurrentIndex(2);
+        qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), kIdSetupPortList))->setCurrentIndex(2);
         d.EvCommand(BN_CLICKED, IDOK);
     };
     std::size_t com2Queries = 0;
     RunWith({
-        {[&] { return com2.Queries().size() >= 3; }, [&] { Click(kComPortKey); }},
+        {[&] { return com2.Queries().size() >= 3; }, [&] { Click(kIdKeyComPort); }},
         {[] { return true; }, [&] { com2Queries = com2.Queries().size(); }},
-        {[&] { return com3.Queries().size() >= 9; }, [&] { Click(kExitKey); }},
+        {[&] { return com3.Queries().size() >= 9; }, [&] { Click(kIdKeyExit); }},
     });
 
     QFile file(dir.path() + "/ZELTRIK.CFG");

@@ -1,4 +1,5 @@
 #include "e2e/panel_run.h"
+#include "resources/panel_1001.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -6,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "fakes/panel_ids.h"
+#include "resources/panel_1001.h"
 #include "fakes/program_state.h"
 #include "panel/zeltrik.h"
 #include "toolkit/toolkit_services.h"
@@ -72,7 +73,7 @@ int PanelRun::RunWith(std::vector<Step> steps) {
         } else if (sinceStep.elapsed() > step.patienceMs) {
             ADD_FAILURE() << "step " << next << " never became ready";
             next = steps.size();
-            Click(kExitKey);
+            Click(kIdKeyExit);
         }
     });
     driver.start(20);

@@ -41,9 +41,9 @@ std::vector<std::vector<std::string>> Rows(const QString& path, std::string* hea
 }
 
 // What the simulator answers, started as the test starts it: the field after the tag.
-std::array<std::string, PanelSnapshot::kReadingCount> SentReadings() {
+std::array<std::string, kReadingCount> SentReadings() {
     sim::SupplyModel model{sim::PowerOn{}};
-    std::array<std::string, PanelSnapshot::kReadingCount> sent;
+    std::array<std::string, kReadingCount> sent;
     const char* queries = "VAWUIPBD";  // in the order of the reading columns
     for (std::size_t i = 0; i < sent.size(); ++i) {
         const std::string reply = model.Handle(std::string(1, queries[i]));

@@ -16,13 +16,8 @@ void ResetProgramGlobals() {
     ConfigDlgData.ComPortList.SelectString("COM 2");
     ConfigDlgData.UpdateList.SelectString("1.0 SEC");
     Com2.CommId = -1;
-    InTXString = 0;
-    RxCnt = 0;
-    PollStep = 0;
-    CycleDone = 0;
-    IdleTicks = 0;
-    RxDataBuf.clear();
-    InRemote = 0;
+    Com2.InTXString = 0;
+    Com2.RxCnt = 0;
     fontAD = nullptr;
     fontMAX = nullptr;
     MyWin = nullptr;

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
-#include "fakes/panel_ids.h"
+#include "e2e/sim_process.h"
 #include "link/commio.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks
     // A device that has gone fails each send at once, with no wait on the
     // clock, and the failing poll is reported once however many ticks fail.
     const int status = RunWith({
-        {[&] { return Drawn(2015).size() == 5 && IsWindowEnabled(Control(kOnlineLamp)); }, [&] { sim.reset(); }},
-        {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); }, [&] { offlineVolts = Drawn(2015); }},
+        {[&] { return Drawn(kIdVoltage).size() == 5 && IsWindowEnabled(Control(kIdLampOnline)); }, [&] { sim.reset(); }},
+        {[&] { return !IsWindowEnabled(Control(kIdLampOnline)); }, [&] { offlineVolts = Drawn(kIdVoltage); }},
         {[&] { return port.failedBytes > 0; }, [&] { readsAtFirstFailure = port.reads; }},
-        {[&] { return port.reads >= readsAtFirstFailure + kFailingTicks; }, [&] { Click(kExitKey); }},
+        {[&] { return port.reads >= readsAtFirstFailure + kFailingTicks; }, [&] { Click(kIdKeyExit); }},
     });
 
     EXPECT_EQ(status, 1);
@@ -61,8 +61,8 @@ TEST_F(DeviceGoneFault, LeavesTheEventLoopIdle) {
     int readsAtStart = 0;
     long overTicks = 0;
     RunWith({
-        {[&] { return Drawn(2015).size() == 5; }, [&] { sim.reset(); }},
-        {[&] { return !IsWindowEnabled(Control(kOnlineLamp)); },
+        {[&] { return Drawn(kIdVoltage).size() == 5; }, [&] { sim.reset(); }},
+        {[&] { return !IsWindowEnabled(Control(kIdLampOnline)); },
          [&] {
              atStart = notifications.count;
              readsAtStart = port.reads;
@@ -70,7 +70,7 @@ TEST_F(DeviceGoneFault, LeavesTheEventLoopIdle) {
         {[&] { return port.reads >= readsAtStart + kTicks; },
          [&] {
              overTicks = notifications.count - atStart;
-             Click(kExitKey);
+             Click(kIdKeyExit);
          }},
     });
 

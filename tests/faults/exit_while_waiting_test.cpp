@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "e2e/panel_run.h"
-#include "fakes/panel_ids.h"
 #include "fakes/scoped_env.h"
 #include "fakes/test_terminal.h"
 #include "link/commio.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {
         {[] { return Com2.CommId >= 0; }, [&] { terminal.StopTheLine(); }},
         {[&] { return port.refusals > 0; },
          [&] {
-             waitingAtExit = InTXString == 1;
+             waitingAtExit = Com2.InTXString == 1;
              // A wait that missed the quit request fails the byte at once
              // instead of sitting out the real limit.
              port.AdvanceAtQuit(kTxTimeoutMs + 1000);
-             Click(kExitKey);
+             Click(kIdKeyExit);
          }},
     });
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
-#include "fakes/panel_ids.h"
+#include "e2e/sim_process.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ struct FieldDisplay {
     const char* value;
 };
 constexpr FieldDisplay kDisplays[] = {
-    {2015, "12.00"}, {2013, "0.480"}, {2014, "005.8"}, {2001, "15"},
-    {2002, "1.00"},  {2003, "060"},   {117, "005"},    {118, "005"},
+    {kIdVoltage, "12.00"}, {kIdCurrent, "0.480"}, {kIdPower, "005.8"}, {kIdVoltageLimit, "15"},
+    {kIdCurrentLimit, "1.00"},  {kIdPowerLimit, "060"},   {kIdMarginPlus, "005"},    {kIdMarginMinus, "005"},
 };
 
 std::string ValueOn(int control) {
@@ -68,14 +68,14 @@ TEST_P(GarbageFault, DisplaysShowOnlyTheSupplysValuesAndMemoryStaysFlat) {
     std::map<int, std::string> atEnd;
     // Nothing drawn yet, or the supply's value: never junk, never a torn field.
     const auto watch = [&] {
-        onlineStayedLit = onlineStayedLit && IsWindowEnabled(Control(kOnlineLamp));
+        onlineStayedLit = onlineStayedLit && IsWindowEnabled(Control(kIdLampOnline));
         for (const FieldDisplay& d : kDisplays) {
             const std::string drawn = Drawn(d.control);
             if (!drawn.empty() && drawn != d.value) wrong += std::to_string(d.control) + ":" + drawn + " ";
         }
     };
     const int status = RunWith({
-        {[&] { return IsWindowEnabled(Control(kOnlineLamp)); }, [&] { flood.start(); }},
+        {[&] { return IsWindowEnabled(Control(kIdLampOnline)); }, [&] { flood.start(); }},
         {[&] {
              watch();
              return flood.elapsed() >= kSettledMs;
@@ -88,7 +88,7 @@ TEST_P(GarbageFault, DisplaysShowOnlyTheSupplysValuesAndMemoryStaysFlat) {
          [&] {
              endKb = ResidentKb();
              for (const FieldDisplay& d : kDisplays) atEnd[d.control] = Drawn(d.control);
-             Click(kExitKey);
+             Click(kIdKeyExit);
          },
          kFloodMs},
     });
@@ -108,8 +108,8 @@ TEST_P(GarbageFault, DisplaysShowOnlyTheSupplysValuesAndMemoryStaysFlat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Junk, GarbageFault,
-    ::testing::Values(GarbageCase{"Flood", "1", {118}},
-                      GarbageCase{"Sprinkled", "0.25", {2015, 2013, 2014, 2001, 2002, 2003, 117, 118}}),
+    ::testing::Values(GarbageCase{"Flood", "1", {kIdMarginMinus}},
+                      GarbageCase{"Sprinkled", "0.25", {kIdVoltage, kIdCurrent, kIdPower, kIdVoltageLimit, kIdCurrentLimit, kIdPowerLimit, kIdMarginPlus, kIdMarginMinus}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
-#include "fakes/panel_ids.h"
+#include "e2e/sim_process.h"
 #include "link/commio.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ TEST_F(StallFault, AFullQueueFailsABytePastTheLimitWithOneBoxWhileTheWindowLives
         {[&] { return port.failedBytes == 1; }, [&] { port.refusals = 0; }},
         {[&] { return port.refusals > 0; }, [&] { readsAtRefusal = port.reads; }},
         {[&] { return port.reads >= readsAtRefusal + kNestedTicks; }, [&] { port.Advance(kTxTimeoutMs + 1000); }},
-        {[&] { return port.failedBytes == 2; }, [&] { Click(kExitKey); }},
+        {[&] { return port.failedBytes == 2; }, [&] { Click(kIdKeyExit); }},
     });
 
     EXPECT_EQ(status, 1);

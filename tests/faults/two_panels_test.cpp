@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "e2e/sim_process.h"
 #include "e2e/panel_run.h"
-#include "fakes/panel_ids.h"
+#include "e2e/sim_process.h"
 #include "link/commio.h"
+#include "resources/panel_1001.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TEST_F(TwoPanelsFault, SecondOnTheSamePortReportsTheOpenFailureAndTheFirstKeepsP
     std::size_t queriesBefore = 0;
     const int status = RunWith({
         {[&] { return !services.boxes.empty(); }, [&] { queriesBefore = sim.Queries().size(); }},
-        {[&] { return sim.Queries().size() >= queriesBefore + 9; }, [&] { Click(kExitKey); }},
+        {[&] { return sim.Queries().size() >= queriesBefore + 9; }, [&] { Click(kIdKeyExit); }},
     });
     EXPECT_EQ(first.state(), QProcess::Running);
     first.terminate();

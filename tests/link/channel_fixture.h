@@ -18,9 +18,9 @@ inline void ResetChannel() {
     Com2.CommId = -1;
     Com2.NotOpened = 1;
     Com2.TxTimeout = 0;
-    InTXString = 0;
-    RxCnt = 0;
-    std::memset(RxBuf, 0, sizeof RxBuf);
+    Com2.InTXString = 0;
+    Com2.RxCnt = 0;
+    std::memset(Com2.RxBuf, 0, sizeof Com2.RxBuf);
 }
 
 class ChannelTest : public ::testing::Test {

@@ -60,10 +60,8 @@ protected:
         while (got.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
             RxRead();
-            if (RxCnt > 0)
-                got.append(RxBuf, static_cast<std::size_t>(RxCnt));
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (Com2.RxCnt > 0) got.append(Com2.RxBuf, static_cast<std::size_t>(Com2.RxCnt));
+            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return got;
     }
@@ -174,8 +172,8 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
     }
 
     RxRead();
-    ASSERT_EQ(RxCnt, kRxReadMax);
-    std::string got(RxBuf, kRxReadMax);
+    ASSERT_EQ(Com2.RxCnt, kRxReadMax);
+    std::string got(Com2.RxBuf, kRxReadMax);
     got += ReadChannel(sent.size() - got.size());
     EXPECT_EQ(got, sent);
 }

@@ -5,32 +5,32 @@
 namespace {
 
 TEST_F(ChannelTest, ReadWithoutAPortGivesNothingAndLeavesTheBuffer) {
-    std::memset(RxBuf, 'x', sizeof RxBuf);
-    RxCnt = 5;
+    std::memset(Com2.RxBuf, 'x', sizeof Com2.RxBuf);
+    Com2.RxCnt = 5;
     port.Receive("abc");
 
     RxRead();
 
-    EXPECT_EQ(RxCnt, 0);
-    EXPECT_EQ(std::string(RxBuf, 8), "xxxxxxxx");
+    EXPECT_EQ(Com2.RxCnt, 0);
+    EXPECT_EQ(std::string(Com2.RxBuf, 8), "xxxxxxxx");
     EXPECT_EQ(port.readCalls, 0);
 }
 
 TEST_F(ChannelTest, ReadTakesAtMost1024BytesToTheStartOfTheBuffer) {
     OpenCom2();
-    std::memset(RxBuf, 'x', sizeof RxBuf);
+    std::memset(Com2.RxBuf, 'x', sizeof Com2.RxBuf);
     std::string arrived(1500, '\0');
     for (std::size_t i = 0; i < arrived.size(); ++i) arrived[i] = static_cast<char>('a' + i % 26);
     port.Receive(arrived);
 
     RxRead();
-    ASSERT_EQ(RxCnt, 1024);
-    EXPECT_EQ(std::string(RxBuf, 1024), arrived.substr(0, 1024));
-    EXPECT_EQ(RxBuf[1024], 'x');
+    ASSERT_EQ(Com2.RxCnt, 1024);
+    EXPECT_EQ(std::string(Com2.RxBuf, 1024), arrived.substr(0, 1024));
+    EXPECT_EQ(Com2.RxBuf[1024], 'x');
 
     RxRead();
-    ASSERT_EQ(RxCnt, 1500 - 1024);
-    EXPECT_EQ(std::string(RxBuf, 1500 - 1024), arrived.substr(1024));
+    ASSERT_EQ(Com2.RxCnt, 1500 - 1024);
+    EXPECT_EQ(std::string(Com2.RxBuf, 1500 - 1024), arrived.substr(1024));
     EXPECT_EQ(port.readCalls, 2);
 }
 
@@ -40,7 +40,7 @@ TEST_F(ChannelTest, ReadErrorLandsInTheCount) {
 
     RxRead();
 
-    EXPECT_EQ(RxCnt, -3);
+    EXPECT_EQ(Com2.RxCnt, -3);
 }
 
 TEST_F(ChannelTest, FailedCloseKeepsThePortSoTheReopenFindsItOpen) {

@@ -32,7 +32,7 @@ TEST_P(LineTest, SendsTheTextThenTheLineEnd) {
     const LineCase& c = GetParam();
     EXPECT_EQ(Com2.TxString(c.text, c.lineEnd), 0);
     EXPECT_EQ(port.TakeSent(), c.bytes);
-    EXPECT_EQ(InTXString, 0);
+    EXPECT_EQ(Com2.InTXString, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, LineTest, ::testing::ValuesIn(kLineCases),
@@ -51,7 +51,7 @@ TEST_P(FailedByteTest, StopsTheLineAndLetsTheNextOneGo) {
     EXPECT_EQ(Com2.TxString("KRE", 1), 1);
     EXPECT_EQ(port.TakeSent(), std::string("KRE\r\n").substr(0, taken));
     EXPECT_EQ(port.errorClears.size(), 1u);
-    EXPECT_EQ(InTXString, 0);
+    EXPECT_EQ(Com2.InTXString, 0);
 
     toolkit.onPump = nullptr;
     port.refuseForever = false;
@@ -68,7 +68,7 @@ TEST_F(SendTest, SendStartedDuringAnotherIsRefusedWithoutHarm) {
     port.refuseBytes = 1;
     toolkit.Script([] {});  // the first attempt's pump step
     toolkit.Script([&] {    // delivered while "V" waits on its refusal
-        markDuringNested = InTXString;
+        markDuringNested = Com2.InTXString;
         sentBeforeNested = port.sent;
         nested = Com2.TxString("A", 1);
         sentByNested = port.sent.substr(sentBeforeNested.size());
@@ -80,21 +80,21 @@ TEST_F(SendTest, SendStartedDuringAnotherIsRefusedWithoutHarm) {
     EXPECT_EQ(nested, 0);
     EXPECT_EQ(sentByNested, "");
     EXPECT_EQ(port.TakeSent(), "V\r\n");
-    EXPECT_EQ(InTXString, 0);
+    EXPECT_EQ(Com2.InTXString, 0);
 }
 
 TEST_F(SendTest, RefusedCallLeavesTheMarkSet) {
-    InTXString = 1;
+    Com2.InTXString = 1;
     EXPECT_EQ(Com2.TxString("V", 1), 0);
     EXPECT_EQ(port.sent, "");
     EXPECT_TRUE(port.transmitIds.empty());
-    EXPECT_EQ(InTXString, 1);
+    EXPECT_EQ(Com2.InTXString, 1);
 }
 
 TEST_F(ChannelTest, NothingGoesOutWithoutAPort) {
     EXPECT_EQ(Com2.TxByte('V'), -1);
     EXPECT_EQ(Com2.TxString("V", 1), 1);
-    EXPECT_EQ(InTXString, 0);
+    EXPECT_EQ(Com2.InTXString, 0);
     EXPECT_TRUE(port.transmitIds.empty());
     EXPECT_EQ(toolkit.pumpSteps, 0);
 }
@@ -137,7 +137,7 @@ TEST_F(SendTest, QuitDuringAWaitEndsTheSendAndStaysPosted) {
     EXPECT_EQ(port.sent, "");
     EXPECT_TRUE(port.errorClears.empty());
     EXPECT_TRUE(Toolkit().QuitPosted());
-    EXPECT_EQ(InTXString, 0);
+    EXPECT_EQ(Com2.InTXString, 0);
 }
 
 TEST_F(SendTest, WaitsBetweenAttemptsButNotBeforeTheFirst) {

@@ -2,7 +2,7 @@
 #include <ostream>
 #include <string>
 
-#include "fakes/panel_ids.h"
+#include "resources/panel_1001.h"
 #include "panel_fixture.h"
 
 namespace {
@@ -18,7 +18,7 @@ void ExpectTxErrorBox(const RecordedBox& box, const CalcDialog& panel) {
 
 TEST_F(Failures, AKeyWithNoPortOpenShowsTheBox) {
     ClosePort();
-    Click(112);
+    Click(kIdKeyRemote);
     ASSERT_EQ(tk.boxes.size(), 1u);
     ExpectTxErrorBox(tk.boxes[0], panel);
     EXPECT_EQ(port.TakeSent(), "");
@@ -50,7 +50,7 @@ TEST_F(Failures, AFailingQueryReportsAgainAfterAQueryOrAKeyWentOut) {
     ASSERT_EQ(tk.boxes.size(), 2u);
 
     OpenPortByIndex(1, nullptr);
-    Click(112);
+    Click(kIdKeyRemote);
     ASSERT_EQ(port.TakeSent(), "KRE\r\n");
     ClosePort();
     Tick();
@@ -70,15 +70,15 @@ TEST_F(Failures, EveryFailedKeyReportsUnlessABoxIsOpen) {
     ClosePort();
     Tick();
     ASSERT_EQ(tk.boxes.size(), 1u);
-    Click(112);
-    Click(112);
+    Click(kIdKeyRemote);
+    Click(kIdKeyRemote);
     EXPECT_EQ(tk.boxes.size(), 3u);
 
     tk.whileBoxOpen = [&](const RecordedBox&) {
-        Click(112);
-        Click(133);
+        Click(kIdKeyRemote);
+        Click(kIdKeyInV);
     };
-    Click(112);
+    Click(kIdKeyRemote);
     EXPECT_EQ(tk.boxes.size(), 4u);
     EXPECT_EQ(port.TakeSent(), "");
 }
@@ -111,12 +111,12 @@ TEST_P(DeadLine, ReportsOnceThoughNestedSendsAreRefused) {
         });
         if (c.click && stepsInWait++ == 0) tk.Script([&] {
             ++clicks;
-            Click(112);
+            Click(kIdKeyRemote);
         });
     };
     for (int wait = 0; wait < kWaits; ++wait) {
         stepsInWait = 0;
-        while (PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
+        while (panel.PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
         Tick();
     }
 
@@ -139,35 +139,35 @@ INSTANTIATE_TEST_SUITE_P(Refusals, DeadLine, ::testing::ValuesIn(kDeadLineCases)
 
 // ---- A silent supply
 
-inline constexpr int kKeypad[] = {115, 110, 109, 106, 103, 102, 101, 121, 104};
-inline constexpr int kMarginKeys[] = {114, 108, 116, 122, 119, 120};
-inline constexpr int kStatusLamps[] = {2009, 2010, 2008, 105, 2006, 2007};
+inline constexpr int kKeypad[] = {kIdKeyOutput, kIdKeyFine, kIdKeyNorm, kIdKeyEnt, kIdKeyP, kIdKeyI, kIdKeyU, kIdKeyUV, kIdEncoder};
+inline constexpr int kMarginKeys[] = {kIdKeyMarginNorm, kIdKeyMarginPlus, kIdKeyMarginMinus, kIdKeySave, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
+inline constexpr int kStatusLamps[] = {kIdLampOff, kIdLampOn, kIdLampOvertemp, kIdLampFine, kIdLampRemote, kIdLampLocked};
 
 TEST_F(Failures, OnlineLightsOnlyWhenTextCame) {
     Answer("xyz");
-    EXPECT_TRUE(Enabled(2005));
-    EnableWindow(Item(2005), false);
+    EXPECT_TRUE(Enabled(kIdLampOnline));
+    EnableWindow(Item(kIdLampOnline), false);
     Tick(kTicksPerCycle);
-    EXPECT_FALSE(Enabled(2005));
+    EXPECT_FALSE(Enabled(kIdLampOnline));
 }
 
 TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
     Answer("V12.34A1.234W012.3U12I1.23P123F000010");
-    ASSERT_TRUE(Enabled(2005));
+    ASSERT_TRUE(Enabled(kIdLampOnline));
 
     // A cycle and a half of silence is still no reason.
     Tick(15);
-    EXPECT_TRUE(Enabled(2005));
-    EXPECT_EQ(Drawn(2015), "12.34");
+    EXPECT_TRUE(Enabled(kIdLampOnline));
+    EXPECT_EQ(Drawn(kIdVoltage), "12.34");
 
     Tick();
-    EXPECT_FALSE(Enabled(2005));
+    EXPECT_FALSE(Enabled(kIdLampOnline));
     const struct {
         int control;
         const char* text;
         int fontHeight;
-    } offline[] = {{2015, "00.00", kFontAD}, {2013, "0.000", kFontAD}, {2014, "000.0", kFontAD},
-                   {2001, "00", kFontMAX},   {2002, "0.00", kFontMAX},  {2003, "000", kFontMAX}};
+    } offline[] = {{kIdVoltage, "00.00", kFontAD}, {kIdCurrent, "0.000", kFontAD}, {kIdPower, "000.0", kFontAD},
+                   {kIdVoltageLimit, "00", kFontMAX},   {kIdCurrentLimit, "0.00", kFontMAX},  {kIdPowerLimit, "000", kFontMAX}};
     for (const auto& o : offline) {
         const DrawnText drawn = GetDrawnText(Item(o.control));
         EXPECT_EQ(drawn.text, o.text) << o.control;
@@ -178,18 +178,18 @@ TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
     for (int id : kMarginKeys) EXPECT_TRUE(Enabled(id)) << id;
 
     Tick(40);
-    EXPECT_FALSE(Enabled(2005));
+    EXPECT_FALSE(Enabled(kIdLampOnline));
 
     // A live supply again: an answer to every query.
-    while (PollStep != 0) Tick();
+    while (panel.PollStep != 0) Tick();
     const char* answers[kTicksPerCycle] = {"V05.00\r\n", "F000010\r\n"};
     for (const char* answer : answers) {
         if (answer) port.Receive(answer);
         else port.Receive("\r\n");
         Tick();
     }
-    EXPECT_TRUE(Enabled(2005));
-    EXPECT_EQ(Drawn(2015), "05.00");
+    EXPECT_TRUE(Enabled(kIdLampOnline));
+    EXPECT_EQ(Drawn(kIdVoltage), "05.00");
     for (int id : kKeypad) EXPECT_TRUE(Enabled(id)) << id;
 }
 
@@ -197,21 +197,21 @@ TEST_F(Failures, TheOfflineDisplayDropsTheTextCollectedSoFar) {
     Tick(kTicksPerCycle);
     port.Receive("V12.34");
     Tick();
-    ASSERT_EQ(RxDataBuf, "V12.34");
+    ASSERT_EQ(panel.RxDataBuf, "V12.34");
     Tick(5);
-    ASSERT_EQ(RxDataBuf, "V12.34");
+    ASSERT_EQ(panel.RxDataBuf, "V12.34");
     Tick();
-    EXPECT_EQ(RxDataBuf, "");
-    EXPECT_EQ(Drawn(2015), "00.00");
-    while (PollStep != 0) Tick();
-    EXPECT_EQ(Drawn(2015), "00.00");
-    EXPECT_FALSE(Enabled(2005));
+    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(Drawn(kIdVoltage), "00.00");
+    while (panel.PollStep != 0) Tick();
+    EXPECT_EQ(Drawn(kIdVoltage), "00.00");
+    EXPECT_FALSE(Enabled(kIdLampOnline));
 }
 
 // ---- Exit
 
 TEST_F(Failures, ExitReleasesTheFontsAndClosesThePanel) {
-    Click(kExitKey);
+    Click(kIdKeyExit);
     EXPECT_EQ(fontAD, nullptr);
     EXPECT_EQ(fontMAX, nullptr);
     EXPECT_EQ(panel.GetHandle(), nullptr);
@@ -223,26 +223,26 @@ TEST_F(Failures, NothingIsDrawnWithoutFonts) {
     delete fontMAX;
     fontMAX = nullptr;
     Answer("V12.34U12F000010");
-    EXPECT_EQ(Drawn(2015), "");
-    EXPECT_EQ(Drawn(2001), "");
-    EXPECT_TRUE(Enabled(115));
+    EXPECT_EQ(Drawn(kIdVoltage), "");
+    EXPECT_EQ(Drawn(kIdVoltageLimit), "");
+    EXPECT_TRUE(Enabled(kIdKeyOutput));
     Tick(40);
-    EXPECT_EQ(Drawn(2015), "");
+    EXPECT_EQ(Drawn(kIdVoltage), "");
 }
 
 TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
-    PollStep = 8;
+    panel.PollStep = 8;
     port.refuseBytes = 4;
     tk.Script([&] { Tick(); });  // takes the "D" turn
     tk.Script([&] { Tick(); });  // ends the cycle
-    tk.Script([&] { Click(kExitKey); });
+    tk.Script([&] { Click(kIdKeyExit); });
     tk.Script([&] { port.Receive("V12.34F000010"); });
     Tick();
     EXPECT_EQ(panel.GetHandle(), nullptr);
     EXPECT_EQ(fontAD, nullptr);
     // The resumed tick did decode what came after "Exit".
-    EXPECT_EQ(InRemote, 1);
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.InRemote, 1);
+    EXPECT_EQ(panel.RxDataBuf, "");
     EXPECT_TRUE(tk.boxes.empty());
 }
 

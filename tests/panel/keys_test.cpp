@@ -4,7 +4,7 @@
 
 #include <QLineEdit>
 
-#include "fakes/panel_ids.h"
+#include "resources/panel_1001.h"
 #include "panel_fixture.h"
 
 namespace {
@@ -29,24 +29,24 @@ TEST_P(Keys, SendTheirLineUnderRemote) {
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, Keys,
-    testing::Values(KeyCase{"Norm", 109, nullptr, "KN\r\n"}, KeyCase{"Fine", 110, nullptr, "KF\r\n"},
-                    KeyCase{"Output", 115, nullptr, "KO\r\n"}, KeyCase{"Save", 122, nullptr, "EEP\r\n"},
-                    KeyCase{"MarginPlus", 108, nullptr, "KB\r\n"}, KeyCase{"MarginMinus", 116, nullptr, "KD\r\n"},
-                    KeyCase{"MarginNorm", 114, nullptr, "KM\r\n"}, KeyCase{"RemoteOff", 112, nullptr, "KRD\r\n"},
-                    KeyCase{"EncoderUp", 104, "lineUp", "SV+\r\n"},
-                    KeyCase{"EncoderDown", 104, "lineDown", "SV-\r\n"},
-                    KeyCase{"PlusMarginUp", 119, "lineUp", "SB+\r\n"},
-                    KeyCase{"PlusMarginDown", 119, "lineDown", "SB-\r\n"},
-                    KeyCase{"MinusMarginUp", 120, "lineUp", "SD+\r\n"},
-                    KeyCase{"MinusMarginDown", 120, "lineDown", "SD-\r\n"},
-                    KeyCase{"SelectVoltageLimit", 101, nullptr, ""},
-                    KeyCase{"SelectCurrentLimit", 102, nullptr, ""}, KeyCase{"SelectPowerLimit", 103, nullptr, ""},
-                    KeyCase{"BackToOutputVoltage", 121, nullptr, ""}, KeyCase{"Enter", 106, nullptr, ""}),
+    testing::Values(KeyCase{"Norm", kIdKeyNorm, nullptr, "KN\r\n"}, KeyCase{"Fine", kIdKeyFine, nullptr, "KF\r\n"},
+                    KeyCase{"Output", kIdKeyOutput, nullptr, "KO\r\n"}, KeyCase{"Save", kIdKeySave, nullptr, "EEP\r\n"},
+                    KeyCase{"MarginPlus", kIdKeyMarginPlus, nullptr, "KB\r\n"}, KeyCase{"MarginMinus", kIdKeyMarginMinus, nullptr, "KD\r\n"},
+                    KeyCase{"MarginNorm", kIdKeyMarginNorm, nullptr, "KM\r\n"}, KeyCase{"RemoteOff", kIdKeyRemote, nullptr, "KRD\r\n"},
+                    KeyCase{"EncoderUp", kIdEncoder, "lineUp", "SV+\r\n"},
+                    KeyCase{"EncoderDown", kIdEncoder, "lineDown", "SV-\r\n"},
+                    KeyCase{"PlusMarginUp", kIdAdjustMarginPlus, "lineUp", "SB+\r\n"},
+                    KeyCase{"PlusMarginDown", kIdAdjustMarginPlus, "lineDown", "SB-\r\n"},
+                    KeyCase{"MinusMarginUp", kIdAdjustMarginMinus, "lineUp", "SD+\r\n"},
+                    KeyCase{"MinusMarginDown", kIdAdjustMarginMinus, "lineDown", "SD-\r\n"},
+                    KeyCase{"SelectVoltageLimit", kIdKeyU, nullptr, ""},
+                    KeyCase{"SelectCurrentLimit", kIdKeyI, nullptr, ""}, KeyCase{"SelectPowerLimit", kIdKeyP, nullptr, ""},
+                    KeyCase{"BackToOutputVoltage", kIdKeyUV, nullptr, ""}, KeyCase{"Enter", kIdKeyEnt, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, ClearAndLockHaveNoAction) {
     GoRemote();
-    for (int id : {107, 111}) {
+    for (int id : {kIdKeyCE, kIdKeyLock}) {
         EnableWindow(Item(id), true);
         Click(id);
     }
@@ -55,7 +55,7 @@ TEST_F(PanelTest, ClearAndLockHaveNoAction) {
 
 TEST_F(PanelTest, SteppersReportNothingButTheirArrows) {
     GoRemote();
-    for (int id : {104, 119, 120})
+    for (int id : {kIdEncoder, kIdAdjustMarginPlus, kIdAdjustMarginMinus})
         for (int code = SB_LINEDOWN + 1; code <= 8; ++code) panel.EvCommand(code, id);
     EXPECT_EQ(port.TakeSent(), "");
 }
@@ -79,9 +79,9 @@ TEST_P(SelectionKeys, WriteAllThreeFlags) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, SelectionKeys,
-                         testing::Values(SelectCase{"U", 101, {1, 0, 0}}, SelectCase{"I", 102, {0, 1, 0}},
-                                         SelectCase{"P", 103, {0, 0, 1}}, SelectCase{"SecondU", 121, {0, 0, 0}},
-                                         SelectCase{"Ent", 106, {0, 0, 0}}),
+                         testing::Values(SelectCase{"U", kIdKeyU, {1, 0, 0}}, SelectCase{"I", kIdKeyI, {0, 1, 0}},
+                                         SelectCase{"P", kIdKeyP, {0, 0, 1}}, SelectCase{"SecondU", kIdKeyUV, {0, 0, 0}},
+                                         SelectCase{"Ent", kIdKeyEnt, {0, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct EncoderCase {
@@ -97,41 +97,41 @@ TEST_P(Encoder, StepsTheSelectedValue) {
     const EncoderCase& c = GetParam();
     GoRemote();
     for (int key : c.keys) Click(key);
-    ClickArrow(104, "lineUp");
+    ClickArrow(kIdEncoder, "lineUp");
     EXPECT_EQ(port.TakeSent(), c.up);
-    ClickArrow(104, "lineDown");
+    ClickArrow(kIdEncoder, "lineDown");
     EXPECT_EQ(port.TakeSent(), c.down);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Panel, Encoder,
     testing::Values(EncoderCase{"OutputVoltage", {}, "SV+\r\n", "SV-\r\n"},
-                    EncoderCase{"VoltageLimit", {101}, "SU+\r\n", "SU-\r\n"},
-                    EncoderCase{"CurrentLimit", {102}, "SI+\r\n", "SI-\r\n"},
-                    EncoderCase{"PowerLimit", {103}, "SP+\r\n", "SP-\r\n"},
-                    EncoderCase{"CurrentAfterVoltage", {101, 102}, "SI+\r\n", "SI-\r\n"},
-                    EncoderCase{"PowerAfterCurrent", {102, 103}, "SP+\r\n", "SP-\r\n"},
-                    EncoderCase{"CurrentThenEnt", {102, 106}, "SV+\r\n", "SV-\r\n"},
-                    EncoderCase{"CurrentThenSecondU", {102, 121}, "SV+\r\n", "SV-\r\n"}),
+                    EncoderCase{"VoltageLimit", {kIdKeyU}, "SU+\r\n", "SU-\r\n"},
+                    EncoderCase{"CurrentLimit", {kIdKeyI}, "SI+\r\n", "SI-\r\n"},
+                    EncoderCase{"PowerLimit", {kIdKeyP}, "SP+\r\n", "SP-\r\n"},
+                    EncoderCase{"CurrentAfterVoltage", {kIdKeyU, kIdKeyI}, "SI+\r\n", "SI-\r\n"},
+                    EncoderCase{"PowerAfterCurrent", {kIdKeyI, kIdKeyP}, "SP+\r\n", "SP-\r\n"},
+                    EncoderCase{"CurrentThenEnt", {kIdKeyI, kIdKeyEnt}, "SV+\r\n", "SV-\r\n"},
+                    EncoderCase{"CurrentThenSecondU", {kIdKeyI, kIdKeyUV}, "SV+\r\n", "SV-\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, RemoteKeyTogglesFromTheLastReportedState) {
-    Click(112);
+    Click(kIdKeyRemote);
     EXPECT_EQ(port.TakeSent(), "KRE\r\n");
-    Click(112);
-    Click(112);
+    Click(kIdKeyRemote);
+    Click(kIdKeyRemote);
     EXPECT_EQ(port.TakeSent(), "KRE\r\nKRE\r\n");
     GoRemote();
-    Click(112);
+    Click(kIdKeyRemote);
     EXPECT_EQ(port.TakeSent(), "KRD\r\n");
     Answer("F000000");
     port.TakeSent();
-    Click(112);
+    Click(kIdKeyRemote);
     EXPECT_EQ(port.TakeSent(), "KRE\r\n");
 }
 
 TEST_F(PanelTest, COMPortKeyRunsTheSetupDialog) {
-    Click(kComPortKey);
+    Click(kIdKeyComPort);
     EXPECT_EQ(tk.modalRuns, 1);
 }
 
@@ -161,16 +161,16 @@ TEST_P(TypedSetpoints, AreSentFromTheirField) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panel, TypedSetpoints,
-                         testing::Values(TypedCase{"OutputVoltage", 123, 133, "5", "SV 05.00\r\n"},
-                                         TypedCase{"VoltageLimitBound", 124, 129, "100", "SU 99\r\n"},
-                                         TypedCase{"CurrentLimit", 125, 131, "0.5", "SI 0.50\r\n"},
-                                         TypedCase{"PowerLimitBound", 126, 132, "301", "SP 300\r\n"},
-                                         TypedCase{"EmptyIsZero", 126, 132, "", "SP 000\r\n"}),
+                         testing::Values(TypedCase{"OutputVoltage", kIdEntryOutputVoltage, kIdKeyInV, "5", "SV 05.00\r\n"},
+                                         TypedCase{"VoltageLimitBound", kIdEntryVoltageLimit, kIdKeyInU, "100", "SU 99\r\n"},
+                                         TypedCase{"CurrentLimit", kIdEntryCurrentLimit, kIdKeyInI, "0.5", "SI 0.50\r\n"},
+                                         TypedCase{"PowerLimitBound", kIdEntryPowerLimit, kIdKeyInP, "301", "SP 300\r\n"},
+                                         TypedCase{"EmptyIsZero", kIdEntryPowerLimit, kIdKeyInP, "", "SP 000\r\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, ATypedValueThatIsNoNumberIsRefused) {
-    SetWindowText(Item(123), "nan");
-    Click(133);
+    SetWindowText(Item(kIdEntryOutputVoltage), "nan");
+    Click(kIdKeyInV);
     EXPECT_EQ(port.TakeSent(), "");
     ASSERT_EQ(tk.boxes.size(), 1u);
     EXPECT_EQ(tk.boxes[0].owner, &panel);

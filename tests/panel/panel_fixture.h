@@ -33,7 +33,7 @@ public:
     ~PanelFixture() {
         ClosePort();
         Com2.CommId = -1;
-        InTXString = 0;
+        Com2.InTXString = 0;
         delete fontAD;
         fontAD = nullptr;
         delete fontMAX;

@@ -23,7 +23,7 @@ TEST_F(PollCycle, NineQueriesOneATickThenAQuietDecodingTick) {
 TEST_F(PollCycle, OtherTimersAreNotTicks) {
     panel.EvTimer(kPollTimerId + 1);
     EXPECT_EQ(port.TakeSent(), "");
-    EXPECT_EQ(PollStep, 0);
+    EXPECT_EQ(panel.PollStep, 0);
 }
 
 TEST_F(PollCycle, RepliesAreCollectedOverTheCycleAndEmptiedByTheDecode) {
@@ -32,12 +32,12 @@ TEST_F(PollCycle, RepliesAreCollectedOverTheCycleAndEmptiedByTheDecode) {
     Tick();
     port.Receive("34");
     Tick();
-    EXPECT_EQ(RxDataBuf, "V12.34");
+    EXPECT_EQ(panel.RxDataBuf, "V12.34");
     Tick(kTicksPerCycle - 4);
-    EXPECT_EQ(Drawn(2015), "");
+    EXPECT_EQ(Drawn(kIdVoltage), "");
     Tick();
-    EXPECT_EQ(Drawn(2015), "12.34");
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(Drawn(kIdVoltage), "12.34");
+    EXPECT_EQ(panel.RxDataBuf, "");
 }
 
 // ---- Fields
@@ -64,22 +64,22 @@ TEST_P(Fields, AreDrawnOnTheirControls) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decode, Fields,
-    testing::Values(FieldCase{"OutputVoltage", "V12.34\r\n", 2015, "12.34", kFontAD},
-                    FieldCase{"TextEndsInsideTheField", "V12.3", 2015, "12.3", kFontAD},
-                    FieldCase{"OnlyTheFirstOfTwo", "V12.34\r\nV56.78\r\n", 2015, "12.34", kFontAD},
-                    FieldCase{"FieldIsCutToItsWidth", "V12.345", 2015, "12.34", kFontAD},
-                    FieldCase{"CarriageReturnInsideTheField", "V1.2\r\n", 2015, "1.2\r", kFontAD},
-                    FieldCase{"OutputCurrent", "A1.234\r\n", 2013, "1.234", kFontAD},
-                    FieldCase{"OutputPower", "W123.4\r\n", 2014, "123.4", kFontAD},
-                    FieldCase{"VoltageLimit", "U12\r\n", 2001, "12", kFontMAX},
-                    FieldCase{"CurrentLimit", "I1.23\r\n", 2002, "1.23", kFontMAX},
-                    FieldCase{"PowerLimit", "P123\r\n", 2003, "123", kFontMAX},
-                    FieldCase{"SelectedVoltageLimit", "u12\r\n", 2001, "12", kFontMAX},
-                    FieldCase{"SelectedCurrentLimit", "i1.23\r\n", 2002, "1.23", kFontMAX},
-                    FieldCase{"SelectedPowerLimit", "p123\r\n", 2003, "123", kFontMAX},
-                    FieldCase{"LowerCaseIsDrawnLast", "u34\r\nU12\r\n", 2001, "34", kFontMAX},
-                    FieldCase{"PlusMargin", "B 10\r\n", 117, " 10", kFontMAX},
-                    FieldCase{"MinusMargin", "D 05\r\n", 118, " 05", kFontMAX}),
+    testing::Values(FieldCase{"OutputVoltage", "V12.34\r\n", kIdVoltage, "12.34", kFontAD},
+                    FieldCase{"TextEndsInsideTheField", "V12.3", kIdVoltage, "12.3", kFontAD},
+                    FieldCase{"OnlyTheFirstOfTwo", "V12.34\r\nV56.78\r\n", kIdVoltage, "12.34", kFontAD},
+                    FieldCase{"FieldIsCutToItsWidth", "V12.345", kIdVoltage, "12.34", kFontAD},
+                    FieldCase{"CarriageReturnInsideTheField", "V1.2\r\n", kIdVoltage, "1.2\r", kFontAD},
+                    FieldCase{"OutputCurrent", "A1.234\r\n", kIdCurrent, "1.234", kFontAD},
+                    FieldCase{"OutputPower", "W123.4\r\n", kIdPower, "123.4", kFontAD},
+                    FieldCase{"VoltageLimit", "U12\r\n", kIdVoltageLimit, "12", kFontMAX},
+                    FieldCase{"CurrentLimit", "I1.23\r\n", kIdCurrentLimit, "1.23", kFontMAX},
+                    FieldCase{"PowerLimit", "P123\r\n", kIdPowerLimit, "123", kFontMAX},
+                    FieldCase{"SelectedVoltageLimit", "u12\r\n", kIdVoltageLimit, "12", kFontMAX},
+                    FieldCase{"SelectedCurrentLimit", "i1.23\r\n", kIdCurrentLimit, "1.23", kFontMAX},
+                    FieldCase{"SelectedPowerLimit", "p123\r\n", kIdPowerLimit, "123", kFontMAX},
+                    FieldCase{"LowerCaseIsDrawnLast", "u34\r\nU12\r\n", kIdVoltageLimit, "34", kFontMAX},
+                    FieldCase{"PlusMargin", "B 10\r\n", kIdMarginPlus, " 10", kFontMAX},
+                    FieldCase{"MinusMargin", "D 05\r\n", kIdMarginMinus, " 05", kFontMAX}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Unit lamps
@@ -105,17 +105,17 @@ TEST_P(UnitLamps, FollowTheSelectionOrTheLowerCaseTag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Decode, UnitLamps,
-    testing::Values(UnitLampCase{"VoltageNotSelected", nullptr, "U12", 2011, false},
-                    UnitLampCase{"VoltageSelected", &CalcDialog::SelU, "U12", 2011, true},
-                    UnitLampCase{"OtherLimitSelected", &CalcDialog::SelI, "U12", 2011, false},
-                    UnitLampCase{"VoltageLowerCase", nullptr, "u12", 2011, true},
-                    UnitLampCase{"VoltageBoth", nullptr, "U12u12", 2011, true},
-                    UnitLampCase{"CurrentNotSelected", nullptr, "I1.23", 2012, false},
-                    UnitLampCase{"CurrentSelected", &CalcDialog::SelI, "I1.23", 2012, true},
-                    UnitLampCase{"CurrentLowerCase", nullptr, "i1.23", 2012, true},
-                    UnitLampCase{"PowerNotSelected", nullptr, "P123", 2004, false},
-                    UnitLampCase{"PowerSelected", &CalcDialog::SelP, "P123", 2004, true},
-                    UnitLampCase{"PowerLowerCase", nullptr, "p123", 2004, true}),
+    testing::Values(UnitLampCase{"VoltageNotSelected", nullptr, "U12", kIdLampV, false},
+                    UnitLampCase{"VoltageSelected", &CalcDialog::SelU, "U12", kIdLampV, true},
+                    UnitLampCase{"OtherLimitSelected", &CalcDialog::SelI, "U12", kIdLampV, false},
+                    UnitLampCase{"VoltageLowerCase", nullptr, "u12", kIdLampV, true},
+                    UnitLampCase{"VoltageBoth", nullptr, "U12u12", kIdLampV, true},
+                    UnitLampCase{"CurrentNotSelected", nullptr, "I1.23", kIdLampA, false},
+                    UnitLampCase{"CurrentSelected", &CalcDialog::SelI, "I1.23", kIdLampA, true},
+                    UnitLampCase{"CurrentLowerCase", nullptr, "i1.23", kIdLampA, true},
+                    UnitLampCase{"PowerNotSelected", nullptr, "P123", kIdLampW, false},
+                    UnitLampCase{"PowerSelected", &CalcDialog::SelP, "P123", kIdLampW, true},
+                    UnitLampCase{"PowerLowerCase", nullptr, "p123", kIdLampW, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cycle's text that ends at a tag carries an empty field: the last reading
@@ -129,23 +129,23 @@ TEST_F(PollCycle, ATagAtTheEndOfTheTextBlanksItsDisplay) {
 
 TEST_F(PollCycle, AReplyWithoutTagsChangesNothingButStillEndsTheDecode) {
     Answer("V12.34U12F000010");
-    EnableWindow(Item(2005), false);
-    const std::vector<int> watched = {2011, 2006, 2010, 2009, 115, 104};
+    EnableWindow(Item(kIdLampOnline), false);
+    const std::vector<int> watched = {kIdLampV, kIdLampRemote, kIdLampOn, kIdLampOff, kIdKeyOutput, kIdEncoder};
     std::vector<bool> before;
     for (int id : watched) before.push_back(Enabled(id));
 
     Answer("xyz 0123\r\n");
-    EXPECT_EQ(Drawn(2015), "12.34");
-    EXPECT_EQ(Drawn(2001), "12");
+    EXPECT_EQ(Drawn(kIdVoltage), "12.34");
+    EXPECT_EQ(Drawn(kIdVoltageLimit), "12");
     for (std::size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(Enabled(watched[i]), before[i]) << watched[i];
-    EXPECT_EQ(InRemote, 1);
-    EXPECT_TRUE(Enabled(2005));
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.InRemote, 1);
+    EXPECT_TRUE(Enabled(kIdLampOnline));
+    EXPECT_EQ(panel.RxDataBuf, "");
 }
 
 // ---- Status
 
-inline constexpr int kRemoteKeys[] = {115, 110, 109, 106, 103, 102, 101, 121, 104, 114, 108, 116, 122, 119, 120};
+inline constexpr int kRemoteKeys[] = {kIdKeyOutput, kIdKeyFine, kIdKeyNorm, kIdKeyEnt, kIdKeyP, kIdKeyI, kIdKeyU, kIdKeyUV, kIdEncoder, kIdKeyMarginNorm, kIdKeyMarginPlus, kIdKeyMarginMinus, kIdKeySave, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
 
 struct StatusCase {
     const char* name;
@@ -162,17 +162,17 @@ TEST_P(Status, SwitchesLampsRemoteKeysAndRemoteState) {
         SCOPED_TRACE(testing::Message() << "after " << start);
         Answer(start);
         Answer(c.reply);
-        EXPECT_EQ(Enabled(2009), c.off);
-        EXPECT_EQ(Enabled(2010), c.on);
-        EXPECT_EQ(Enabled(2008), c.overtemp);
-        EXPECT_EQ(Enabled(105), c.fine);
-        EXPECT_EQ(Enabled(2006), c.remote);
-        EXPECT_EQ(Enabled(2007), c.locked);
+        EXPECT_EQ(Enabled(kIdLampOff), c.off);
+        EXPECT_EQ(Enabled(kIdLampOn), c.on);
+        EXPECT_EQ(Enabled(kIdLampOvertemp), c.overtemp);
+        EXPECT_EQ(Enabled(kIdLampFine), c.fine);
+        EXPECT_EQ(Enabled(kIdLampRemote), c.remote);
+        EXPECT_EQ(Enabled(kIdLampLocked), c.locked);
         for (int key : kRemoteKeys) EXPECT_EQ(Enabled(key), c.remote) << "key " << key;
-        EXPECT_EQ(InRemote, c.remote ? 1 : 0);
-        EXPECT_FALSE(Enabled(107));
-        EXPECT_FALSE(Enabled(111));
-        EXPECT_TRUE(Enabled(112));
+        EXPECT_EQ(panel.InRemote, c.remote ? 1 : 0);
+        EXPECT_FALSE(Enabled(kIdKeyCE));
+        EXPECT_FALSE(Enabled(kIdKeyLock));
+        EXPECT_TRUE(Enabled(kIdKeyRemote));
     }
 }
 
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PollCycle, LocalOperationClearsTheSelection) {
     GoRemote();
-    Click(101);
+    Click(kIdKeyU);
     Answer("F000010");
     EXPECT_EQ(panel.SelU, 1);
     Answer("V12.34");
@@ -209,7 +209,7 @@ TEST_F(PollCycle, LocalOperationClearsTheSelection) {
 TEST_F(PollCycle, ACycleWithoutStatusLeavesTheRemoteState) {
     GoRemote();
     Answer("V12.34");
-    EXPECT_EQ(InRemote, 1);
+    EXPECT_EQ(panel.InRemote, 1);
     for (int key : kRemoteKeys) EXPECT_TRUE(Enabled(key)) << "key " << key;
 }
 
@@ -221,46 +221,46 @@ TEST_F(PollCycle, TextPastAHundredCharactersIsDropped) {
     filler[10] = '\0';
     port.Receive(filler);
     Tick();
-    ASSERT_EQ(RxDataBuf.size(), 95u);
+    ASSERT_EQ(panel.RxDataBuf.size(), 95u);
     port.Receive("V12.34xxxx");
     Tick();
-    EXPECT_EQ(RxDataBuf, "");
+    EXPECT_EQ(panel.RxDataBuf, "");
     port.Receive("A1.234");
     Tick();
-    EXPECT_EQ(RxDataBuf, "A1.234");
+    EXPECT_EQ(panel.RxDataBuf, "A1.234");
     Tick(kTicksPerCycle - 3);
-    EXPECT_EQ(Drawn(2015), "");
-    EXPECT_EQ(Drawn(2013), "1.234");
+    EXPECT_EQ(Drawn(kIdVoltage), "");
+    EXPECT_EQ(Drawn(kIdCurrent), "1.234");
 }
 
 TEST_F(PollCycle, OnlyOneFinalLineFeedIsDropped) {
     port.Receive("V12.34\r\n\n");
     Tick();
-    EXPECT_EQ(RxDataBuf, "V12.34\r\n");
+    EXPECT_EQ(panel.RxDataBuf, "V12.34\r\n");
 }
 
 TEST_F(PollCycle, AReadErrorAppendsNothing) {
     port.Receive("V12.34");
     port.readResult = -1;
     Tick(kTicksPerCycle);
-    EXPECT_EQ(RxDataBuf, "");
-    EXPECT_EQ(Drawn(2015), "");
+    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(Drawn(kIdVoltage), "");
 }
 
 // ---- Ticks nested in a send
 
 TEST_F(PollCycle, AStepLeftPastNineByANestedTickEndsTheCycleOnTheNextTick) {
-    PollStep = 8;
+    panel.PollStep = 8;
     port.refuseBytes = 1;
     tk.Script([&] { Tick(); });
     Tick();
     EXPECT_EQ(port.TakeSent(), "D\r\n");
-    ASSERT_EQ(PollStep, 10);
+    ASSERT_EQ(panel.PollStep, 10);
     port.Receive("V12.34");
     Tick();
     EXPECT_EQ(port.TakeSent(), "");
-    EXPECT_EQ(Drawn(2015), "12.34");
-    EXPECT_EQ(PollStep, 0);
+    EXPECT_EQ(Drawn(kIdVoltage), "12.34");
+    EXPECT_EQ(panel.PollStep, 0);
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\n");
 }
@@ -271,13 +271,13 @@ TEST_F(PollCycle, ATickInsideAQuerysSendIsRefusedButTakesItsTurn) {
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\n");
     EXPECT_TRUE(tk.boxes.empty());
-    EXPECT_EQ(PollStep, 2);
+    EXPECT_EQ(panel.PollStep, 2);
     Tick();
     EXPECT_EQ(port.TakeSent(), "W\r\n");
 }
 
 TEST_F(PollCycle, ANestedTickThatEndsTheCycleMakesTheInterruptedTickDecodeToo) {
-    PollStep = 8;
+    panel.PollStep = 8;
     port.Receive("V12.34");
     port.refuseBytes = 3;
     tk.Script([&] { Tick(); });  // takes the "D" turn
@@ -285,9 +285,9 @@ TEST_F(PollCycle, ANestedTickThatEndsTheCycleMakesTheInterruptedTickDecodeToo) {
     tk.Script([&] { port.Receive("V56.78"); });
     Tick();
     EXPECT_EQ(port.TakeSent(), "D\r\n");
-    EXPECT_EQ(Drawn(2015), "56.78");
-    EXPECT_EQ(RxDataBuf, "");
-    EXPECT_EQ(PollStep, 1);
+    EXPECT_EQ(Drawn(kIdVoltage), "56.78");
+    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(panel.PollStep, 1);
 }
 
 }  // namespace

@@ -3,11 +3,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fakes/snapshots.h"
 #include "panel_fixture.h"
 
 namespace {
 
-using Readings = std::array<std::string, PanelSnapshot::kReadingCount>;
+using ShownTexts = std::array<std::string, kReadingCount>;
 
 struct Flags {
     bool outputOn, overtemp, fine, remote, locked, online;
@@ -16,7 +17,7 @@ struct Flags {
 struct SnapshotCase {
     const char* name;
     const char* reply;  // nullptr: the supply stays silent until the offline display
-    Readings readings;
+    ShownTexts readings;
     Flags flags;
 };
 
@@ -39,13 +40,13 @@ TEST_P(Snapshots, HoldWhatThePanelShows) {
     const PanelSnapshot& s = seen.back();
     EXPECT_GE(s.time, before);
     EXPECT_LE(s.time, std::chrono::system_clock::now());
-    EXPECT_EQ(s.readings, c.readings);
+    EXPECT_EQ(Texts(s), c.readings);
     const Flags& f = c.flags;
-    EXPECT_EQ(s.outputOn, f.outputOn);
-    EXPECT_EQ(s.overtemp, f.overtemp);
-    EXPECT_EQ(s.fine, f.fine);
-    EXPECT_EQ(s.remote, f.remote);
-    EXPECT_EQ(s.locked, f.locked);
+    EXPECT_EQ(StatusOf(s).output, f.outputOn);
+    EXPECT_EQ(StatusOf(s).overtemp, f.overtemp);
+    EXPECT_EQ(StatusOf(s).fine, f.fine);
+    EXPECT_EQ(StatusOf(s).remote, f.remote);
+    EXPECT_EQ(StatusOf(s).locked, f.locked);
     EXPECT_EQ(s.online, f.online);
 }
 
@@ -75,27 +76,43 @@ TEST_F(PanelTest, OneSnapshotPerDecodeAndPerOfflineDisplay) {
     EXPECT_EQ(count, 1) << "the decoding tick";
     // The offline display comes between decodes and brings one of its own.
     int ticks = 0;
-    while (Drawn(2015) != "00.00" && ticks < kTicksToOffline) {
+    while (Drawn(kIdVoltage) != "00.00" && ticks < kTicksToOffline) {
         const int before = count;
         Tick();
         ++ticks;
-        if (Drawn(2015) != "00.00") EXPECT_EQ(count, before + (PollStep == 0 ? 1 : 0));
+        if (Drawn(kIdVoltage) != "00.00") EXPECT_EQ(count, before + (panel.PollStep == 0 ? 1 : 0));
         else EXPECT_EQ(count, before + 1);
     }
-    ASSERT_EQ(Drawn(2015), "00.00");
+    ASSERT_EQ(Drawn(kIdVoltage), "00.00");
 }
 
 TEST_F(PanelTest, TheOfflineDisplayEndsOnlineAndTheStatusUntilTheNextReply) {
     std::vector<PanelSnapshot> seen;
     panel.AddObserver([&](const PanelSnapshot& s) { seen.push_back(s); });
     Answer("F111111\r\n");
-    ASSERT_TRUE(seen.back().online && seen.back().outputOn);
+    ASSERT_TRUE(seen.back().online && StatusOf(seen.back()).output);
     Tick(kTicksToOffline);
     EXPECT_FALSE(seen.back().online);
-    EXPECT_FALSE(seen.back().outputOn);
+    EXPECT_FALSE(StatusOf(seen.back()).output);
     Answer("V01.00\r\n");
     EXPECT_TRUE(seen.back().online);
-    EXPECT_FALSE(seen.back().outputOn) << "no status came with the reply";
+    EXPECT_FALSE(StatusOf(seen.back()).output) << "no status came with the reply";
+}
+
+TEST_F(PanelTest, AfterTheOfflineDisplayOnlyWhatCameSinceIsFromTheSupply) {
+    std::vector<PanelSnapshot> seen;
+    panel.AddObserver([&](const PanelSnapshot& s) { seen.push_back(s); });
+    Answer("V12.00\r\nA0.480\r\n");
+    ASSERT_TRUE(seen.back()[kCurrent].fromSupply);
+    Tick(kTicksToOffline);
+    ASSERT_FALSE(seen.back().online);
+    Answer("V12.10\r\n");
+    const PanelSnapshot& again = seen.back();
+    EXPECT_TRUE(again.online);
+    EXPECT_TRUE(again[kVoltage].fromSupply);
+    EXPECT_EQ(again[kCurrent].text, Drawn(kIdCurrent));
+    EXPECT_EQ(again[kCurrent].text, "0.000");
+    EXPECT_FALSE(again[kCurrent].fromSupply);
 }
 
 TEST_F(PanelTest, AThrowingObserverNeitherStopsThePollNorTheObserversAfterIt) {

@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "config/config.h"
-#include "fakes/panel_ids.h"
 #include "fakes/program_state.h"
 #include "panel/panel_fixture.h"
 #include "reconnect/reconnect.h"
 #include "reconnect/reconnect_timer.h"
+#include "resources/panel_1001.h"
+#include "resources/setup_1002.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ private:
 
 TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePollGoesOn) {
     Answer(kReply);
-    ASSERT_TRUE(Enabled(kOnlineLamp));
+    ASSERT_TRUE(Enabled(kIdLampOnline));
     port.gone = true;
     Away("COM2");
     port.transmitIds.clear();
@@ -66,7 +67,7 @@ TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePol
     Tick();
     EXPECT_EQ(port.transmitIds.size(), 1u) << "a send to a gone device waited";
     RunFor(6000);
-    EXPECT_FALSE(Enabled(kOnlineLamp));
+    EXPECT_FALSE(Enabled(kIdLampOnline));
     port.gone = false;
     Return("COM2");
     RunFor(2000);
@@ -75,7 +76,7 @@ TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePol
     Answer(kReply);
     Answer(kReply);
 
-    EXPECT_TRUE(Enabled(kOnlineLamp));
+    EXPECT_TRUE(Enabled(kIdLampOnline));
     EXPECT_NE(port.TakeSent().find("V\r\n"), std::string::npos);
     ASSERT_EQ(tries.size(), 3u);
     for (std::size_t i = 1; i < tries.size(); ++i) EXPECT_EQ(tries[i] - tries[i - 1], 2000u);
@@ -108,10 +109,10 @@ TEST_F(ReconnectTest, OkInSetupMovesTheTriesToTheChosenPort) {
     RunFor(3000);
     ASSERT_EQ(TriedNames().back(), "COM2");
     tk.answerModal = [](TDialog& dialog) {
-        qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), 101))->setCurrentIndex(2);
+        qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), kIdSetupPortList))->setCurrentIndex(2);
         dialog.EvCommand(BN_CLICKED, IDOK);
     };
-    Click(kComPortKey);
+    Click(kIdKeyComPort);
     ASSERT_EQ(TriedNames().back(), "COM3");
     port.gone = false;  // went with the COM2 that Setup closed
     tries.clear();
@@ -157,7 +158,7 @@ TEST_P(HeldBack, NoTryMeanwhile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
-                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { InTXString = 1; }},
+                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { Com2.InTXString = 1; }},
                                          HoldCase{"TheQuitIsPosted", [](FakeToolkit& tk) { tk.quitPosted = true; }}),
                          [](const auto& info) { return std::string(info.param.name); });
 

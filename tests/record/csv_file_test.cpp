@@ -50,7 +50,7 @@ struct FileCase {
 PanelSnapshot Offline() {
     PanelSnapshot s;
     s.time = std::chrono::system_clock::now();
-    s.readings = {"00.00", "0.000", "000.0", "00", "0.00", "000", "", ""};
+    SetTexts(s, {"00.00", "0.000", "000.0", "00", "0.00", "000", "", ""}, false);
     return s;
 }
 

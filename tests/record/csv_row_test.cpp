@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/snapshots.h"
+#include "readings/reading_table.h"
 #include "record/csv_row.h"
 #include "record/local_time.h"
 
@@ -74,6 +75,12 @@ TEST(CsvHeader, IsTheFifteenColumnsEndingInCrLf) {
               "margin_minus_pct,output_on,overtemp,fine,remote,locked,online\r\n");
 }
 
+TEST(CsvHeader, IsTheTimeTheReadingTablesColumnsInOrderThenTheFlags) {
+    std::string columns = "time";
+    for (const ReadingSpec& spec : kReadings) columns += std::string(",") + spec.csvColumn;
+    EXPECT_EQ(CsvHeaderLine(), columns + ",output_on,overtemp,fine,remote,locked,online\r\n");
+}
+
 struct RowCase {
     const char* name;
     PanelSnapshot snapshot;
@@ -99,26 +106,31 @@ INSTANTIATE_TEST_SUITE_P(
     Csv, Rows,
     testing::Values(
         RowCase{"FullCycle", FullCycle(), ",12.00,0.480,005.8,15,1.00,060, 05, 10,1,0,0,1,0,1\r\n"},
-        RowCase{"EveryFlag", With(FullCycle(), [](auto& s) { s.overtemp = s.fine = s.locked = true; }),
+        RowCase{"EveryFlag", With(FullCycle(), [](auto& s) { s.status->overtemp = s.status->fine = s.status->locked = true; }),
                 ",12.00,0.480,005.8,15,1.00,060, 05, 10,1,1,1,1,1,1\r\n"},
         RowCase{"NothingShownYet", PanelSnapshot{}, ",,,,,,,,,0,0,0,0,0,0\r\n"},
         RowCase{"PartlyShown", With(PanelSnapshot{}, [](auto& s) {
-                    s.readings[PanelSnapshot::kVoltage] = "12.3";
+                    s.values[kVoltage] = ReadingOfText("12.3", true);
                     s.online = true;
                 }),
                 ",12.3,,,,,,,,0,0,0,0,0,1\r\n"},
+        RowCase{"WhatTheSupplyHasNotSentSinceItAnsweredAgainStaysEmpty", With(FullCycle(), [](auto& s) {
+                    s.values[kCurrent] = ReadingOfText("0.000", false);
+                    s.values[kMarginPlus] = ReadingOfText(" 05", false);
+                }),
+                ",12.00,,005.8,15,1.00,060,, 10,1,0,0,1,0,1\r\n"},
         RowCase{"OfflineDisplayLeavesTheReadingsEmpty",
                 With(PanelSnapshot{},
-                     [](auto& s) { s.readings = {"00.00", "0.000", "000.0", "00", "0.00", "000", " 05", " 10"}; }),
+                     [](auto& s) { SetTexts(s, {"00.00", "0.000", "000.0", "00", "0.00", "000", " 05", " 10"}, false); }),
                 ",,,,,,,,,0,0,0,0,0,0\r\n"},
         RowCase{"TextsThatNeedQuotes", With(FullCycle(), [](auto& s) {
-                    s.readings[PanelSnapshot::kVoltage] = "1,50";
-                    s.readings[PanelSnapshot::kCurrent] = "0\"48";
-                    s.readings[PanelSnapshot::kPower] = "5.8\r";
-                    s.readings[PanelSnapshot::kVoltageLimit] = "1\n";
+                    s.values[kVoltage] = ReadingOfText("1,50", true);
+                    s.values[kCurrent] = ReadingOfText("0\"48", true);
+                    s.values[kPower] = ReadingOfText("5.8\r", true);
+                    s.values[kVoltageLimit] = ReadingOfText("1\n", true);
                 }),
                 ",\"1,50\",\"0\"\"48\",\"5.8\r\",\"1\n\",1.00,060, 05, 10,1,0,0,1,0,1\r\n"},
-        RowCase{"Latin1TextAsUtf8", With(FullCycle(), [](auto& s) { s.readings[PanelSnapshot::kPower] = "\xB0\x31"; }),
+        RowCase{"Latin1TextAsUtf8", With(FullCycle(), [](auto& s) { s.values[kPower] = ReadingOfText("\xB0\x31", true); }),
                 ",12.00,0.480,\xC2\xB0\x31,15,1.00,060, 05, 10,1,0,0,1,0,1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

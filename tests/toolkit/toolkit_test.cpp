@@ -53,24 +53,24 @@ TEST_F(ToolkitTest, KeysReportClickAndSteppersReportOnlyTheirArrows) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
     HWND h = panel.GetHandle();
-    EnableWindow(GetDlgItem(h, 104), true);
+    EnableWindow(GetDlgItem(h, kIdEncoder), true);
 
-    QTest::mouseClick(qobject_cast<QPushButton*>(GetDlgItem(h, 112)), Qt::LeftButton);
-    QWidget* encoder = GetDlgItem(h, 104);
+    QTest::mouseClick(qobject_cast<QPushButton*>(GetDlgItem(h, kIdKeyRemote)), Qt::LeftButton);
+    QWidget* encoder = GetDlgItem(h, kIdEncoder);
     QTest::mouseClick(encoder->findChild<QToolButton*>("lineUp"), Qt::LeftButton);
     QTest::mouseClick(encoder->findChild<QToolButton*>("lineDown"), Qt::LeftButton);
     // The trough between the arrows.
     QTest::mouseClick(encoder, Qt::LeftButton, {}, QPoint(encoder->width() / 2, encoder->height() / 2));
 
-    EXPECT_EQ(panel.notices, (std::vector<Notice>{{BN_CLICKED, 112}, {SB_LINEUP, 104}, {SB_LINEDOWN, 104}}));
+    EXPECT_EQ(panel.notices, (std::vector<Notice>{{BN_CLICKED, kIdKeyRemote}, {SB_LINEUP, kIdEncoder}, {SB_LINEDOWN, kIdEncoder}}));
 }
 
 TEST_F(ToolkitTest, DisabledControlsSendNothing) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
     HWND h = panel.GetHandle();
-    QTest::mouseClick(qobject_cast<QPushButton*>(GetDlgItem(h, 109)), Qt::LeftButton);
-    QTest::mouseClick(GetDlgItem(h, 119)->findChild<QToolButton*>("lineUp"), Qt::LeftButton);
+    QTest::mouseClick(qobject_cast<QPushButton*>(GetDlgItem(h, kIdKeyNorm)), Qt::LeftButton);
+    QTest::mouseClick(GetDlgItem(h, kIdAdjustMarginPlus)->findChild<QToolButton*>("lineUp"), Qt::LeftButton);
     EXPECT_TRUE(panel.notices.empty());
 }
 
@@ -86,7 +86,7 @@ const KeyPress kNavigationKeys[] = {
 };
 
 // The keys and stepping controls that only a remote supply enables.
-constexpr int kRemoteControls[] = {101, 121, 109, 102, 106, 110, 103, 115, 108, 114, 116, 122, 104, 119, 120};
+constexpr int kRemoteControls[] = {kIdKeyU, kIdKeyUV, kIdKeyNorm, kIdKeyI, kIdKeyEnt, kIdKeyFine, kIdKeyP, kIdKeyOutput, kIdKeyMarginPlus, kIdKeyMarginNorm, kIdKeyMarginMinus, kIdKeySave, kIdEncoder, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
 
 // The id of the control that has the focus.
 class PanelKeyboard : public ToolkitTest, public ::testing::WithParamInterface<int> {};
@@ -110,12 +110,12 @@ TEST_P(PanelKeyboard, TabArrowsAndEnterLeaveTheFocusWhereItWasAndPressNothing) {
 }
 
 // An entry field, the remote key, a key that only remote enables, an entry key.
-INSTANTIATE_TEST_SUITE_P(FocusOn, PanelKeyboard, ::testing::Values(123, 112, 101, 129));
+INSTANTIATE_TEST_SUITE_P(FocusOn, PanelKeyboard, ::testing::Values(kIdEntryOutputVoltage, kIdKeyRemote, kIdKeyU, kIdKeyInU));
 
 TEST_F(ToolkitTest, EntryFieldTakesOnlyWhatFitsItsWidth) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
-    auto* narrow = qobject_cast<QLineEdit*>(GetDlgItem(panel.GetHandle(), 124));
+    auto* narrow = qobject_cast<QLineEdit*>(GetDlgItem(panel.GetHandle(), kIdEntryVoltageLimit));
     QTest::keyClicks(narrow, "1234567890123");
     const int taken = static_cast<int>(narrow->text().size());
     EXPECT_GT(taken, 0);
@@ -126,7 +126,7 @@ TEST_F(ToolkitTest, EntryFieldTakesOnlyWhatFitsItsWidth) {
 TEST_F(ToolkitTest, GetWindowTextCopiesAtMostSizeMinusOneCharacters) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
-    HWND field = GetDlgItem(panel.GetHandle(), 123);
+    HWND field = GetDlgItem(panel.GetHandle(), kIdEntryOutputVoltage);
     SetWindowText(field, "123456789012");
     char buffer[10] = "xxxxxxxxx";
     EXPECT_EQ(GetWindowText(field, buffer, 10), 9);
@@ -149,7 +149,7 @@ TEST_F(ToolkitTest, ADisplayKeepsItsTextThroughRepaints) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
     panel.Show(true);
-    HWND display = GetDlgItem(panel.GetHandle(), 2015);
+    HWND display = GetDlgItem(panel.GetHandle(), kIdVoltage);
     ASSERT_EQ(InkIn(display), 0);
     TFont font("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
     TWindowDC dc(display);
@@ -186,7 +186,7 @@ TEST_F(ToolkitTest, ADisplayIsPaintedAgainOnlyWhenWhatItShowsChanges) {
     RecordingDialog panel(nullptr, kPanelResourceId);
     panel.Create();
     panel.Show(true);
-    HWND display = GetDlgItem(panel.GetHandle(), 2015);
+    HWND display = GetDlgItem(panel.GetHandle(), kIdVoltage);
     TFont large("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
     TFont small("Arial", 24, 12, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
     struct Draw {
@@ -286,8 +286,8 @@ public:
 class ComboDialog : public TDialog {
 public:
     explicit ComboDialog(TWindow* parent) : TDialog(parent, kSetupResourceId) {
-        one = new TComboBox(this, 101, 20);
-        two = new TComboBox(this, 103, 20);
+        one = new TComboBox(this, kIdSetupPortList, 20);
+        two = new TComboBox(this, kIdSetupPeriodList, 20);
     }
     TComboBox* one;
     TComboBox* two;
@@ -305,7 +305,7 @@ TEST_F(ToolkitTest, AModalRunFillsTheControlsAndCopiesThemBackOnlyOnOk) {
         dialog.SetTransferBuffer(&record);
         int shown = -2;
         tk.answerModal = [&](TDialog& d) {
-            auto* box = qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), 101));
+            auto* box = qobject_cast<QComboBox*>(GetDlgItem(d.GetHandle(), kIdSetupPortList));
             shown = box->currentIndex();
             box->setCurrentIndex(2);
             d.EvCommand(BN_CLICKED, answer);

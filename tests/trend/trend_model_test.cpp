@@ -207,6 +207,29 @@ TEST(TrendGaps, AReadingWithoutANumberBreaksOnlyItsOwnLine) {
     EXPECT_EQ(m.Lines(TrendQuantity::kCurrent, kStart)[0].size(), 5u);
 }
 
+TEST(TrendGaps, ANonFiniteOrOutOfRangeReadingIsNoNumber) {
+    TrendModel m;
+    m.Add(Shown(kStart, "12.00"));
+    m.Add(Shown(kStart + 1s, "inf"));
+    m.Add(Shown(kStart + 2s, "12.00"));
+    m.Add(Shown(kStart + 3s, "nan"));
+    m.Add(Shown(kStart + 4s, "1e99"));
+    m.Add(Shown(kStart + 5s, "-inf"));
+    m.Add(Shown(kStart + 6s, "12.00"));
+    EXPECT_EQ(Voltage(m), (Lines{{{0, 12}}, {{2, 12}}, {{6, 12}}}));
+}
+
+TEST(TrendGaps, AReadingNotFromTheSupplyBreaksItsLine) {
+    TrendModel m;
+    m.Add(Shown(kStart, "12.00"));
+    PanelSnapshot left = Shown(kStart + 1s, "12.00");
+    left.values[kVoltage].fromSupply = false;
+    m.Add(left);
+    m.Add(Shown(kStart + 2s, "12.00"));
+    EXPECT_EQ(Voltage(m), (Lines{{{0, 12}}, {{2, 12}}}));
+    EXPECT_EQ(m.Lines(TrendQuantity::kCurrent, kStart).size(), 1u);
+}
+
 TEST(TrendGaps, EachQuantityReadsItsOwnDisplay) {
     TrendModel m;
     m.Add(Shown(kStart, "12.00"));
