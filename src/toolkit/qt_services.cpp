@@ -73,6 +73,14 @@ private:
 
 }  // namespace
 
+void QtToolkitServices::QueueParkedTicks() {
+    while (!dueTicks_.empty()) {
+        QPointer<QTimer> timer = dueTicks_.front();
+        dueTicks_.pop_front();
+        if (timer) static_cast<WindowTimer*>(timer.data())->QueueTick();
+    }
+}
+
 void QtToolkitServices::RunDueTicks() {
     while (!dueTicks_.empty()) {
         QPointer<QTimer> timer = dueTicks_.front();
@@ -98,9 +106,15 @@ bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs
     // waiting. When the loop is the pump's own, the pump runs the tick as soon
     // as it returns, which saves waking the loop to post it.
     QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-        if (timer->tickQueued) return;
+        const bool pumpsLoop = pumpLevel_ == QThread::currentThread()->loopLevel();
+        if (timer->tickQueued) {
+            // A loop that no pump serves (a menu, a file dialog) was opened
+            // in the pass that parked the tick: only the queue reaches it.
+            if (!pumpsLoop) QueueParkedTicks();
+            return;
+        }
         timer->tickQueued = true;
-        if (pumpLevel_ == QThread::currentThread()->loopLevel())
+        if (pumpsLoop)
             dueTicks_.emplace_back(timer);
         else
             timer->QueueTick();
@@ -132,6 +146,7 @@ int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const
     // Once the quit request is out, a modal loop would end at once: the box
     // is not shown.
     if (quit_) return IDOK;
+    QueueParkedTicks();
     QMessageBox box(owner ? owner->GetHandle() : nullptr);
     box.setIcon((style & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
     box.setWindowTitle(QString::fromLatin1(caption));
@@ -142,6 +157,9 @@ int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const
 }
 
 int QtToolkitServices::RunModal(TDialog& dialog) {
-    if (auto* d = qobject_cast<QDialog*>(dialog.GetHandle())) d->exec();
+    if (auto* d = qobject_cast<QDialog*>(dialog.GetHandle())) {
+        QueueParkedTicks();
+        d->exec();
+    }
     return dialog.ModalResult();
 }

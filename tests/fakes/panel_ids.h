@@ -4,4 +4,5 @@
 
 inline constexpr int kComPortKey = 113;  // opens the Setup dialog
 inline constexpr int kExitKey = 130;
+inline constexpr int kRemoteKey = 112;  // enabled whatever the supply reports
 inline constexpr int kOnlineLamp = 2005;

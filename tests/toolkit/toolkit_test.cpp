@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -423,6 +424,31 @@ TEST_F(QtServicesTest, ATickWhoseTimerIsKilledWhileItWaitsNeverRuns) {
     for (int i = 0; i < 5; ++i) qt.PumpMessages(2);
     ASSERT_FALSE(panel.ticks.empty());
     for (unsigned id : panel.ticks) EXPECT_EQ(id, panel.ticks.front());
+}
+
+// A loop that the services do not run (a context menu's, a file dialog's) is
+// opened in the pass of the pump in which a tick came due ahead of it: the
+// ticks still reach the window inside it.
+TEST_F(QtServicesTest, ATickDueInThePassThatOpensALoopOfItsOwnRunsInIt) {
+    constexpr int kTickMs = 2;
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    ASSERT_TRUE(qt.SetTimer(panel, 1, kTickMs));
+    std::size_t ticksInLoop = 0;
+    QTimer::singleShot(3 * kTickMs, [&] {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (panel.ticks.size() >= 3) loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticksInLoop = panel.ticks.size();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * kTickMs));
+    qt.PumpMessages(0);
+    EXPECT_GE(ticksInLoop, 3u);
 }
 
 TEST_F(QtServicesTest, NoBoxIsShownOnceTheQuitRequestIsOut) {
