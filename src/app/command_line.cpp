@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include "app/display_check.h"
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
 #include "record/csv_file.h"
@@ -65,6 +66,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return {std::nullopt, 0};
     }
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
+    // Before any file is made: Qt would abort without a display.
+    if (const std::optional<std::string> missing = MissingDisplay()) {
+        err << "zeltrik: " << *missing << '\n';
+        return {std::nullopt, kUsageError};
+    }
     CommandLine line;
     line.trend = parser.isSet(trend);
     if (parser.isSet(record)) {
