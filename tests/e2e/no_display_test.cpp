@@ -66,6 +66,8 @@ struct PanelCase {
     QString platform;  // empty: none asked for
 };
 
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
 class NoDisplayPanel : public testing::TestWithParam<PanelCase> {};
 
 TEST_P(NoDisplayPanel, EndsWithOneLineAndMakesNoFile) {
