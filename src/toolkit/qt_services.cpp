@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
 #include "toolkit/toolkit.h"
+#include "toolkit/window_placement.h"
 
 bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;
@@ -142,12 +144,37 @@ void QtToolkitServices::KillTimers(TWindow& window) {
     }
 }
 
+namespace {
+
+// A box over its owner, wide enough for its caption.
+class CentredBox : public QMessageBox {
+public:
+    explicit CentredBox(QWidget* owner) : QMessageBox(owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The box sizes itself to its text here: a strut across its grid makes
+        // room for the caption, and the size is known before it is placed.
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && !strut_) {
+            strut_ = new QSpacerItem(CaptionWidth(windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            grid->addItem(strut_, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QMessageBox::showEvent(event);
+        CentreOnOwner(*this, parentWidget());
+    }
+
+private:
+    QSpacerItem* strut_ = nullptr;
+};
+
+}  // namespace
+
 int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) {
     // Once the quit request is out, a modal loop would end at once: the box
     // is not shown.
     if (quit_) return IDOK;
     QueueParkedTicks();
-    QMessageBox box(owner ? owner->GetHandle() : nullptr);
+    CentredBox box(owner ? owner->GetHandle() : nullptr);
     box.setIcon((style & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
     box.setWindowTitle(QString::fromLatin1(caption));
     box.setText(QString::fromLatin1(text));
