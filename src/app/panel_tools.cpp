@@ -7,6 +7,8 @@
 
 #include "app/app.h"
 #include "app/qt_platform.h"
+#include "app/supply_log.h"
+#include "config/config.h"
 #include "menu/about_box.h"
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
@@ -42,9 +44,12 @@ protected:
         });
         record_.emplace(*menu_, surface, UserFilePrompts(), options_.record);
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
+        std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
+        if (const auto note = NoPortNote(stored, ReadConfigFile(kConfigFileName, stored))) std::cerr << *note << '\n';
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
             record_->Observe(s);
             trend_->Observe(s);
+            supplyLog_.Observe(s, ConfigData[0]);
             reconnect_->AfterCycle();
         });
         return HelloApp::MessageLoop();
@@ -57,6 +62,7 @@ private:
     std::optional<CloseOnSignals> signals_;
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
+    SupplyLog supplyLog_{std::cerr};
 };
 
 }  // namespace
