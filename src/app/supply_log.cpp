@@ -19,7 +19,8 @@ void SupplyLog::Observe(const PanelSnapshot& snapshot, std::int16_t portIndex) {
     // A first snapshot online is no news; a first one offline is a silent supply.
     if (snapshot.online && online_.has_value())
         log_ << "zeltrik: " << NameOf(portIndex) << ": the supply answers again\n";
-    else if (!snapshot.online)
+    else if (!snapshot.online && NamesPort(portIndex))
+        // With no port there is no supply to wait for; the start said so.
         log_ << "zeltrik: " << NameOf(portIndex) << ": no reply from the supply\n";
     online_ = snapshot.online;
 }

@@ -44,11 +44,14 @@ INSTANTIATE_TEST_SUITE_P(Snapshots, Log,
                                          LogCase{"SilentThenAnswering", {false, true}, kSilent + kBack}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Log, NamesNoPortWhenTheConfigurationHasNone) {
+// The start has said that no port is chosen; then Setup chooses one.
+TEST(Log, WaitsForNoSupplyWithoutAPort) {
     std::ostringstream out;
     SupplyLog log(out);
     log.Observe(Online(false), 5);
-    EXPECT_EQ(out.str(), "zeltrik: no port: no reply from the supply\n");
+    EXPECT_EQ(out.str(), "");
+    log.Observe(Online(true), 2);
+    EXPECT_EQ(out.str(), "zeltrik: COM3: the supply answers again\n");
 }
 
 TEST(NoPortNote, GivesTheFilesBytesAndTheWayToChooseOne) {
