@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include "app/display_check.h"
 #include "diagnostics/diagnose.h"
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
@@ -86,6 +87,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return {std::nullopt, 0};
     }
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
+    // Before any file is made: Qt would abort without a display.
+    if (const std::optional<std::string> missing = MissingDisplay()) {
+        err << "zeltrik: " << *missing << '\n';
+        return {std::nullopt, kUsageError};
+    }
     CommandLine line;
     line.trend = parser.isSet(trend);
     if (parser.isSet(record)) {

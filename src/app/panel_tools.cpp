@@ -7,6 +7,9 @@
 
 #include "app/app.h"
 #include "app/qt_platform.h"
+#include "app/supply_log.h"
+#include "config/config.h"
+#include "diagnostics/diagnose.h"
 #include "menu/about_box.h"
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
@@ -42,9 +45,14 @@ protected:
         });
         record_.emplace(*menu_, surface, UserFilePrompts(), std::move(options_.recordFile));
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
+        std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
+        // The loop's own read below tells of a file it cannot take; this one is quiet.
+        std::ostream quiet(nullptr);
+        if (const auto note = NoPortNote(stored, ReadConfigFile(kConfigFileName, stored, quiet))) Diagnose(*note);
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
             record_->Observe(s);
             trend_->Observe(s);
+            supplyLog_.Observe(s, ConfigData[0]);
             reconnect_->AfterCycle();
         });
         return HelloApp::MessageLoop();
@@ -57,6 +65,7 @@ private:
     std::optional<CloseOnSignals> signals_;
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
+    SupplyLog supplyLog_{std::cerr};
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The "COM port" key: runs "Setup Config" and puts its choice into force.
+#include <cstdio>
 #include <string>
 
 #include "config/config.h"
@@ -26,7 +27,10 @@ void CalcDialog::Do_SetupCfg() {
         MessageBox(kTimerFailureText, kTimerFailureCaption, MB_OK);
         CloseWindow(IDCANCEL);
     }
-    if (!WriteConfigFile(kConfigFileName, ConfigData)) {
+    if (!NamesPort(ConfigData[0])) {
+        // An index outside COM1..COM4 would stick in the file for every later start.
+        std::fprintf(stderr, "zeltrik: no port chosen in Setup; %s left as it was\n", kConfigFileName);
+    } else if (!WriteConfigFile(kConfigFileName, ConfigData)) {
         // Titled after the dialog whose choice could not be kept.
         const std::string text = std::string("Cannot save ") + kConfigFileName;
         MessageBox(text.c_str(), kSetupTemplate.caption, MB_ICONEXCLAMATION);

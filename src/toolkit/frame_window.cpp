@@ -3,6 +3,7 @@
 #include "resources/icon_1010.h"
 #include "toolkit/control_widgets.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/window_placement.h"
 
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client, bool shrinkToClient)
     : TWindow(parent), title_(title), client_(client), shrinkToClient_(shrinkToClient) {
@@ -51,4 +52,7 @@ void TFrameWindow::SetupWindow() {
         Widget()->resize(client->size());
     else
         Widget()->setFixedSize(client->size());
+    // Placed by the program, so that a box shown before the window manager
+    // has placed the frame still finds it where it will be.
+    CentreOnOwner(*Widget(), nullptr);
 }

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QThread>
 
 #include "toolkit/toolkit.h"
+#include "toolkit/window_placement.h"
 
 bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;
@@ -73,6 +75,14 @@ private:
 
 }  // namespace
 
+void QtToolkitServices::QueueParkedTicks() {
+    while (!dueTicks_.empty()) {
+        QPointer<QTimer> timer = dueTicks_.front();
+        dueTicks_.pop_front();
+        if (timer) static_cast<WindowTimer*>(timer.data())->QueueTick();
+    }
+}
+
 void QtToolkitServices::RunDueTicks() {
     while (!dueTicks_.empty()) {
         QPointer<QTimer> timer = dueTicks_.front();
@@ -98,9 +108,15 @@ bool QtToolkitServices::SetTimer(TWindow& window, unsigned id, unsigned elapseMs
     // waiting. When the loop is the pump's own, the pump runs the tick as soon
     // as it returns, which saves waking the loop to post it.
     QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
-        if (timer->tickQueued) return;
+        const bool pumpsLoop = pumpLevel_ == QThread::currentThread()->loopLevel();
+        if (timer->tickQueued) {
+            // A loop that no pump serves (a menu, a file dialog) was opened
+            // in the pass that parked the tick: only the queue reaches it.
+            if (!pumpsLoop) QueueParkedTicks();
+            return;
+        }
         timer->tickQueued = true;
-        if (pumpLevel_ == QThread::currentThread()->loopLevel())
+        if (pumpsLoop)
             dueTicks_.emplace_back(timer);
         else
             timer->QueueTick();
@@ -128,11 +144,37 @@ void QtToolkitServices::KillTimers(TWindow& window) {
     }
 }
 
+namespace {
+
+// A box over its owner, wide enough for its caption.
+class CentredBox : public QMessageBox {
+public:
+    explicit CentredBox(QWidget* owner) : QMessageBox(owner) {}
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        // The box sizes itself to its text here: a strut across its grid makes
+        // room for the caption, and the size is known before it is placed.
+        if (auto* grid = qobject_cast<QGridLayout*>(layout()); grid && !strut_) {
+            strut_ = new QSpacerItem(CaptionWidth(windowTitle()), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+            grid->addItem(strut_, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        QMessageBox::showEvent(event);
+        CentreOnOwner(*this, parentWidget());
+    }
+
+private:
+    QSpacerItem* strut_ = nullptr;
+};
+
+}  // namespace
+
 int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) {
     // Once the quit request is out, a modal loop would end at once: the box
     // is not shown.
     if (quit_) return IDOK;
-    QMessageBox box(owner ? owner->GetHandle() : nullptr);
+    QueueParkedTicks();
+    CentredBox box(owner ? owner->GetHandle() : nullptr);
     box.setIcon((style & 0xF0) == MB_ICONEXCLAMATION ? QMessageBox::Warning : QMessageBox::NoIcon);
     box.setWindowTitle(QString::fromLatin1(caption));
     box.setText(QString::fromLatin1(text));
@@ -142,6 +184,9 @@ int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const
 }
 
 int QtToolkitServices::RunModal(TDialog& dialog) {
-    if (auto* d = qobject_cast<QDialog*>(dialog.GetHandle())) d->exec();
+    if (auto* d = qobject_cast<QDialog*>(dialog.GetHandle())) {
+        QueueParkedTicks();
+        d->exec();
+    }
     return dialog.ModalResult();
 }

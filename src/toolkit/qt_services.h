@@ -26,6 +26,8 @@ public:
 private:
     void RunPosted();
     void RunDueTicks();
+    // Parked ticks go to the event queue, which a modal loop serves.
+    void QueueParkedTicks();
     bool quit_ = false;
     // The event-loop level that the innermost running pump serves, or -1.
     int pumpLevel_ = -1;

@@ -14,7 +14,7 @@ class TrendView {
 public:
     virtual ~TrendView() = default;
     virtual void Observe(const PanelSnapshot& snapshot) = 0;
-    // Shown to the right of the panel's window, as far as the screen allows.
+    // Shown beside or below the panel's window where the screen has room.
     virtual void ShowBeside(const QWidget* panel) = 0;
 };
 

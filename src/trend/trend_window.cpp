@@ -1,5 +1,7 @@
 #include "trend/trend_window.h"
 
+#include "trend/trend_placement.h"
+
 #include <algorithm>
 
 #include <QChart>
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
@@ -44,6 +47,8 @@ QValueAxis* NewValueAxis(const QString& title, const QColor& color) {
 
 QChartView* NewView(QChart* chart) {
     chart->legend()->setAlignment(Qt::AlignTop);
+    // A short stretch of each line, so that a limit's dashes tell it from its value.
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
     chart->setMargins(QMargins(4, 4, 4, 4));
     auto* view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
@@ -121,9 +126,12 @@ void TrendWindow::AddQuantity(TrendQuantity quantity, QChart* chart, QDateTimeAx
     chart->addSeries(series);
     series->attachAxis(time);
     series->attachAxis(values);
-    // One legend entry a quantity, however often its line is broken.
-    if (!series_[q].empty())
-        for (QLegendMarker* marker : chart->legend()->markers(series)) marker->setVisible(false);
+    // One legend entry a quantity, however often its line is broken, drawn
+    // with the line's own pen: the legend's default is solid.
+    for (QLegendMarker* marker : chart->legend()->markers(series)) {
+        marker->setPen(pen);
+        if (!series_[q].empty()) marker->setVisible(false);
+    }
     series_[q].push_back(series);
 }
 
@@ -203,9 +211,8 @@ void TrendWindow::Redraw() {
 void TrendWindow::ShowBeside(const QWidget* panel) {
     const QRect frame = panel->window()->frameGeometry();
     const QRect screen = panel->screen()->availableGeometry();
-    int x = frame.right() + 8;
-    if (x + width() > screen.right()) x = std::max(screen.left(), screen.right() - width());
-    move(x, frame.top());
+    // Not shown yet, the window has no frame of its own: its size stands for it.
+    move(PlaceTrend(frame, isVisible() ? frameGeometry().size() : size(), screen).topLeft());
     // It belongs with the panel: the same icon in the task bar.
     setWindowIcon(panel->window()->windowIcon());
     show();

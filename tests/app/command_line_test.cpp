@@ -155,11 +155,12 @@ TEST(CommandLineTools, ARecordTargetThatCannotSeekIsTakenWithItsHeaderAndKeptOpe
     ASSERT_TRUE(parsed.run) << err.str();
     EXPECT_EQ(err.str(), "");
     ASSERT_TRUE(parsed.run->recordFile);
-    EXPECT_TRUE(parsed.run->recordFile->Write(FullCycle()));
+    const auto cycle = FullCycle();
+    EXPECT_TRUE(parsed.run->recordFile->Write(cycle));
     char buffer[1024];
     const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
     ASSERT_GT(got, 0);
-    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), CsvHeaderLine() + CsvRow(FullCycle()))
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), CsvHeaderLine() + CsvRow(cycle))
         << "one header: the target is opened once";
     ::close(ends[0]);
     ::close(ends[1]);

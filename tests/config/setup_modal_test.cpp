@@ -1,9 +1,11 @@
 // "Setup Config" run by Qt itself: the user's buttons, keys and close box end
 // the real modal loop, and the poll ticks go on while it runs.
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <QApplication>
 #include <QComboBox>
@@ -136,6 +138,17 @@ TEST_P(SetupEnding, GivesItsResultAndStoresTheChoiceOnlyOnOk) {
 INSTANTIATE_TEST_SUITE_P(RealModal, SetupEnding, ::testing::ValuesIn(kEndings),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Whole query lines, one a tick, and how many.
+std::size_t QueryLines(const std::string& sent) {
+    std::size_t lines = 0;
+    for (std::size_t at = 0, end; (end = sent.find("\r\n", at)) != std::string::npos; at = end + 2, ++lines) {
+        EXPECT_NE(std::find(protocol::kQueries.begin(), protocol::kQueries.end(), sent.substr(at, end - at)),
+                  protocol::kQueries.end())
+            << sent;
+    }
+    return lines;
+}
+
 // The poll timer is stopped only after OK, so the queries go on meanwhile.
 TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
     ASSERT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
@@ -157,13 +170,58 @@ TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
     QTest::mouseClick(GetDlgItem(panel_.GetHandle(), kIdKeyComPort), Qt::LeftButton);
 
     EXPECT_FALSE(*leftOpen);
-    // Whole query lines, one a tick.
-    std::size_t lines = 0;
-    for (std::size_t at = 0, end; (end = sentWhileOpen.find("\r\n", at)) != std::string::npos; at = end + 2, ++lines)
-        EXPECT_NE(std::find(protocol::kQueries.begin(), protocol::kQueries.end(), sentWhileOpen.substr(at, end - at)),
-                  protocol::kQueries.end())
-            << sentWhileOpen;
-    EXPECT_GE(lines, 3u);
+    EXPECT_GE(QueryLines(sentWhileOpen), 3u);
 }
+
+// A key that opens a modal loop, clicked in the pass of the pump in which a
+// poll tick came due ahead of it.
+struct OpenedInPass {
+    const char* name;
+    int key;
+    bool portOpen;  // closed: the key's send fails at once and shows its box
+};
+
+void PrintTo(const OpenedInPass& o, std::ostream* os) { *os << o.name; }
+
+class ModalInPass : public RealSetup, public ::testing::WithParamInterface<OpenedInPass> {};
+
+TEST_P(ModalInPass, PollQueriesGoOnInsideTheModalLoop) {
+    constexpr int kTickMs = 2;
+    const OpenedInPass& o = GetParam();
+    if (o.portOpen) {
+        ASSERT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
+    }
+    std::string sentWhileOpen;
+    const auto leftOpen = std::make_shared<bool>(false);
+    WhenModal(modalWatch_,
+        [&](QDialog* modal) {
+            // The queries need a port.
+            if (Com2.CommId < 0) {
+                EXPECT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
+            }
+            port_.TakeSent();
+            const QDeadlineTimer deadline(kPatienceMs);
+            while (std::count(sentWhileOpen.begin(), sentWhileOpen.end(), '\n') < 3 && !deadline.hasExpired()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+                sentWhileOpen += port_.TakeSent();
+            }
+            modal->close();
+        },
+        leftOpen);
+    ASSERT_NE(SetTimer(panel_.GetHandle(), kPollTimerId, kTickMs, nullptr), 0u);
+    QTimer::singleShot(3 * kTickMs, &modalWatch_,
+                       [this, key = o.key] { QTest::mouseClick(GetDlgItem(panel_.GetHandle(), key), Qt::LeftButton); });
+    // Both are due when the pump looks; the tick is the earlier.
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * kTickMs));
+    Toolkit().PumpMessages(0);
+
+    EXPECT_FALSE(*leftOpen);
+    EXPECT_GE(QueryLines(sentWhileOpen), 3u) << sentWhileOpen;
+}
+
+INSTANTIATE_TEST_SUITE_P(RealModal, ModalInPass,
+                         ::testing::Values(OpenedInPass{"SetupDialog", kIdKeyComPort, true},
+                                           OpenedInPass{"TxCharErrorBox", kIdKeyRemote, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

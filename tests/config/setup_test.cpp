@@ -138,20 +138,27 @@ TEST_F(Setup, CancelChangesNothing) {
     EXPECT_TRUE(tk.boxes.empty());
 }
 
+constexpr const char* kNoPortNote = "zeltrik: no port chosen in Setup; ZELTRIK.CFG left as it was\n";
+
 struct OkCase {
     const char* name;
     std::optional<std::string> fileBefore;  // none: no file yet
     int entry;                              // chosen in the port list
     const char* device;                     // opened after the close; nullptr: none
-    std::string fileAfter;
+    std::optional<std::string> fileAfter;  // none: no file
     std::int16_t port;
+    const char* note;  // the line on standard error; nullptr: none
 };
 
 const OkCase kOkCases[] = {
-    {"UnchangedReopensAndRewrites", Bytes({1, 0, 5, 0}), kKeepEntry, "COM2", Bytes({1, 0, 3, 0}), 1},
-    {"Com3CreatesTheFile", std::nullopt, 2, "COM3", Bytes({2, 0, 3, 0}), 2},
-    {"Com1", Bytes({2, 0, 3, 0}), 0, "COM1", Bytes({0, 0, 3, 0}), 0},
-    {"NoSelectionOpensNothing", std::nullopt, -1, nullptr, Bytes({0xFF, 0xFF, 3, 0}), -1},
+    {"UnchangedReopensAndRewrites", Bytes({1, 0, 5, 0}), kKeepEntry, "COM2", Bytes({1, 0, 3, 0}), 1, nullptr},
+    {"Com3CreatesTheFile", std::nullopt, 2, "COM3", Bytes({2, 0, 3, 0}), 2, nullptr},
+    {"Com1", Bytes({2, 0, 3, 0}), 0, "COM1", Bytes({0, 0, 3, 0}), 0, nullptr},
+    {"NoSelectionOpensNothingAndWritesNoFile", std::nullopt, -1, nullptr, std::nullopt, -1, kNoPortNote},
+    {"NoSelectionKeepsAFileThatNamesNoPort", Bytes({5, 0, 3, 0}), -1, nullptr, Bytes({5, 0, 3, 0}), -1,
+     kNoPortNote},
+    {"NoSelectionKeepsAFileThatNamesAPort", Bytes({2, 0, 3, 0}), -1, nullptr, Bytes({2, 0, 3, 0}), -1,
+     kNoPortNote},
 };
 
 void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
@@ -163,7 +170,9 @@ TEST_P(SetupOk, ReopensRestartsAt200MsAndWrites) {
     if (c.fileBefore) WriteConfig(*c.fileBefore);
     Answer(c.entry, IDOK);
 
+    testing::internal::CaptureStderr();
     ClickComPort();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.note ? c.note : "");
 
     EXPECT_EQ(port.closes, std::vector<int>{0});
     if (c.device) {

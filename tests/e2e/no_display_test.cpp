@@ -1,6 +1,9 @@
-// The options that only print work on a machine without any display.
+// The options that only print work on a machine without any display; the
+// panel ends at once there, with one line, before it makes any file.
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -12,9 +15,10 @@ struct Printed {
     QByteArray err;
 };
 
-Printed RunWithoutDisplay(const QStringList& arguments) {
+Printed RunWithoutDisplay(const QStringList& arguments, const QString& platform = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    if (!platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
     // No port bindings of the user's own.
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent/zeltrik-test"));
     QProcess program;
@@ -56,5 +60,32 @@ INSTANTIATE_TEST_SUITE_P(
                     NoDisplayCase{"ListPorts", {"--list-ports"}, 0, "COM1  ", nullptr},
                     NoDisplayCase{"UnknownOption", {"--bogus"}, 2, nullptr, "Unknown option 'bogus'"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct PanelCase {
+    const char* name;
+    QString platform;  // empty: none asked for
+};
+
+void PrintTo(const PanelCase& c, std::ostream* os) { *os << c.name; }
+
+class NoDisplayPanel : public testing::TestWithParam<PanelCase> {};
+
+TEST_P(NoDisplayPanel, EndsWithOneLineAndMakesNoFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString record = dir.filePath(QStringLiteral("readings.csv"));
+    const Printed printed = RunWithoutDisplay({QStringLiteral("--record"), record}, GetParam().platform);
+    EXPECT_EQ(printed.status, 2) << printed.err.toStdString();
+    EXPECT_TRUE(printed.out.isEmpty()) << printed.out.toStdString();
+    EXPECT_TRUE(printed.err.startsWith("zeltrik: ")) << printed.err.toStdString();
+    EXPECT_TRUE(printed.err.contains("xvfb-run")) << printed.err.toStdString();
+    EXPECT_EQ(printed.err.count('\n'), 1) << printed.err.toStdString();
+    EXPECT_TRUE(printed.err.endsWith('\n')) << printed.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(record));
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, NoDisplayPanel,
+                         testing::Values(PanelCase{"NoPlatform", {}}, PanelCase{"X11", QStringLiteral("xcb")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -195,10 +195,12 @@ TEST_P(CsvStreams, GetTheHeaderFirstAndTheRowsAfter) {
     auto file = CsvFile::Open(path_);
     ASSERT_TRUE(file);
     EXPECT_EQ(Drain(reader_), CsvHeaderLine());
-    ASSERT_TRUE(file->Write(FullCycle()));
-    EXPECT_EQ(Drain(reader_), CsvRow(FullCycle())) << "at once, not when the file is closed";
-    ASSERT_TRUE(file->Write(Offline()));
-    EXPECT_EQ(Drain(reader_), CsvRow(Offline()));
+    const auto cycle = FullCycle();
+    ASSERT_TRUE(file->Write(cycle));
+    EXPECT_EQ(Drain(reader_), CsvRow(cycle)) << "at once, not when the file is closed";
+    const auto offline = Offline();
+    ASSERT_TRUE(file->Write(offline));
+    EXPECT_EQ(Drain(reader_), CsvRow(offline));
 }
 
 INSTANTIATE_TEST_SUITE_P(Csv, CsvStreams,

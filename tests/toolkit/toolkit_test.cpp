@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -21,6 +23,7 @@
 #include "resources/setup_1002.h"
 #include "toolkit/qt_services.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/window_placement.h"
 
 namespace {
 
@@ -80,8 +83,8 @@ struct KeyPress {
 };
 
 const KeyPress kNavigationKeys[] = {
-    {Qt::Key_Tab, Qt::NoModifier},  {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
-    {Qt::Key_Down, Qt::NoModifier}, {Qt::Key_Left, Qt::NoModifier},       {Qt::Key_Right, Qt::NoModifier},
+    {Qt::Key_Tab, Qt::NoModifier},    {Qt::Key_Backtab, Qt::ShiftModifier}, {Qt::Key_Up, Qt::NoModifier},
+    {Qt::Key_Down, Qt::NoModifier},   {Qt::Key_Left, Qt::NoModifier},       {Qt::Key_Right, Qt::NoModifier},
     {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
 };
 
@@ -423,6 +426,67 @@ TEST_F(QtServicesTest, ATickWhoseTimerIsKilledWhileItWaitsNeverRuns) {
     for (int i = 0; i < 5; ++i) qt.PumpMessages(2);
     ASSERT_FALSE(panel.ticks.empty());
     for (unsigned id : panel.ticks) EXPECT_EQ(id, panel.ticks.front());
+}
+
+// A loop that the services do not run (a context menu's, a file dialog's) is
+// opened in the pass of the pump in which a tick came due ahead of it: the
+// ticks still reach the window inside it.
+TEST_F(QtServicesTest, ATickDueInThePassThatOpensALoopOfItsOwnRunsInIt) {
+    constexpr int kTickMs = 2;
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    ASSERT_TRUE(qt.SetTimer(panel, 1, kTickMs));
+    std::size_t ticksInLoop = 0;
+    QTimer::singleShot(3 * kTickMs, [&] {
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (panel.ticks.size() >= 3) loop.quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ticksInLoop = panel.ticks.size();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10 * kTickMs));
+    qt.PumpMessages(0);
+    EXPECT_GE(ticksInLoop, 3u);
+}
+
+// Caption, text and owner as the panel's port box has them.
+TEST_F(QtServicesTest, ABoxOpensCentredOnItsOwnerOrTheScreenAndWideEnoughForItsCaption) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    panel.GetHandle()->move(30, 40);
+    panel.Show(true);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString caption = QStringLiteral("Open Rs232 COM Port");
+    for (TWindow* owner : {static_cast<TWindow*>(&panel), static_cast<TWindow*>(nullptr)}) {
+        const QRect over = owner ? panel.GetHandle()->frameGeometry() : screen;
+        QRect shown;
+        QTimer::singleShot(0, [&shown] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            shown = box->frameGeometry();
+            box->close();
+        });
+        qt.MessageBox(owner, "Open Com2 Fail !", caption.toStdString(), MB_ICONEXCLAMATION);
+        ASSERT_TRUE(shown.isValid());
+        const auto middle = [](const QRect& r) { return QPoint(2 * r.x() + r.width(), 2 * r.y() + r.height()); };
+        // Within a few pixels: the style may still round the box's size once shown.
+        EXPECT_LE((middle(shown) - middle(over)).manhattanLength(), 8) << (owner ? "owner" : "screen");
+        EXPECT_GE(shown.width(), CaptionWidth(caption));
+        EXPECT_TRUE(screen.contains(shown));
+    }
+}
+
+TEST(CentredOn, StaysOnTheScreen) {
+    const QRect screen(0, 0, 800, 600);
+    EXPECT_EQ(CentredOn(QRect(100, 100, 400, 300), QSize(200, 100), screen), QPoint(200, 200));
+    EXPECT_EQ(CentredOn(QRect(-300, -200, 400, 300), QSize(200, 100), screen), QPoint(0, 0));
+    EXPECT_EQ(CentredOn(QRect(700, 550, 400, 300), QSize(200, 100), screen), QPoint(600, 500));
+    // Larger than the screen: its top-left corner stays in sight.
+    EXPECT_EQ(CentredOn(screen, QSize(1000, 700), screen), QPoint(0, 0));
 }
 
 TEST_F(QtServicesTest, NoBoxIsShownOnceTheQuitRequestIsOut) {

@@ -74,7 +74,7 @@ TEST_F(TrendToolTest, TheEntryOpensTheWindowBesideThePanelAndClosingItLeavesTheP
     TrendWindow* window = Window(tool);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_GT(window->x(), panel.x()) << "beside the panel, not over it";
+    EXPECT_FALSE(window->frameGeometry().intersects(panel.frameGeometry())) << "beside the panel, not over it";
     EXPECT_EQ(window->windowIcon().cacheKey(), panel.windowIcon().cacheKey());
     window->close();
     EXPECT_FALSE(window->isVisible());

@@ -1,4 +1,5 @@
 // The trend window, headless.
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <QDateTime>
 #include <QDateTimeAxis>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QWidget>
@@ -16,6 +19,7 @@
 
 #include "fakes/scratch_dir.h"
 #include "fakes/snapshots.h"
+#include "trend/trend_placement.h"
 #include "trend/trend_window.h"
 
 namespace {
@@ -116,6 +120,59 @@ TEST_F(TrendWindowTest, DrawsAGapWhereTheSupplyWasOfflineAndTheLimitsDashed) {
     window.Observe(Shown(now + 59s, "12.00"));
     EXPECT_EQ(DrawnLines(window.SeriesOf(TrendQuantity::kVoltage)), 1u);
 }
+
+// The legend draws each entry as a stretch of its line: a limit's is dashed,
+// its value's solid, where a square would show both alike.
+TEST_F(TrendWindowTest, TheLegendShowsALimitDashedAndItsValueSolid) {
+    window.show();
+    window.Observe(Shown(now, "12.00"));
+    std::vector<std::pair<QString, Qt::PenStyle>> entries;
+    for (const QChartView* view : window.findChildren<QChartView*>()) {
+        QLegend* legend = view->chart()->legend();
+        EXPECT_EQ(legend->markerShape(), QLegend::MarkerShapeFromSeries);
+        // A line broken by a gap has a marker a stretch, all but the first hidden.
+        for (QLegendMarker* marker : legend->markers())
+            if (std::none_of(entries.begin(), entries.end(),
+                             [marker](const auto& e) { return e.first == marker->label(); }))
+                entries.emplace_back(marker->label(), marker->pen().style());
+    }
+    const std::vector<std::pair<QString, Qt::PenStyle>> expected = {
+        {"Voltage", Qt::SolidLine},      {"Current", Qt::SolidLine}, {"Voltage limit", Qt::DashLine},
+        {"Current limit", Qt::DashLine}, {"Power", Qt::SolidLine},
+    };
+    for (const auto& entry : expected)
+        EXPECT_NE(std::find(entries.begin(), entries.end(), entry), entries.end()) << entry.first.toStdString();
+    EXPECT_EQ(entries.size(), expected.size());
+}
+
+struct PlaceCase {
+    const char* name;
+    QRect panel;
+    QRect expected;
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class TrendPlacement : public testing::TestWithParam<PlaceCase> {};
+
+// A 1920 x 1080 screen and a 600 x 500 trend.
+TEST_P(TrendPlacement, GoesBesideOrBelowThePanelAndOverItOnlyWithoutRoom) {
+    const PlaceCase& c = GetParam();
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect placed = PlaceTrend(c.panel, QSize(600, 500), screen);
+    EXPECT_EQ(placed, c.expected);
+    EXPECT_TRUE(screen.contains(placed));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, TrendPlacement,
+    testing::Values(PlaceCase{"RightWhenThereIsRoom", QRect(100, 100, 580, 400), QRect(688, 100, 600, 500)},
+                    PlaceCase{"BelowWhenTheRightIsFull", QRect(1300, 100, 580, 400), QRect(1300, 508, 600, 500)},
+                    PlaceCase{"LeftWhenRightAndBelowAreFull", QRect(1300, 500, 580, 560), QRect(692, 500, 600, 500)},
+                    PlaceCase{"AboveAsTheLastRoom", QRect(0, 540, 1920, 540), QRect(0, 32, 600, 500)},
+                    // No room anywhere: over as little of the panel as can be.
+                    PlaceCase{"OverThePanelWithoutRoom", QRect(0, 0, 1900, 1060), QRect(0, 580, 600, 500)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrendWindowTest, ScrollsOverTheChosenSpanWithTheLatestSnapshotInIt) {
     window.show();
