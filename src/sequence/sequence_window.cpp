@@ -58,6 +58,8 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     table_->setWordWrap(false);
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // Room around the short setpoints, so that the columns do not run together.
+    table_->horizontalHeader()->setMinimumSectionSize(56);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     repeat_->setObjectName(QStringLiteral("repeat"));
     repeat_->setRange(1, kMaxRepeat);
@@ -95,7 +97,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
 
     setMinimumSize(560, 320);
-    resize(760, 440);
+    resize(760, 400);
     ShowState();
 }
 
@@ -161,6 +163,11 @@ void SequenceWindow::ShowProgress() {
     const SequenceRun* run = controller_.run();
     if (run && run->stopReason()) {
         progress_->setFormat(QStringLiteral("stopped"));
+        return;
+    }
+    if (!run && controller_.steps().empty()) {
+        progress_->setValue(0);
+        progress_->setFormat(QString());
         return;
     }
     const int repeat = run ? run->options().repeat : Repeat();

@@ -11,7 +11,7 @@ namespace sequence {
 namespace {
 
 const char* const kHeaders[StepTableModel::kColumnCount] = {
-    "Dwell (s)", "Voltage (V)", "Current (A)", "Power (W)", "Checks", "Result",
+    "Dwell (s)", "V", "A", "W", "Checks", "Result",
 };
 
 const QColor kRunningBackground(0xff, 0xe8, 0x8c);
@@ -43,6 +43,10 @@ QVariant StepTableModel::data(const QModelIndex& index, int role) const {
     const StepResult* result =
         latest_[row] && controller_.run() ? &controller_.run()->results()[*latest_[row]] : nullptr;
     switch (role) {
+        case Qt::ToolTipRole:
+            // The texts that a narrow column cuts short.
+            if (index.column() != kChecks && index.column() != kResult) return {};
+            [[fallthrough]];
         case Qt::DisplayRole:
             switch (index.column()) {
                 case kDwell: return Text(NumberText(step.dwellSeconds));

@@ -126,6 +126,25 @@ TEST_F(ControllerTest, AListenerMayStopTheRunFromAStepResult) {
     EXPECT_EQ(controller.run()->results().size(), 1u);
 }
 
+// A send path that sends at once calls back while the run is still sending a
+// step: what it tells waits until the step is out.
+TEST(ControllerOnAnImmediateSink, AStopFromAListenerComesAfterTheStepsCommands) {
+    Lines wire;
+    SequenceController controller(
+        [&](std::string line, std::function<void()> sent) {
+            wire.push_back(std::move(line));
+            sent();
+        },
+        1s, [] { return SequenceController::Clock::time_point{}; });
+    QObject::connect(&controller, &SequenceController::changed, [&] {
+        if (controller.run() && controller.run()->phase() == SequenceRun::Phase::Running) controller.Stop();
+    });
+    controller.Load({MakeStep(1, 12, 1)});
+    controller.Start(1);
+    controller.Observe(Make(SupplyState{}));
+    EXPECT_EQ(wire, (Lines{"SV 12.00", "SI 1.00", "KO"}));
+}
+
 TEST_F(ControllerTest, TheReportNamesTheRecordingAndTheSetpointsTyped) {
     controller.SetRecordingSource([] { return std::string("rec.csv"); });
     controller.NoteTypedSetpoint("SV 02.00");  // no run: nowhere to note it

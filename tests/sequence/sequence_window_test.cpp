@@ -92,6 +92,7 @@ protected:
 TEST_F(SequenceWindowTest, LoadsAFileAndShowsItsSteps) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("TALVEN Remote Control Tester - Sequence"));
     EXPECT_FALSE(Button("start")->isEnabled());
+    EXPECT_EQ(Progress()->format(), QString());
     LoadByButton("steps.csv", kThreeSteps);
     EXPECT_EQ(captions, (std::vector<QString>{QStringLiteral("Load sequence")}));
     EXPECT_EQ(LabelText("file"), QStringLiteral("steps.csv: 3 steps"));
@@ -123,6 +124,7 @@ TEST_F(SequenceWindowTest, ARefusedFileShowsWhereAndLoadsNothing) {
     EXPECT_EQ(window.Model().rowCount(), 0);
     EXPECT_TRUE(controller.steps().empty());
     EXPECT_FALSE(Button("start")->isEnabled());
+    EXPECT_EQ(Progress()->format(), QString()) << "no time left of the file before";
 
     EXPECT_FALSE(window.LoadFile(QString::fromStdString(dir / "missing.csv")));
     EXPECT_TRUE(LabelText("file").startsWith(QStringLiteral("missing.csv refused: ")))
