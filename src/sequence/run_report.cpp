@@ -1,21 +1,14 @@
 #include "sequence/run_report.h"
 
-#include <array>
-#include <charconv>
 #include <initializer_list>
 
 #include "sequence/csv_records.h"
+#include "sequence/run_texts.h"
 
 namespace sequence {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-
-std::string NumberText(double value) {
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return std::string(buffer.data(), end);
-}
 
 void AppendRow(std::string& out, std::initializer_list<std::string_view> cells) {
     bool first = true;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include "link/protocol.h"
+#include "sequence/run_texts.h"
 #include "sequence/step_commands.h"
 
 namespace sequence {
@@ -31,12 +31,6 @@ constexpr std::array<Quantity, 2> kChecked = {{
 }};
 
 bool Usable(const Reading& reading) { return reading.fromSupply && reading.value.has_value(); }
-
-std::string NumberText(double value) {
-    std::array<char, 32> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    return std::string(buffer.data(), end);
-}
 
 // A reading can serve the step when everything it checks is there.
 bool Serves(const Readings& readings, const Step& step) {

@@ -1,0 +1,116 @@
+#include "sequence/sequence_controller.h"
+
+#include "sequence/run_report.h"
+
+namespace sequence {
+
+SequenceController::SequenceController(CommandSink sink, Clock::duration pollCycle,
+                                       std::function<Clock::time_point()> now, QObject* parent)
+    : QObject(parent), sink_(std::move(sink)), pollCycle_(pollCycle), now_(std::move(now)) {
+    ticker_.setInterval(kTickInterval);
+    ticker_.setTimerType(Qt::PreciseTimer);
+    connect(&ticker_, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+SequenceController::~SequenceController() = default;
+
+bool SequenceController::Load(std::vector<Step> steps) {
+    if (Active()) return false;
+    steps_ = std::move(steps);
+    run_.reset();
+    emit loaded();
+    emit changed();
+    return true;
+}
+
+void SequenceController::SetRecordingSource(std::function<std::string()> recordingFile) {
+    recordingSource_ = std::move(recordingFile);
+}
+
+bool SequenceController::Start(int repeat) {
+    if (Active() || steps_.empty()) return false;
+    // A command's sent callback comes from the panel's send path, outside any
+    // call here: what it moved on is told from there.
+    std::weak_ptr<bool> alive = alive_;
+    CommandSink sink = [this, alive](std::string line, std::function<void()> sent) {
+        sink_(std::move(line), [this, alive, sent = std::move(sent)] {
+            sent();
+            if (!alive.expired()) Publish();
+        });
+    };
+    run_ = std::make_unique<SequenceRun>(steps_, SequenceRun::Options{repeat, pollCycle_}, std::move(sink), now_);
+    recordingFile_ = recordingSource_ ? recordingSource_() : std::string();
+    resultsTold_ = 0;
+    phaseTold_.reset();
+    statusTold_.clear();
+    stopTold_ = false;
+    finishedTold_ = false;
+    Call([this] { run_->Start(); });
+    return true;
+}
+
+void SequenceController::Stop() {
+    if (run_) Call([this] { run_->Stop(StopReason::Requested); });
+}
+
+void SequenceController::PanelEnding() {
+    if (run_) Call([this] { run_->Stop(StopReason::PanelEnding); });
+}
+
+void SequenceController::Observe(const Readings& readings) {
+    if (Active()) Call([&] { run_->OnReadings(readings); });
+}
+
+void SequenceController::NoteTypedSetpoint(std::string command) {
+    if (Active()) run_->NoteTypedSetpoint(std::move(command));
+}
+
+bool SequenceController::Active() const {
+    return run_ && run_->phase() != SequenceRun::Phase::Idle && !run_->Finished();
+}
+
+std::string SequenceController::Report() const { return run_ ? ReportCsv(*run_, recordingFile_) : std::string(); }
+
+void SequenceController::Tick() {
+    Call([this] { run_->OnTick(now_()); });
+}
+
+void SequenceController::Call(const std::function<void()>& action) {
+    ++depth_;
+    action();
+    --depth_;
+    Publish();
+}
+
+// The told state moves before each signal, so a listener may call back in.
+void SequenceController::Publish() {
+    if (depth_ > 0 || !run_) return;
+    const SequenceRun* run = run_.get();
+    bool moved = false;
+    while (run == run_.get() && resultsTold_ < run->results().size()) {
+        const StepResult result = run->results()[resultsTold_++];
+        moved = true;
+        emit stepFinished(result);
+    }
+    if (run != run_.get()) return;
+    if (!stopTold_ && run->stopReason()) {
+        stopTold_ = true;
+        emit stopped(QString::fromUtf8(StopReasonText(*run->stopReason())));
+    }
+    if (run != run_.get()) return;
+    const bool running = run->phase() == SequenceRun::Phase::Running;
+    if (running != ticker_.isActive()) running ? ticker_.start() : ticker_.stop();
+    std::string status = run->StatusText();
+    if (phaseTold_ != run->phase() || status != statusTold_) {
+        phaseTold_ = run->phase();
+        statusTold_ = std::move(status);
+        moved = true;
+    }
+    if (moved) emit changed();
+    if (run == run_.get() && run->Finished() && !finishedTold_) {
+        finishedTold_ = true;
+        emit runFinished(run->AllPassed());
+    }
+}
+
+}  // namespace sequence

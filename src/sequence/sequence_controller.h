@@ -1,0 +1,102 @@
+// A test sequence run beside the panel: owns the steps loaded and the run,
+// feeds it the panel's readings and a steady clock, and ticks it only while a
+// step is running. The window and the command line both drive it.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "readings/command_sink.h"
+#include "readings/readings.h"
+#include "sequence/sequence_run.h"
+#include "sequence/sequence_step.h"
+
+namespace sequence {
+
+class SequenceController : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = SequenceRun::Clock;
+
+    // Fine enough for a dwell to end well within one poll tick.
+    static constexpr std::chrono::milliseconds kTickInterval{25};
+
+    // sink: the panel's send path. pollCycle: one poll cycle of the panel.
+    // now: a steady clock, replaced in tests.
+    SequenceController(CommandSink sink, Clock::duration pollCycle,
+                       std::function<Clock::time_point()> now = &Clock::now, QObject* parent = nullptr);
+    ~SequenceController() override;
+
+    // The steps of the next run; refused (false) while a run is active.
+    bool Load(std::vector<Step> steps);
+    const std::vector<Step>& steps() const { return steps_; }
+
+    // The file of the recording that goes on, empty for none; asked at each
+    // start for the report.
+    void SetRecordingSource(std::function<std::string()> recordingFile);
+    // A new run of the loaded steps, repeat times; it begins once the supply
+    // has answered. False while a run is active or when no steps are loaded.
+    bool Start(int repeat);
+    // Stop, as the user asks it.
+    void Stop();
+    // The panel is closing: the run stops and the output key, when needed,
+    // goes out at once; finished (runFinished) once it has gone out.
+    void PanelEnding();
+    // After every panel cycle and offline display.
+    void Observe(const Readings& readings);
+    // A setpoint a person typed during the run, the line that went out.
+    void NoteTypedSetpoint(std::string command);
+
+    // Started and not yet finished (switching off included).
+    bool Active() const;
+    // The last run, or none before the first.
+    const SequenceRun* run() const { return run_.get(); }
+    // The last run's results as CSV; empty before the first run.
+    std::string Report() const;
+    // Only while a step is running: idle costs nothing.
+    bool Ticking() const { return ticker_.isActive(); }
+    Clock::time_point Now() const { return now_(); }
+
+signals:
+    void loaded();
+    // The run's phase, status text or results moved on.
+    void changed();
+    void stepFinished(const sequence::StepResult& result);
+    // The run's stop reason, once, as soon as it stops (not at its end).
+    void stopped(const QString& reason);
+    void runFinished(bool allPassed);
+
+private:
+    void Tick();
+    void Call(const std::function<void()>& action);
+    void Publish();
+
+    CommandSink sink_;
+    Clock::duration pollCycle_;
+    std::function<Clock::time_point()> now_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    QTimer ticker_;
+    std::vector<Step> steps_;
+    std::unique_ptr<SequenceRun> run_;
+    std::function<std::string()> recordingSource_;
+    std::string recordingFile_;
+
+    // What was last told, to tell only what moved.
+    int depth_ = 0;
+    std::size_t resultsTold_ = 0;
+    std::optional<SequenceRun::Phase> phaseTold_;
+    std::string statusTold_;
+    bool stopTold_ = false;
+    bool finishedTold_ = false;
+};
+
+}  // namespace sequence

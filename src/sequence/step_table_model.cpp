@@ -1,0 +1,119 @@
+#include "sequence/step_table_model.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+
+#include "sequence/run_texts.h"
+#include "sequence/sequence_controller.h"
+
+namespace sequence {
+namespace {
+
+const char* const kHeaders[StepTableModel::kColumnCount] = {
+    "Dwell (s)", "V", "A", "W", "Checks", "Result",
+};
+
+const QColor kRunningBackground(0xff, 0xe8, 0x8c);
+const QColor kPassText(0x1b, 0x6e, 0x20);
+const QColor kFailText(0xb0, 0x1c, 0x1c);
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+StepTableModel::StepTableModel(const SequenceController& controller, QObject* parent)
+    : QAbstractTableModel(parent), controller_(controller) {
+    connect(&controller, &SequenceController::loaded, this, [this] { Reload(); });
+    connect(&controller, &SequenceController::changed, this, [this] { Update(); });
+    Reload();
+}
+
+int StepTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(controller_.steps().size());
+}
+
+int StepTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant StepTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const auto row = static_cast<std::size_t>(index.row());
+    const Step& step = controller_.steps()[row];
+    const bool running = running_ == index.row();
+    const StepResult* result =
+        latest_[row] && controller_.run() ? &controller_.run()->results()[*latest_[row]] : nullptr;
+    switch (role) {
+        case Qt::ToolTipRole:
+            // The texts that a narrow column cuts short.
+            if (index.column() != kChecks && index.column() != kResult) return {};
+            [[fallthrough]];
+        case Qt::DisplayRole:
+            switch (index.column()) {
+                case kDwell: return Text(NumberText(step.dwellSeconds));
+                case kVoltage: return Text(NumberText(step.voltage));
+                case kCurrent: return Text(NumberText(step.current));
+                case kPower: return step.power ? QString::number(*step.power) : QString();
+                case kChecks: return Text(ChecksText(step));
+                case kResult:
+                    if (running) return QStringLiteral("running");
+                    return result ? Text(ResultText(*result)) : QString();
+            }
+            return {};
+        case Qt::TextAlignmentRole:
+            if (index.column() <= kPower) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        case Qt::BackgroundRole:
+            if (running) return QBrush(kRunningBackground);
+            return {};
+        case Qt::FontRole:
+            if (running) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
+            return {};
+        case Qt::ForegroundRole:
+            if (index.column() != kResult || running || !result) return {};
+            if (result->outcome == Outcome::Pass) return QBrush(kPassText);
+            if (result->outcome == Outcome::Fail) return QBrush(kFailText);
+            return {};
+    }
+    return {};
+}
+
+QVariant StepTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical) return section + 1;
+    if (section < 0 || section >= kColumnCount) return {};
+    return QString::fromLatin1(kHeaders[section]);
+}
+
+void StepTableModel::Reload() {
+    beginResetModel();
+    running_.reset();
+    latest_.assign(controller_.steps().size(), std::nullopt);
+    countedRun_ = nullptr;
+    counted_ = 0;
+    endResetModel();
+    Update();
+}
+
+void StepTableModel::Update() {
+    const SequenceRun* run = controller_.run();
+    if (run != countedRun_ || (run && run->results().size() < counted_)) {
+        latest_.assign(controller_.steps().size(), std::nullopt);
+        countedRun_ = run;
+        counted_ = 0;
+    }
+    running_.reset();
+    if (run) {
+        const std::vector<StepResult>& results = run->results();
+        for (; counted_ < results.size(); ++counted_) {
+            if (results[counted_].step < latest_.size()) latest_[results[counted_].step] = counted_;
+        }
+        if (run->phase() == SequenceRun::Phase::Running) running_ = static_cast<int>(run->stepIndex());
+    }
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+}
+
+}  // namespace sequence

@@ -1,0 +1,195 @@
+#include "sequence/sequence_controller.h"
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "controller_fixture.h"
+#include "sequence/run_texts.h"
+
+namespace sequence_test {
+namespace {
+
+using sequence::StopReason;
+using Lines = std::vector<std::string>;
+
+Step Checked(double dwell, double volts, double amps, double minV, double maxV) {
+    Step step = MakeStep(dwell, volts, amps);
+    step.voltageCheck = {minV, maxV};
+    return step;
+}
+
+class ControllerTest : public testing::Test, public ControllerHarness {
+protected:
+    ControllerTest() {
+        QObject::connect(&controller, &SequenceController::stepFinished, [this](const sequence::StepResult& r) {
+            lines.push_back(sequence::StepLine(r, controller.steps().size(), controller.run()->options().repeat));
+        });
+        QObject::connect(&controller, &SequenceController::stopped,
+                         [this](const QString& reason) { reasons.push_back(reason.toStdString()); });
+        QObject::connect(&controller, &SequenceController::runFinished,
+                         [this](bool allPassed) { finished.push_back(allPassed); });
+    }
+
+    // Two cycles: the second one's reading counts for the step now out.
+    void FreshCycles() {
+        Cycle();
+        Cycle();
+    }
+
+    Lines lines;
+    Lines reasons;
+    std::vector<bool> finished;
+};
+
+TEST_F(ControllerTest, TicksOnlyWhileAStepRunsAndTellsEachStepAndTheEnd) {
+    ASSERT_TRUE(controller.Load({Checked(0.5, 12, 1, 11.5, 12.5), MakeStep(0.2, 5, 0.5)}));
+    EXPECT_FALSE(controller.Ticking());
+    ASSERT_TRUE(controller.Start(1));
+    EXPECT_FALSE(controller.Ticking()) << "no timer before the supply has answered";
+    Cycle();
+    EXPECT_TRUE(controller.Ticking());
+    Flush();
+    EXPECT_EQ(TakeWire(), (Lines{"SV 12.00", "SI 1.00"}));
+    FreshCycles();
+    now += 500ms;
+    ASSERT_TRUE(WaitFor([&] { return !queued.empty(); })) << "the dwell's end is seen by the timer";
+    Flush();
+    EXPECT_EQ(TakeWire(), (Lines{"SV 05.00", "SI 0.50"}));
+    now += 200ms;
+    ASSERT_TRUE(WaitFor([&] { return !controller.Ticking(); }));
+    EXPECT_EQ(controller.run()->StatusText(), "completed, waiting to switch the output off");
+    FreshCycles();
+    Flush();
+    EXPECT_EQ(TakeWire(), (Lines{"KO"}));
+    EXPECT_TRUE(finished.empty());
+    supply.output = false;
+    FreshCycles();
+    EXPECT_EQ(lines, (Lines{"step 1/2 12.00 V 0.500 A pass", "step 2/2 not checked"}));
+    EXPECT_EQ(finished, (std::vector<bool>{true}));
+    EXPECT_TRUE(reasons.empty());
+    EXPECT_FALSE(controller.Active());
+    EXPECT_FALSE(controller.Ticking());
+}
+
+TEST_F(ControllerTest, AFailedCheckStopsTellsWhyOnceAndFinishesWithTheOutputOff) {
+    controller.Load({Checked(0.1, 12, 1, 11.5, 12.5), MakeStep(1, 5, 1)});
+    controller.Start(1);
+    Cycle();
+    Flush();
+    TakeWire();
+    supply.volts = 13;
+    FreshCycles();
+    now += 100ms;
+    ASSERT_TRUE(WaitFor([&] { return !lines.empty(); }));
+    EXPECT_EQ(lines, (Lines{"step 1/2 13.00 V 0.500 A fail: voltage 13.00 V above max_V 12.5"}));
+    EXPECT_EQ(reasons, (Lines{"a check failed"}));
+    EXPECT_FALSE(controller.Ticking());
+    Cycle();
+    Flush();
+    EXPECT_EQ(TakeWire(), (Lines{"KO"}));
+    supply.output = false;
+    FreshCycles();
+    EXPECT_EQ(finished, (std::vector<bool>{false}));
+    EXPECT_EQ(reasons.size(), 1u);
+}
+
+TEST_F(ControllerTest, PanelEndingSendsTheOutputKeyAtOnceAndFinishesWhenItIsOut) {
+    controller.Load({MakeStep(10, 12, 1)});
+    controller.Start(1);
+    FreshCycles();
+    Flush();
+    TakeWire();
+    controller.PanelEnding();
+    EXPECT_EQ(reasons, (Lines{"the panel ended"}));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_TRUE(finished.empty()) << "not before the output key has gone out";
+    EXPECT_TRUE(controller.Active());
+    Flush();
+    EXPECT_EQ(TakeWire(), (Lines{"KO"}));
+    EXPECT_EQ(finished, (std::vector<bool>{false}));
+    EXPECT_FALSE(controller.Ticking());
+}
+
+TEST_F(ControllerTest, AListenerMayStopTheRunFromAStepResult) {
+    QObject::connect(&controller, &SequenceController::stepFinished, [this] { controller.Stop(); });
+    controller.Load({MakeStep(0.1, 12, 1), MakeStep(0.1, 5, 1), MakeStep(0.1, 3, 1)});
+    controller.Start(1);
+    Cycle();
+    Flush();
+    now += 100ms;
+    ASSERT_TRUE(WaitFor([&] { return !lines.empty(); }));
+    EXPECT_EQ(controller.run()->stopReason(), StopReason::Requested);
+    EXPECT_EQ(reasons, (Lines{"stopped"}));
+    now += 1s;
+    QTest::qWait(3 * SequenceController::kTickInterval.count());
+    EXPECT_EQ(controller.run()->results().size(), 1u);
+}
+
+// A send path that sends at once calls back while the run is still sending a
+// step: what it tells waits until the step is out.
+TEST(ControllerOnAnImmediateSink, AStopFromAListenerComesAfterTheStepsCommands) {
+    Lines wire;
+    SequenceController controller(
+        [&](std::string line, std::function<void()> sent) {
+            wire.push_back(std::move(line));
+            sent();
+        },
+        1s, [] { return SequenceController::Clock::time_point{}; });
+    QObject::connect(&controller, &SequenceController::changed, [&] {
+        if (controller.run() && controller.run()->phase() == SequenceRun::Phase::Running) controller.Stop();
+    });
+    controller.Load({MakeStep(1, 12, 1)});
+    controller.Start(1);
+    controller.Observe(Make(SupplyState{}));
+    EXPECT_EQ(wire, (Lines{"SV 12.00", "SI 1.00", "KO"}));
+}
+
+TEST_F(ControllerTest, TheReportNamesTheRecordingAndTheSetpointsTyped) {
+    controller.SetRecordingSource([] { return std::string("rec.csv"); });
+    controller.NoteTypedSetpoint("SV 02.00");  // no run: nowhere to note it
+    EXPECT_EQ(controller.Report(), "");
+    controller.Load({MakeStep(1, 12, 1)});
+    controller.Start(1);
+    Cycle();
+    controller.NoteTypedSetpoint("SV 01.00");
+    const std::string report = controller.Report();
+    EXPECT_NE(report.find(",,,,,,recording,,,rec.csv\r\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("1,1,,,,,typed setpoint,,,SV 01.00\r\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("SV 02.00"), std::string::npos);
+}
+
+TEST_F(ControllerTest, LoadAndStartAreRefusedWhileARunGoes) {
+    EXPECT_FALSE(controller.Start(1)) << "nothing loaded";
+    controller.Load({MakeStep(1, 12, 1)});
+    ASSERT_TRUE(controller.Start(2));
+    EXPECT_FALSE(controller.Start(1));
+    EXPECT_FALSE(controller.Load({MakeStep(1, 5, 1)}));
+    EXPECT_EQ(controller.steps().at(0).voltage, 12);
+    controller.Stop();
+    Cycle();
+    EXPECT_TRUE(controller.Active()) << "still to switch the output off";
+    EXPECT_FALSE(controller.Start(1));
+    Flush();
+    supply.output = false;
+    FreshCycles();
+    EXPECT_FALSE(controller.Active());
+    EXPECT_TRUE(controller.Start(1));
+    EXPECT_TRUE(controller.run()->results().empty());
+}
+
+TEST(ControllerLifetime, ACommandThatGoesOutAfterTheControllerIsGoneIsHarmless) {
+    std::vector<std::function<void()>> held;
+    auto controller = std::make_unique<SequenceController>(
+        [&](std::string, std::function<void()> sent) { held.push_back(std::move(sent)); }, 1s,
+        [] { return SequenceController::Clock::time_point{}; });
+    controller->Load({MakeStep(1, 12, 1)});
+    controller->Start(1);
+    controller->Observe(Make(SupplyState{}));
+    ASSERT_FALSE(held.empty());
+    controller.reset();
+    for (auto& sent : held) sent();
+}
+
+}  // namespace
+}  // namespace sequence_test
