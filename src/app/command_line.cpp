@@ -26,15 +26,14 @@ std::string HelpText(const QCommandLineParser& parser) {
     return kUsage + text.mid(text.indexOf(QLatin1Char('\n'))).toStdString();
 }
 
-// The options whose value is the next argument when not given with '='.
-constexpr std::array<std::string_view, 2> kValueOptions{"--record", "--scpi"};
-
 // The options that give something out without a window: --headless needs one
 // of them. A tool that works without a window adds its row.
 constexpr std::array<std::string_view, 2> kToolOptions{"record", "scpi"};
 
 // The value of the last --record as its bytes were given: the parser's text
-// would turn a name that is not UTF-8 into another one.
+// would turn a name that is not UTF-8 into another one. An argument is a value
+// only right after --record: --scpi, the other option with a value, has no
+// valid one that starts with "--".
 std::string RawRecordValue(const std::vector<std::string>& arguments) {
     constexpr std::string_view kName = "--record";
     std::string value;
@@ -45,9 +44,6 @@ std::string RawRecordValue(const std::vector<std::string>& arguments) {
             value = arguments[++i];
         } else if (a.starts_with(kName) && a.size() > kName.size() && a[kName.size()] == '=') {
             value = a.substr(kName.size() + 1);
-        } else {
-            for (std::string_view other : kValueOptions)
-                if (a == other) ++i;  // its value is no option
         }
     }
     return value;
