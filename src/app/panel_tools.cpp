@@ -27,6 +27,15 @@ public:
     explicit PanelWithTools(CommandLine options) : options_(std::move(options)) {}
 
 protected:
+    void InitMainWindow() override {
+        HelloApp::InitMainWindow();
+        if (!options_.headless) return;
+        // Shown to Qt, so that everything runs as with the window, but never
+        // put on a screen: no platform window, no backing store, no painting.
+        MyWin->Create();
+        MyWin->GetHandle()->setAttribute(Qt::WA_DontShowOnScreen);
+    }
+
     int MessageLoop() override {
         if (options_.scpi) {
             scpi_ = StartScpiGateway(*MyDialog, *options_.scpi);
