@@ -19,7 +19,9 @@ bool PlatformUsable(const EnvLookup& env, std::string_view entry) {
     return !name.empty();
 }
 
-constexpr const char* kAdvice = "; start it in a desktop session or give it a virtual display: xvfb-run zeltrik";
+constexpr const char* kAdvice =
+    "; start it in a desktop session, give it a virtual display (xvfb-run zeltrik), or run it without a window "
+    "(zeltrik --headless)";
 
 }  // namespace
 
