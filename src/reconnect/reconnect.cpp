@@ -38,5 +38,9 @@ void Reconnect::Check() {
         if (!PortWorks()) return;
     }
     retrying_ = false;
-    if (PortWorks()) Diagnose(PortName(index).toStdString() + " is open again", log_);
+    if (!PortWorks()) return;
+    Diagnose(PortName(index).toStdString() + " is open again", log_);
+    // The failed-send box of the lost port says what is no longer so; the
+    // send that showed it goes on as after OK.
+    Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
 }

@@ -1,8 +1,8 @@
 // Gets the supply back after its port was lost (an adapter pulled, a
 // simulator ended) or never opened: a silent try at the configured port
 // every 2 s, one line on the log when the tries begin and one when the
-// port is back. Driven by frequent calls of Check(); the time is the port
-// table's millisecond clock.
+// port is back, when its failed-send box is closed too. Driven by frequent
+// calls of Check(); the time is the port table's millisecond clock.
 #pragma once
 
 #include <cstdint>

@@ -179,8 +179,15 @@ int QtToolkitServices::MessageBox(TWindow* owner, const std::string& text, const
     box.setWindowTitle(QString::fromLatin1(caption));
     box.setText(QString::fromLatin1(text));
     box.setStandardButtons(QMessageBox::Ok);
+    openBoxes_.push_back({&box, text, caption});
     box.exec();
+    openBoxes_.pop_back();
     return IDOK;
+}
+
+void QtToolkitServices::CloseMessageBoxes(const std::string& text, const std::string& caption) {
+    for (const OpenBox& open : openBoxes_)
+        if (open.text == text && open.caption == caption) open.box->done(QMessageBox::Ok);
 }
 
 int QtToolkitServices::RunModal(TDialog& dialog) {

@@ -3,12 +3,16 @@
 
 #include <deque>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QPointer>
 #include <QTimer>
 
 #include "toolkit/toolkit_services.h"
+
+class QDialog;
 
 class QtToolkitServices : public ToolkitServices {
 public:
@@ -21,6 +25,7 @@ public:
     void KillTimer(TWindow& window, unsigned id) override;
     void KillTimers(TWindow& window) override;
     int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
+    void CloseMessageBoxes(const std::string& text, const std::string& caption) override;
     int RunModal(TDialog& dialog) override;
 
 private:
@@ -35,4 +40,11 @@ private:
     // Ticks that came due while a pump served the loop, for that pump to run.
     std::deque<QPointer<QTimer>> dueTicks_;
     std::map<std::pair<TWindow*, unsigned>, QPointer<QTimer>> timers_;
+    struct OpenBox {
+        QDialog* box;
+        std::string text;
+        std::string caption;
+    };
+    // The boxes whose loops are running, innermost last.
+    std::vector<OpenBox> openBoxes_;
 };

@@ -15,6 +15,7 @@ public:
     void KillTimer(TWindow&, unsigned) override {}
     void KillTimers(TWindow&) override {}
     int MessageBox(TWindow*, const std::string&, const std::string&, unsigned) override { return IDOK; }
+    void CloseMessageBoxes(const std::string&, const std::string&) override {}
     int RunModal(TDialog&) override { return IDCANCEL; }
 };
 

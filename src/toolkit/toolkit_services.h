@@ -38,6 +38,9 @@ public:
 
     // A modal box; the caller waits for the answer (IDOK).
     virtual int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) = 0;
+    // Ends every open box of this text and caption as if OK were pressed;
+    // other boxes stay.
+    virtual void CloseMessageBoxes(const std::string& text, const std::string& caption) = 0;
     // Runs a created modal dialog until it ends; its result.
     virtual int RunModal(TDialog& dialog) = 0;
 };

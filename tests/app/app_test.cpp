@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -253,6 +255,39 @@ TEST_F(AppRun, FrameIsAFixedSizeTitledWindowAroundThePanel) {
         ClickExit();
     });
     EXPECT_EQ(OwlMain(0, nullptr), 1);
+}
+
+// A window manager reads the decorations and the size limits when the frame
+// is mapped, and some never again: they must be final at its first show,
+// exactly these buttons and no sizing.
+TEST_F(AppRun, FrameHasItsButtonsAndFixedSizeBeforeItIsFirstShown) {
+    struct AtFirstShow : QObject {
+        bool eventFilter(QObject* object, QEvent* event) override {
+            auto* widget = qobject_cast<QWidget*>(object);
+            if (event->type() == QEvent::Show && widget && widget->isWindow() && !seen) {
+                seen = true;
+                flags = widget->windowFlags();
+                minimum = widget->minimumSize();
+                maximum = widget->maximumSize();
+            }
+            return false;
+        }
+        bool seen = false;
+        Qt::WindowFlags flags;
+        QSize minimum, maximum;
+    } atFirstShow;
+    QCoreApplication::instance()->installEventFilter(&atFirstShow);
+    tk.Script([] { ClickExit(); });
+
+    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    QCoreApplication::instance()->removeEventFilter(&atFirstShow);
+
+    ASSERT_TRUE(atFirstShow.seen);
+    EXPECT_EQ(atFirstShow.flags, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                                     Qt::WindowCloseButtonHint);
+    EXPECT_EQ(atFirstShow.minimum, QSize(572, 390));
+    EXPECT_EQ(atFirstShow.maximum, QSize(572, 390));
 }
 
 TEST(Icon, IsAGreyKeypadWithARedStripAndGreenKeysOnTransparency) {

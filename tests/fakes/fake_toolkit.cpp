@@ -59,9 +59,19 @@ int FakeToolkit::MessageBox(TWindow* owner, const std::string& text, const std::
     boxes.push_back({owner, text, caption, style});
     const RecordedBox box = boxes.back();
     ++openBoxes;
+    openStack_.push_back({box, false});
     if (whileBoxOpen) whileBoxOpen(box);
+    openStack_.pop_back();
     --openBoxes;
     return IDOK;
+}
+
+void FakeToolkit::CloseMessageBoxes(const std::string& text, const std::string& caption) {
+    for (OpenBox& open : openStack_)
+        if (!open.closed && open.box.text == text && open.box.caption == caption) {
+            open.closed = true;
+            closedBoxes.push_back(open.box);
+        }
 }
 
 int FakeToolkit::RunModal(TDialog& dialog) {

@@ -53,6 +53,10 @@ public:
     void KillTimers(TWindow& window) override;
     int MessageBox(TWindow* owner, const std::string& text, const std::string& caption,
                    unsigned style) override;
+    void CloseMessageBoxes(const std::string& text, const std::string& caption) override;
+    // False once the program has closed the innermost open box: a script of
+    // whileBoxOpen stops there, as the box's loop would.
+    bool BoxStillOpen() const { return !openStack_.empty() && !openStack_.back().closed; }
     int RunModal(TDialog& dialog) override;
 
     std::deque<std::function<void()>> messages;
@@ -64,8 +68,14 @@ public:
     std::vector<RecordedTimer> liveTimers;
     std::vector<RecordedBox> boxes;
     int openBoxes = 0;
+    std::vector<RecordedBox> closedBoxes;  // boxes the program closed while open
     int modalRuns = 0;
 
 private:
+    struct OpenBox {
+        RecordedBox box;
+        bool closed;
+    };
+    std::vector<OpenBox> openStack_;
     ToolkitServices* previous_;
 };

@@ -1,8 +1,10 @@
 // A lost port is tried again every 2 s without a box, and the poll goes on
 // when it opens: the panel over the scripted port, in the program's rhythm of
 // a tick and a check every 100 ms on the port's clock.
+#include <QApplication>
 #include <QComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdint>
 #include <sstream>
@@ -16,6 +18,7 @@
 #include "reconnect/reconnect_timer.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
+#include "toolkit/qt_services.h"
 
 namespace {
 
@@ -32,6 +35,11 @@ protected:
             reconnect.Check();
             if (port.opens.size() > opensBefore) tries.push_back(port.now);
         }
+    }
+    // A box's own loop, as the program's ticks and checks run in it, until
+    // the box is closed or the time is up.
+    void RunWhileOpen(std::uint32_t ms) {
+        for (std::uint32_t t = 0; t < ms && tk.BoxStillOpen(); t += kStepMs) RunFor(kStepMs);
     }
     // The port that the next tries open stays away until Return(name).
     void Away(const char* name) { port.openResult[name] = IE_BADID; }
@@ -134,6 +142,103 @@ TEST_F(ReconnectTest, LiveLineThatDoesNotAnswerIsNeverReopened) {
     EXPECT_FALSE(reconnect.Retrying());
     EXPECT_EQ(log.str(), "");
 }
+
+TEST_F(ReconnectTest, TheFailedSendBoxOfALostPortClosesWhenThePortIsBackAndThePollGoesOn) {
+    Answer(kReply);
+    port.gone = true;
+    Away("COM2");
+    std::uint32_t shownAt = 0;
+    tk.whileBoxOpen = [&](const RecordedBox&) {
+        shownAt = port.now;
+        RunFor(3000);
+        port.gone = false;
+        Return("COM2");
+        RunWhileOpen(10000);
+    };
+
+    Tick();
+    const std::uint32_t closedAt = port.now;
+    port.TakeSent();
+    Answer(kReply);
+    Answer(kReply);
+
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{kTxErrorText});
+    ASSERT_EQ(tk.closedBoxes.size(), 1u);
+    EXPECT_EQ(tk.closedBoxes[0].caption, kTxErrorCaption);
+    EXPECT_LE(closedAt - shownAt, 3000 + kReconnectEveryMs);
+    EXPECT_TRUE(Enabled(kIdLampOnline));
+    EXPECT_NE(port.TakeSent().find("V\r\n"), std::string::npos);
+}
+
+// A real box on the Qt services, with the reconnect's checks running in its
+// loop on a moved clock; the deadline ends a box that stays up.
+TEST_F(ReconnectTest, ARealFailedSendBoxClosesWhenThePortIsBack) {
+    QtToolkitServices qt;
+    SetToolkit(&qt);
+    port.gone = true;
+    Away("COM2");
+    QTimer checks;
+    QObject::connect(&checks, &QTimer::timeout, [&] {
+        port.now += kStepMs;
+        if (port.now > 3000) {
+            port.gone = false;
+            Return("COM2");
+        }
+        reconnect.Check();
+    });
+    checks.start(1);
+    bool deadlinePassed = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        deadlinePassed = true;
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    deadline.start(5000);
+
+    Tick();
+    SetToolkit(&tk);
+
+    EXPECT_FALSE(deadlinePassed);
+    EXPECT_GE(Com2.CommId, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+}
+
+// Only the failed-send box goes when the port is back.
+struct OpenBoxCase {
+    const char* name;
+    const char* text;
+    const char* caption;
+    bool closes;
+};
+
+void PrintTo(const OpenBoxCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxOpenAsThePortReturns : public ReconnectTest, public testing::WithParamInterface<OpenBoxCase> {};
+
+TEST_P(BoxOpenAsThePortReturns, ClosesOnlyIfItIsTheFailedSendBox) {
+    port.gone = true;
+    Away("COM2");
+    RunFor(2100);
+    ASSERT_TRUE(reconnect.Retrying());
+    port.gone = false;
+    Return("COM2");
+    tk.whileBoxOpen = [&](const RecordedBox&) { RunWhileOpen(3000); };
+
+    tk.MessageBox(&panel, GetParam().text, GetParam().caption, MB_ICONEXCLAMATION);
+
+    EXPECT_FALSE(reconnect.Retrying());
+    EXPECT_EQ(tk.closedBoxes.size(), GetParam().closes ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reconnect, BoxOpenAsThePortReturns,
+    testing::Values(OpenBoxCase{"FailedSend", kTxErrorText, kTxErrorCaption, true},
+                    OpenBoxCase{"PortOpen", "Open Com2 Fail !", "Open Rs232 COM Port", false},
+                    OpenBoxCase{"SameTextOtherCaption", kTxErrorText, "Open Rs232 COM Port", false},
+                    OpenBoxCase{"SameCaptionOtherText", "Open Com2 Fail !", kTxErrorCaption, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What holds the tries back while it lasts.
 struct HoldCase {

@@ -480,6 +480,35 @@ TEST_F(QtServicesTest, ABoxOpensCentredOnItsOwnerOrTheScreenAndWideEnoughForItsC
     }
 }
 
+// A request names the box by text and caption: one for another box leaves it
+// up, its own ends its loop with OK. The deadline ends a box that stays up.
+TEST_F(QtServicesTest, AnOpenBoxClosesWhenAskedByItsTextAndCaption) {
+    QWidget* shown = nullptr;
+    bool upAfterOthers = false;
+    QTimer::singleShot(0, [&] {
+        shown = QApplication::activeModalWidget();
+        qt.CloseMessageBoxes("TX Char Error!", "Open Rs232 COM Port");
+        qt.CloseMessageBoxes("Open Com2 Fail !", " TX Rs232 ");
+        upAfterOthers = shown && shown->isVisible();
+        qt.CloseMessageBoxes("TX Char Error!", " TX Rs232 ");
+    });
+    bool deadlinePassed = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+        deadlinePassed = true;
+        if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    deadline.start(5000);
+
+    EXPECT_EQ(qt.MessageBox(nullptr, "TX Char Error!", " TX Rs232 ", MB_ICONEXCLAMATION), IDOK);
+
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(upAfterOthers);
+    EXPECT_FALSE(deadlinePassed);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST(CentredOn, StaysOnTheScreen) {
     const QRect screen(0, 0, 800, 600);
     EXPECT_EQ(CentredOn(QRect(100, 100, 400, 300), QSize(200, 100), screen), QPoint(200, 200));
