@@ -1,6 +1,8 @@
 #include "app/command_line.h"
 
+#include <array>
 #include <string_view>
+#include <variant>
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -25,9 +27,14 @@ std::string HelpText(const QCommandLineParser& parser) {
     return kUsage + text.mid(text.indexOf(QLatin1Char('\n'))).toStdString();
 }
 
+// The options that give something out without a window: --headless needs one
+// of them. A tool that works without a window adds its row.
+constexpr std::array<std::string_view, 2> kToolOptions{"record", "scpi"};
+
 // The value of the last --record as its bytes were given: the parser's text
-// would turn a name that is not UTF-8 into another one. Since no other option
-// takes a value, an argument is a value only right after --record.
+// would turn a name that is not UTF-8 into another one. An argument is a value
+// only right after --record: --scpi, the other option with a value, has no
+// valid one that starts with "--".
 std::string RawRecordValue(const std::vector<std::string>& arguments) {
     constexpr std::string_view kName = "--record";
     std::string value;
@@ -41,6 +48,16 @@ std::string RawRecordValue(const std::vector<std::string>& arguments) {
         }
     }
     return value;
+}
+
+// "--record or --scpi", from the table.
+QString ToolOptionsText() {
+    QString text;
+    for (std::size_t i = 0; i < kToolOptions.size(); ++i) {
+        if (i > 0) text += i + 1 == kToolOptions.size() ? QStringLiteral(" or ") : QStringLiteral(", ");
+        text += QStringLiteral("--") + QString::fromLatin1(kToolOptions[i].data(), kToolOptions[i].size());
+    }
+    return text;
 }
 
 }  // namespace
@@ -61,10 +78,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                     QStringLiteral("Record every reading into FILE (CSV), appending to it."),
                                     QStringLiteral("FILE"));
     const QCommandLineOption trend(QStringLiteral("trend"), QStringLiteral("Open the trend window at the start."));
+    const QCommandLineOption scpiOption(
+        QStringLiteral("scpi"),
+        QStringLiteral("Serve SCPI on a TCP socket at [ADDRESS:]PORT (ADDRESS 127.0.0.1 unless named; PORT 0 takes a "
+                       "free one): scripts such as PyVISA control the supply beside the panel."),
+        QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption headless(QStringLiteral("headless"),
+                                      QStringLiteral("Run without a window and without a display; boxes become lines "
+                                                     "on standard error. Needs a tool such as ") +
+                                          ToolOptionsText() + QStringLiteral("."));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(record);
     parser.addOption(trend);
+    parser.addOption(scpiOption);
+    parser.addOption(headless);
     const QCommandLineOption listPorts(
         QStringLiteral("list-ports"),
         QStringLiteral("List the serial ports and the device each of COM1 to COM4 opens, and exit."));
@@ -87,13 +115,30 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return {std::nullopt, 0};
     }
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
-    // Before any file is made: Qt would abort without a display.
-    if (const std::optional<std::string> missing = MissingDisplay()) {
+    CommandLine line;
+    line.trend = parser.isSet(trend);
+    line.headless = parser.isSet(headless);
+    if (line.headless) {
+        if (line.trend) return fail(QStringLiteral("--trend needs a window; --headless has none."));
+        bool anyTool = false;
+        for (std::string_view tool : kToolOptions)
+            anyTool = anyTool || parser.isSet(QString::fromLatin1(tool.data(), tool.size()));
+        if (!anyTool)
+            return fail(
+                QStringLiteral("nothing would come out of --headless: name a tool such as %1.").arg(ToolOptionsText()));
+    }
+    if (parser.isSet(scpiOption)) {
+        auto where = scpi::ParseListenAddress(parser.value(scpiOption).toStdString());
+        if (const auto* why = std::get_if<std::string>(&where))
+            return fail(QStringLiteral("--scpi: %1").arg(QString::fromStdString(*why)));
+        line.scpi = std::get<scpi::ListenAddress>(where);
+    }
+    // Once the options are understood, before any file is made: Qt would
+    // abort without a display. --headless brings its own.
+    if (const std::optional<std::string> missing = parser.isSet(headless) ? std::nullopt : MissingDisplay()) {
         err << "zeltrik: " << *missing << '\n';
         return {std::nullopt, kUsageError};
     }
-    CommandLine line;
-    line.trend = parser.isSet(trend);
     if (parser.isSet(record)) {
         line.record = RawRecordValue(arguments);
         // Found out now, while the user still reads the terminal, not in a box later.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "record/csv_file.h"
+#include "scpi/listen_address.h"
 
 // What a run of the panel was asked for.
 struct CommandLine {
@@ -15,7 +16,9 @@ struct CommandLine {
     // That file, open already: a pipe or FIFO opened twice would give its
     // reader two headers, or an end of file in between.
     std::unique_ptr<CsvFile> recordFile;
-    bool trend = false;  // the trend window open from the start
+    bool trend = false;                       // the trend window open from the start
+    std::optional<scpi::ListenAddress> scpi;  // where the SCPI gateway listens; none for no gateway
+    bool headless = false;                    // no window and no display: boxes become lines on standard error
 };
 
 struct ParsedCommandLine {

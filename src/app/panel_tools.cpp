@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "app/qt_platform.h"
+#include "app/scpi_tool.h"
 #include "app/supply_log.h"
 #include "config/config.h"
 #include "diagnostics/diagnose.h"
@@ -30,6 +31,11 @@ public:
 
 protected:
     int MessageLoop() override {
+        if (options_.scpi) {
+            scpi_ = StartScpiGateway(*MyDialog, *options_.scpi);
+            // Found out before the first poll, while a script still waits for the line.
+            if (!scpi_) return kCannotServe;
+        }
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
         menu_->Add(QStringLiteral("About"), QKeySequence(), [surface] { ShowAbout(surface); });
@@ -53,12 +59,15 @@ protected:
             record_->Observe(s);
             trend_->Observe(s);
             supplyLog_.Observe(s, ConfigData[0]);
+            if (scpi_) scpi_->Observe(s);
             reconnect_->AfterCycle();
         });
         return HelloApp::MessageLoop();
     }
 
 private:
+    static constexpr int kCannotServe = 2;
+
     CommandLine options_;
     std::optional<PanelMenu> menu_;
     std::optional<ReconnectTimer> reconnect_;
@@ -66,6 +75,8 @@ private:
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
     SupplyLog supplyLog_{std::cerr};
+    // Last, so that it goes first: its clients' commands wait in the panel.
+    std::unique_ptr<scpi::Gateway> scpi_;
 };
 
 }  // namespace
@@ -77,8 +88,12 @@ std::unique_ptr<HelloApp> MakePanelWithTools(CommandLine options) {
 int ProgramMain(int argc, char** argv, const std::function<void()>& atStart) {
     ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
     if (!parsed.run) return parsed.exitStatus;
-    return RunOnQt(argc, argv, [&](int, char**) {
-        if (atStart) atStart();
-        return MakePanelWithTools(std::move(*parsed.run))->Run();
-    });
+    const bool headless = parsed.run->headless;
+    return RunOnQt(
+        argc, argv,
+        [&](int, char**) {
+            if (atStart) atStart();
+            return MakePanelWithTools(std::move(*parsed.run))->Run();
+        },
+        headless);
 }

@@ -4,4 +4,5 @@
 
 #include <functional>
 
-int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry);
+// headless: on Qt's offscreen platform, with boxes written to standard error.
+int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry, bool headless = false);

@@ -81,16 +81,51 @@ INSTANTIATE_TEST_SUITE_P(
                               false, true},
                     ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "",
                               "zeltrik: Missing value after '--record'."},
-                    ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false}),
+                    ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false},
+                    ParseCase{"HeadlessWithoutATool", {"--headless"}, false, 2, "",
+                              "zeltrik: nothing would come out of --headless: name a tool such as --record or --scpi."},
+                    ParseCase{"HeadlessWithTrend", {"--headless", "--trend", "--scpi", "0"}, false, 2, "",
+                              "zeltrik: --trend needs a window; --headless has none."},
+                    ParseCase{"HeadlessWithScpi", {"--headless", "--scpi", "5025"}, true, 0, "", ""},
+                    ParseCase{"ScpiWithoutValue", {"--scpi"}, false, 2, "", "zeltrik: Missing value after '--scpi'."},
+                    ParseCase{"ScpiBadPort", {"--scpi", "localhost"}, false, 2, "",
+                              "zeltrik: --scpi: \"localhost\": the port must be a number from 0 to 65535"},
+                    ParseCase{"ScpiBareIpv6", {"--scpi", "::1:5025"}, false, 2, "",
+                              "zeltrik: --scpi: \"::1:5025\": an IPv6 address goes in brackets"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend"})
+    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>", "--headless"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
+
+struct ListenCase {
+    const char* value;
+    scpi::ListenAddress where;
+};
+
+class ScpiListen : public testing::TestWithParam<ListenCase> {};
+
+TEST_P(ScpiListen, ReachesTheRunWithTheHeadlessChoice) {
+    const ListenCase& c = GetParam();
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed =
+        ParseCommandLine({"/usr/bin/zeltrik", "--headless", std::string("--scpi=") + c.value}, out, err);
+    ASSERT_TRUE(parsed.run.has_value()) << err.str();
+    EXPECT_TRUE(parsed.run->headless);
+    EXPECT_EQ(parsed.run->scpi, c.where);
+    EXPECT_EQ(err.str(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ScpiListen,
+                         testing::Values(ListenCase{"5025", {"127.0.0.1", 5025, false}},
+                                         ListenCase{"0", {"127.0.0.1", 0, false}},
+                                         ListenCase{"0.0.0.0:5025", {"0.0.0.0", 5025, true}},
+                                         ListenCase{"[::1]:6000", {"::1", 6000, true}}));
 
 TEST(CommandLineTools, RecordAndTrendReachTheRunAndTheFileIsReadyToAppendTo) {
     const std::string path = testing::TempDir() + "command_line_ready.csv";

@@ -1,0 +1,16 @@
+// The panel without a window: nobody is there to answer a box, so its text
+// goes to standard error and the program goes on.
+#pragma once
+
+#include <string>
+
+#include "toolkit/qt_services.h"
+
+class HeadlessToolkitServices : public QtToolkitServices {
+public:
+    int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
+};
+
+// Makes Qt take its offscreen platform, so that no display is needed; before
+// the application object exists.
+void ChooseHeadlessPlatform();

@@ -1,0 +1,14 @@
+// The SCPI gateway beside the panel: clients' commands go out through the
+// panel's send path, and its readings answer their queries.
+#pragma once
+
+#include <memory>
+
+#include "scpi/gateway.h"
+#include "scpi/listen_address.h"
+
+class CalcDialog;
+
+// Listening at where, with its line on standard error (and a warning when the
+// address reaches beyond this machine); nullptr, the reason told, when it cannot.
+std::unique_ptr<scpi::Gateway> StartScpiGateway(CalcDialog& panel, const scpi::ListenAddress& where);

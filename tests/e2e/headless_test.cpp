@@ -1,0 +1,115 @@
+// The built program without a window and without any display: boxes as lines
+// on standard error, the retries going on, the gateway's start-up errors.
+#include <signal.h>
+
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "e2e/sim_process.h"
+
+namespace {
+
+// No display of any kind, and the platform left for the program to choose.
+void StartWithoutDisplay(QProcess& program, const QString& dir, const QString& device, const QStringList& arguments) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent/zeltrik-test"));
+    env.insert(QStringLiteral("ZELTRIK_COM2"), device);
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(dir);
+    program.start(QStringLiteral(ZELTRIK_PATH), arguments);
+    ASSERT_TRUE(program.waitForStarted(5000));
+}
+
+// Standard error read so far, until has holds or 10 s pass.
+bool ErrorsUntil(QProcess& program, QByteArray& err, const std::function<bool(const QByteArray&)>& has) {
+    return WaitUntil(
+        [&] {
+            err += program.readAllStandardError();
+            return has(err) || program.state() == QProcess::NotRunning;
+        },
+        10000) &&
+           has(err);
+}
+
+TEST(Headless, ABoxIsALineOnStandardErrorAndThePortIsTriedAgainUntilSigtermEndsIt) {
+    QTemporaryDir dir;
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"), {"--headless", "--scpi", "127.0.0.1:0"});
+    QByteArray err;
+    ASSERT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("Open Com2 Fail !"); }))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains("zeltrik: Open Rs232 COM Port: Open Com2 Fail !\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains("zeltrik: SCPI on 127.0.0.1:")) << err.toStdString();
+    ASSERT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("COM2 is not open; trying"); }))
+        << err.toStdString();
+    // The box waited for no one: it is still running, and says so once.
+    EXPECT_EQ(program.state(), QProcess::Running);
+    EXPECT_EQ(err.count("Open Com2 Fail !"), 1) << err.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+}
+
+TEST(Headless, PollsTheSupplyAndRecordsIt) {
+    QTemporaryDir dir;
+    SimProcess sim(dir.path());
+    const QString csv = dir.filePath("run.csv");
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), sim.Device(), {"--headless", "--record", csv});
+    EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 20; }, 8000));
+    ::kill(static_cast<pid_t>(program.processId()), SIGHUP);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 1);
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GE(file.readAll().count('\n'), 2);  // the header and a row at least
+}
+
+struct RefusedCase {
+    const char* name;
+    QStringList arguments;  // "TAKEN" stands for a port that is in use
+    const char* errHas;
+};
+
+class HeadlessRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(HeadlessRefused, EndsWithStatus2AndSaysWhy) {
+    const RefusedCase& c = GetParam();
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    QStringList arguments = c.arguments;
+    arguments.replaceInStrings(QStringLiteral("TAKEN"), QString::number(taken.serverPort()));
+    QTemporaryDir dir;
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"), arguments);
+    ASSERT_TRUE(program.waitForFinished(10000));
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_EQ(program.exitCode(), 2) << err.toStdString();
+    EXPECT_TRUE(err.contains(c.errHas)) << err.toStdString();
+    // Nothing was polled: the start-up open was never tried.
+    EXPECT_FALSE(err.contains("Open Com2 Fail !")) << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, HeadlessRefused,
+    testing::Values(
+        RefusedCase{"NoTool", {"--headless"}, "zeltrik: nothing would come out of --headless: name a tool"},
+        RefusedCase{"Trend", {"--headless", "--trend", "--scpi", "0"}, "zeltrik: --trend needs a window"},
+        RefusedCase{"PortTaken", {"--headless", "--scpi", "127.0.0.1:TAKEN"}, "zeltrik: SCPI: cannot listen on 127.0.0.1:"},
+        RefusedCase{"NoIpAddress", {"--headless", "--scpi", "999.1.2.3:0"}, "zeltrik: SCPI: \"999.1.2.3\" is no IP address"},
+        RefusedCase{"AddressNotHere", {"--headless", "--scpi", "192.0.2.1:0"}, "zeltrik: SCPI: cannot listen on 192.0.2.1:0"},
+        RefusedCase{"PortNoNumber", {"--headless", "--scpi", "five"}, "zeltrik: --scpi: \"five\": the port must be a number"},
+        RefusedCase{"PortTooBig", {"--scpi", "65536"}, "zeltrik: --scpi: \"65536\": the port must be a number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""The SCPI gateway driven by PyVISA over pyvisa-py, a client this project did
+not write, against the simulated supply and the built program without a window.
+
+Usage: scpi_pyvisa.py ZELTRIK SUPPLY_SIM
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+try:
+    import pyvisa
+except ImportError as error:  # a missing client fails the run, it never skips
+    sys.exit(f"scpi_pyvisa: PyVISA is missing ({error}); ./test installs python3-pyvisa and python3-pyvisa-py")
+
+ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
+STALE = "9.91E+37"
+DEADLINE_S = 10.0
+
+
+class Program:
+    """A child process whose standard error is collected line by line."""
+
+    def __init__(self, arguments, env, cwd, stdout=subprocess.DEVNULL):
+        self.process = subprocess.Popen(arguments, env=env, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, text=True)
+        self.lines = []
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+
+    def _read(self):
+        for line in self.process.stderr:
+            self.lines.append(line.rstrip("\n"))
+
+    def wait_for_line(self, pattern):
+        deadline = time.monotonic() + DEADLINE_S
+        while time.monotonic() < deadline:
+            for line in list(self.lines):
+                match = re.search(pattern, line)
+                if match:
+                    return match
+            if self.process.poll() is not None:
+                break
+            time.sleep(0.02)
+        raise AssertionError(f"no line matching {pattern!r}; standard error: {self.lines}")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            return self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            return self.process.wait()
+
+
+def eventually(read, wanted):
+    """What read() gives once it is wanted, polled until the deadline."""
+    deadline = time.monotonic() + DEADLINE_S
+    value = read()
+    while value != wanted and time.monotonic() < deadline:
+        time.sleep(0.1)
+        value = read()
+    return value
+
+
+class Gateway(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.sim = subprocess.Popen([SUPPLY_SIM], stdout=subprocess.PIPE, text=True, cwd=cls.dir.name)
+        device = cls.sim.stdout.readline().strip()
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+        env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
+        cls.panel = Program([ZELTRIK, "--headless", "--scpi", "127.0.0.1:0"], env, cls.dir.name)
+        port = cls.panel.wait_for_line(r"^zeltrik: SCPI on 127\.0\.0\.1:(\d+)$").group(1)
+        cls.resource = f"TCPIP::127.0.0.1::{port}::SOCKET"
+        cls.rm = pyvisa.ResourceManager("@py")
+        cls.version = subprocess.run([ZELTRIK, "--version"], capture_output=True, text=True).stdout.split()[1]
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rm.close()
+        status = cls.panel.stop()
+        cls.sim.terminate()
+        cls.sim.wait(5)
+        cls.sim.stdout.close()
+        cls.panel.process.stderr.close()
+        cls.dir.cleanup()
+        assert status == 1, f"the panel ended with {status}, not 1"
+
+    def client(self):
+        inst = self.rm.open_resource(self.resource, read_termination="\n", write_termination="\n", timeout=3000)
+        self.addCleanup(inst.close)
+        # Every query before the first reading is stale; the supply answers within a cycle.
+        self.assertNotEqual(eventually(lambda: STALE if inst.query("MEAS:VOLT?") == STALE else "", ""), STALE)
+        inst.write("*CLS")
+        return inst
+
+    def errors(self, inst):
+        found = []
+        while (entry := inst.query("SYST:ERR?")) != '0,"No error"':
+            found.append(entry)
+            self.assertLess(len(found), 17, found)
+        return found
+
+    def test_identifies_itself_with_the_program_version(self):
+        inst = self.client()
+        self.assertEqual(inst.query("*IDN?"), f"TALVEN,Remote Control Tester,0,{self.version}")
+        self.assertEqual(inst.query("SYST:VERS?"), "1999.0")
+
+    def test_a_voltage_set_is_measured_once_the_supply_reports_it(self):
+        inst = self.client()
+        for volts, shown in (("7.5", "7.50"), ("1.2E1", "12.00")):
+            inst.write(f"SOURce:VOLTage:LEVel:IMMediate:AMPLitude {volts}")
+            self.assertEqual(inst.query("*OPC?"), "1")
+            self.assertEqual(eventually(lambda: inst.query("MEAS:VOLT?"), shown), shown)
+            self.assertEqual(inst.query("volt?"), shown)
+        self.assertEqual(self.errors(inst), [])
+
+    def test_the_output_goes_off_and_on(self):
+        inst = self.client()
+        for state, reported in (("OFF", "0"), ("ON", "1"), ("0", "0"), ("1", "1")):
+            inst.write(f"OUTP {state}")
+            self.assertEqual(eventually(lambda: inst.query("OUTPut:STATe?"), reported), reported)
+        self.assertEqual(self.errors(inst), [])
+
+    def test_limits_are_set_and_reported(self):
+        inst = self.client()
+        for command, query, reported in (
+            ("VOLT:LIM 30.4", "VOLT:LIM?", "30"),
+            ("CURR 1.5", "CURR?", "1.50"),
+            ("POW 150", "POWER?", "150"),
+        ):
+            inst.write(command)
+            self.assertEqual(eventually(lambda: inst.query(query), reported), reported, command)
+        self.assertEqual(self.errors(inst), [])
+
+    def test_errors_queue_with_their_standard_texts(self):
+        inst = self.client()
+        for line, error in (
+            ("VOLT 200", '-222,"Data out of range"'),
+            ("CURR 10.01", '-222,"Data out of range"'),
+            ("VOLTA 3", '-113,"Undefined header"'),
+            ("VOLT", '-109,"Missing parameter"'),
+            ("*CLS 1", '-108,"Parameter not allowed"'),
+            ("OUTP MAYBE", '-102,"Syntax error"'),
+            ("X" * 1100, '-363,"Input buffer overrun"'),
+        ):
+            inst.write(line)
+            self.assertEqual(inst.query("*OPC?"), "1")
+            self.assertEqual(self.errors(inst), [error], line)
+        self.assertEqual(inst.query("SYST:ERR?"), '0,"No error"')
+
+    def test_a_setting_conflicts_while_the_supply_is_in_local_operation(self):
+        inst = self.client()
+        inst.write("SYST:LOC")
+        conflict = ['-221,"Settings conflict"']
+
+        def setting_errors():
+            inst.write("CURR 1.5")
+            return self.errors(inst)
+
+        self.assertEqual(eventually(setting_errors, conflict), conflict)
+        inst.write("SYST:REM")
+        self.assertEqual(eventually(setting_errors, []), [])
+
+    def test_two_clients_at_once_see_each_other_and_keep_their_own_errors(self):
+        first, second = self.client(), self.client()
+        first.write("VOLT 5")
+        second.write("NOSUCH")
+        self.assertEqual(eventually(lambda: second.query("MEAS:VOLT?"), "5.00"), "5.00")
+        self.assertEqual(self.errors(first), [])
+        self.assertEqual(self.errors(second), ['-113,"Undefined header"'])
+        self.assertEqual(first.query("*IDN?;:MEAS:VOLT?").split(";")[1], "5.00")
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
