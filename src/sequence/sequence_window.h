@@ -35,6 +35,7 @@ public:
     int Repeat() const;
     void SetRepeat(int repeat);
     const StepTableModel& Model() const { return *model_; }
+    const SequenceController& Controller() const { return controller_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
