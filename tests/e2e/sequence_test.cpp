@@ -160,6 +160,7 @@ TEST(HeadlessSequenceEnded, BySigtermSwitchesTheOutputOffBeforeThePortClosesAndE
     const Finished end = RunToEnd(program, 10000);
     EXPECT_EQ(end.status, 3) << end.err.toStdString();
     EXPECT_TRUE(end.err.contains("zeltrik: sequence: the panel ended\n")) << end.err.toStdString();
+    WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);
     EXPECT_EQ(Commands(sim), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
 }
 
@@ -271,6 +272,8 @@ TEST_F(SequenceInPanel, ExitDuringARunSendsTheOutputKeyBeforeThePortCloses) {
                                 {[&] { return sim.Queries().size() >= readingsAtStart + 20; },
                                  [&] { Click(kIdKeyExit); }}});
     EXPECT_EQ(status, 1) << "windowed, the status is the panel's";
+    // The simulator logs what it has read, a little after the program wrote it.
+    WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);
     EXPECT_EQ(Commands(sim), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
 }
 
