@@ -12,6 +12,8 @@
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
 #include "record/csv_file.h"
+#include "sequence/sequence_file.h"
+#include "sequence/sequence_window.h"
 #include "zeltrik_version.h"
 
 namespace {
@@ -29,28 +31,43 @@ std::string HelpText(const QCommandLineParser& parser) {
 
 // The options that give something out without a window: --headless needs one
 // of them. A tool that works without a window adds its row.
-constexpr std::array<std::string_view, 2> kToolOptions{"record", "scpi"};
+constexpr std::array<std::string_view, 3> kToolOptions{"record", "scpi", "sequence"};
 
-// The value of the last --record as its bytes were given: the parser's text
-// would turn a name that is not UTF-8 into another one. An argument is a value
-// only right after --record: --scpi, the other option with a value, has no
-// valid one that starts with "--".
-std::string RawRecordValue(const std::vector<std::string>& arguments) {
-    constexpr std::string_view kName = "--record";
+// The options that take a value, as the arguments write them.
+constexpr std::array<std::string_view, 4> kValueOptions{"--record", "--scpi", "--sequence", "--repeat"};
+
+// The value of the last option name (a file's) as its bytes were given: the
+// parser's text would turn a name that is not UTF-8 into another one. The
+// argument right after an option with a value is that value, whatever it is.
+std::string RawValue(const std::vector<std::string>& arguments, std::string_view name) {
     std::string value;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view a = arguments[i];
         if (a == "--") break;
-        if (a == kName && i + 1 < arguments.size()) {
-            value = arguments[++i];
-        } else if (a.starts_with(kName) && a.size() > kName.size() && a[kName.size()] == '=') {
-            value = a.substr(kName.size() + 1);
+        for (std::string_view option : kValueOptions) {
+            if (a == option && i + 1 < arguments.size()) {
+                if (option == name) value = arguments[i + 1];
+                ++i;
+                break;
+            }
+            if (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '=') {
+                if (option == name) value = a.substr(option.size() + 1);
+                break;
+            }
         }
     }
     return value;
 }
 
-// "--record or --scpi", from the table.
+// A run's repeat count: a whole number within the window's own range.
+std::optional<int> RepeatCount(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > sequence::SequenceWindow::kMaxRepeat) return std::nullopt;
+    return value;
+}
+
+// "--record, --scpi or --sequence", from the table.
 QString ToolOptionsText() {
     QString text;
     for (std::size_t i = 0; i < kToolOptions.size(); ++i) {
@@ -92,6 +109,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     parser.addOption(record);
     parser.addOption(trend);
     parser.addOption(scpiOption);
+    const QCommandLineOption sequenceOption(
+        QStringLiteral("sequence"),
+        QStringLiteral("Run the test sequence in FILE (CSV) once the supply answers; with --headless the program "
+                       "ends with it: 0 when every check passed, 3 when one failed or the run stopped."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption repeatOption(
+        QStringLiteral("repeat"), QStringLiteral("Run the --sequence N times (1 to 9999)."), QStringLiteral("N"));
+    parser.addOption(sequenceOption);
+    parser.addOption(repeatOption);
     parser.addOption(headless);
     const QCommandLineOption listPorts(
         QStringLiteral("list-ports"),
@@ -133,13 +159,35 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             return fail(QStringLiteral("--scpi: %1").arg(QString::fromStdString(*why)));
         line.scpi = std::get<scpi::ListenAddress>(where);
     }
-    // After the options are checked, before any file is made: Qt would abort without a display.
-    if (const std::optional<std::string> missing = line.headless ? std::nullopt : MissingDisplay()) {
+    if (parser.isSet(repeatOption) && !parser.isSet(sequenceOption))
+        return fail(QStringLiteral("--repeat needs --sequence."));
+    if (parser.isSet(sequenceOption)) {
+        SequenceOption run;
+        if (parser.isSet(repeatOption)) {
+            const std::optional<int> repeat = RepeatCount(parser.value(repeatOption));
+            if (!repeat)
+                return fail(QStringLiteral("--repeat: \"%1\" is no whole number from 1 to %2.")
+                                .arg(parser.value(repeatOption))
+                                .arg(sequence::SequenceWindow::kMaxRepeat));
+            run.repeat = *repeat;
+        }
+        run.file = RawValue(arguments, "--sequence");
+        sequence::SequenceFile file = sequence::ReadSequenceFile(run.file);
+        if (file.error) {
+            Diagnose(run.file + ": " + file.error->message, err);
+            return {std::nullopt, kUsageError};
+        }
+        run.steps = std::move(file.steps);
+        line.sequence = std::move(run);
+    }
+    // Once the options are understood, before any file is made: Qt would
+    // abort without a display. --headless brings its own.
+    if (const std::optional<std::string> missing = parser.isSet(headless) ? std::nullopt : MissingDisplay()) {
         Diagnose(*missing, err);
         return {std::nullopt, kUsageError};
     }
     if (parser.isSet(record)) {
-        line.record = RawRecordValue(arguments);
+        line.record = RawValue(arguments, "--record");
         // Found out now, while the user still reads the terminal, not in a box later.
         std::string reason;
         line.recordFile = CsvFile::Open(line.record, &reason);

@@ -9,6 +9,14 @@
 
 #include "record/csv_file.h"
 #include "scpi/listen_address.h"
+#include "sequence/sequence_step.h"
+
+// A test sequence to run from the start.
+struct SequenceOption {
+    std::string file;  // as named, its bytes kept
+    std::vector<sequence::Step> steps;
+    int repeat = 1;
+};
 
 // What a run of the panel was asked for.
 struct CommandLine {
@@ -19,6 +27,8 @@ struct CommandLine {
     bool trend = false;                       // the trend window open from the start
     std::optional<scpi::ListenAddress> scpi;  // where the SCPI gateway listens; none for no gateway
     bool headless = false;                    // no window and no display: boxes become lines on standard error
+    // Run once the supply answers; with headless the program ends with the run.
+    std::optional<SequenceOption> sequence;
 };
 
 struct ParsedCommandLine {

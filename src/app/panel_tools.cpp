@@ -1,13 +1,18 @@
 #include "app/panel_tools.h"
 
+#include <chrono>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include "app/app.h"
 #include "app/qt_platform.h"
 #include "app/scpi_tool.h"
+#include "app/sequence_tool.h"
 #include "app/supply_log.h"
 #include "config/config.h"
 #include "diagnostics/diagnose.h"
@@ -23,6 +28,19 @@
 #include "trend/trend_tool.h"
 
 namespace {
+
+// Once the quit request is out the frame may be gone already.
+void AskToEnd() {
+    Toolkit().Post([] {
+        if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
+    });
+}
+
+std::optional<SequenceFromStart> SequenceToRun(std::optional<SequenceOption> option, bool headless) {
+    if (!option) return std::nullopt;
+    return SequenceFromStart{QFileInfo(QFile::decodeName(option->file.c_str())).fileName().toStdString(),
+                             std::move(option->steps), option->repeat, headless, !headless};
+}
 
 // The tools attach once the panel's window exists, before the first tick.
 class PanelWithTools : public HelloApp {
@@ -52,28 +70,46 @@ protected:
                    [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
-        // Once the quit request is out the frame may be gone already.
-        signals_.emplace([] {
-            Toolkit().Post([] {
-                if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
-            });
-        });
+        signals_.emplace(AskToEnd);
         record_.emplace(*menu_, surface, UserFilePrompts(), std::move(options_.recordFile));
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
         std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
         // The loop's own read below tells of a file it cannot take; this one is quiet.
         std::ostream quiet(nullptr);
-        if (const auto note = NoPortNote(stored, ReadConfigFile(kConfigFileName, stored, quiet))) Diagnose(*note);
+        const int read = ReadConfigFile(kConfigFileName, stored, quiet);
+        if (const auto note = NoPortNote(stored, read)) Diagnose(*note);
+        // The period the loop below puts in force.
+        const auto pollCycle =
+            std::chrono::milliseconds(UpdatePeriodMs(read > 0 ? kStoredPeriodIndex : kDefaultPeriodIndex));
+        sequence_.emplace(
+            *menu_, surface, *MyDialog, sequence::UserSequencePrompts(), pollCycle,
+            [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), options_.headless),
+            AskToEnd, std::cout);
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
             record_->Observe(s);
             trend_->Observe(s);
             supplyLog_.Observe(s, ConfigData[0]);
             if (scpi_) scpi_->Observe(s);
+            sequence_->Observe(s);
             reconnect_->AfterCycle();
         });
-        return HelloApp::MessageLoop();
+        const int status = HelloApp::MessageLoop();
+        return sequence_->ExitStatus().value_or(status);
     }
 
+public:
+    // Every way the panel ends comes here before the quit request, while the
+    // port is open and a send still goes out.
+    bool CanClose() override {
+        if (sequence_ && !sequence_->ReadyToEnd()) {
+            // A send is going on: asked again once it is out.
+            AskToEnd();
+            return false;
+        }
+        return HelloApp::CanClose();
+    }
+
+protected:
 private:
     static constexpr int kCannotServe = 2;
 
@@ -84,6 +120,7 @@ private:
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
     SupplyLog supplyLog_{std::cerr};
+    std::optional<SequenceTool> sequence_;
     // Last, so that it goes first: its clients' commands wait in the panel.
     std::unique_ptr<scpi::Gateway> scpi_;
 };

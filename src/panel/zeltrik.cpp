@@ -1,5 +1,6 @@
 #include "panel/zeltrik.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -118,7 +119,11 @@ bool CalcDialog::Dispatch(int code, int id) { return DispatchResponse(*this, Res
 
 void CalcDialog::ForgetTxFailure() { txReport_.Forget(); }
 
-void CalcDialog::Send(const char* command) { txReport_.Command(Com2.TxString(command, 1)); }
+bool CalcDialog::Send(const char* command) {
+    const std::int16_t result = Com2.TxString(command, 1);
+    txReport_.Command(result);
+    return result == 0;
+}
 
 void CalcDialog::QueueCommand(std::string line, std::function<void()> sent) {
     commands_.push_back({std::move(line), std::move(sent)});
@@ -134,6 +139,25 @@ void CalcDialog::SendQueued() {
     Send(command.line.c_str());
     sendingQueued_ = false;
     if (command.sent) command.sent();
+}
+
+bool CalcDialog::SendQueuedNow(std::chrono::milliseconds within) {
+    const auto end = std::chrono::steady_clock::now() + within;
+    const std::uint32_t timeout = Com2.TxTimeout;
+    while (!commands_.empty()) {
+        if (sendingQueued_ || Com2.InTXString == 1) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        // A line that cannot go holds the ending no longer than the time given.
+        Com2.TxTimeout = std::min(timeout, static_cast<std::uint32_t>(left.count()));
+        SendQueued();
+        Com2.TxTimeout = timeout;
+    }
+    return true;
+}
+
+void CalcDialog::OnTypedSetpointSent(std::function<void(const std::string& line)> listener) {
+    typedSent_ = std::move(listener);
 }
 
 void CalcDialog::Do_Key_U() {
@@ -189,7 +213,7 @@ void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
         MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
         return;
     }
-    Send(command->c_str());
+    if (Send(command->c_str()) && typedSent_) typedSent_(*command);
 }
 
 void CalcDialog::Do_KeyIn_V() { SendTyped(kIdEntryOutputVoltage, setpoint::Kind::OutputVoltage); }

@@ -2,6 +2,7 @@
 // sends the supply's keys and typed setpoints.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -80,6 +81,13 @@ public:
     // (with no port open it fails as a key's would). Lines still queued when
     // the panel goes are dropped, their sent not called: the program is ending.
     void QueueCommand(std::string line, std::function<void()> sent);
+    // The panel is ending and no tick will come: sends the queued lines now,
+    // in order, each byte waiting at most until within has passed. False when
+    // a send is going on (this was called from inside it) and nothing could go.
+    bool SendQueuedNow(std::chrono::milliseconds within);
+
+    // Told the line of each typed setpoint that went out.
+    void OnTypedSetpointSent(std::function<void(const std::string& line)> listener);
 
     std::int16_t SelU = 0;
     std::int16_t SelI = 0;
@@ -104,7 +112,8 @@ private:
     void NotifyObservers();
     void SendQueued();
     const protocol::StepPair& EncoderSteps() const;
-    void Send(const char* command);
+    // True when the line went out.
+    bool Send(const char* command);
     void SendTyped(int fieldId, setpoint::Kind kind);
 
     TStatic* frame_;  // the reading-area frame, bound for the panel's life
@@ -117,4 +126,5 @@ private:
     };
     std::deque<QueuedCommand> commands_;
     bool sendingQueued_ = false;
+    std::function<void(const std::string&)> typedSent_;
 };

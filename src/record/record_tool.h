@@ -23,6 +23,8 @@ public:
 
     void Observe(const PanelSnapshot& snapshot) { recording_.Observe(snapshot); }
     bool Recording() const { return recording_.Active(); }
+    // The file recorded into; empty when none is.
+    std::string RecordingPath() const { return recording_.Path(); }
 
 private:
     void Toggle();

@@ -22,6 +22,8 @@ public:
     void Start(std::unique_ptr<CsvFile> file);
     void Stop();
     bool Active() const { return file_ != nullptr; }
+    // The file recorded into; empty when none is.
+    std::string Path() const { return file_ ? file_->Path() : std::string(); }
 
     void Observe(const PanelSnapshot& snapshot);
 

@@ -111,12 +111,16 @@ bool SequenceWindow::LoadFile(const QString& path) {
         file_->setText(QStringLiteral("%1 refused: %2").arg(name, QString::fromStdString(file.error->message)));
         return false;
     }
-    const auto count = static_cast<int>(file.steps.size());
     controller_.Load(std::move(file.steps));
+    ShowLoaded(name);
+    return true;
+}
+
+void SequenceWindow::ShowLoaded(const QString& name) {
+    const auto count = static_cast<int>(controller_.steps().size());
     file_->setStyleSheet(QString());
     file_->setText(count == 1 ? QStringLiteral("%1: 1 step").arg(name)
                               : QStringLiteral("%1: %2 steps").arg(name).arg(count));
-    return true;
 }
 
 int SequenceWindow::Repeat() const { return repeat_->value(); }

@@ -30,9 +30,12 @@ public:
 
     // Loads the file's steps, or shows why it was refused and loads nothing.
     bool LoadFile(const QString& path);
+    // Names the file of the steps the controller holds, loaded elsewhere.
+    void ShowLoaded(const QString& name);
     int Repeat() const;
     void SetRepeat(int repeat);
     const StepTableModel& Model() const { return *model_; }
+    const SequenceController& Controller() const { return controller_; }
 
 protected:
     void showEvent(QShowEvent* event) override;

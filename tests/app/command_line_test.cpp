@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "zeltrik: Missing value after '--record'."},
                     ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false},
                     ParseCase{"HeadlessWithoutATool", {"--headless"}, false, 2, "",
-                              "zeltrik: nothing would come out of --headless: name a tool such as --record or --scpi."},
+                              "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi or "
+                              "--sequence."},
                     ParseCase{"HeadlessWithTrend", {"--headless", "--trend", "--scpi", "0"}, false, 2, "",
                               "zeltrik: --trend needs a window; --headless has none."},
                     ParseCase{"HeadlessWithScpi", {"--headless", "--scpi", "5025"}, true, 0, "", ""},
@@ -126,6 +127,71 @@ INSTANTIATE_TEST_SUITE_P(Values, ScpiListen,
                                          ListenCase{"0", {"127.0.0.1", 0, false}},
                                          ListenCase{"0.0.0.0:5025", {"0.0.0.0", 5025, true}},
                                          ListenCase{"[::1]:6000", {"::1", 6000, true}}));
+
+struct SequenceCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the sequence file
+    const char* fileText;
+    int status;  // 0: runs
+    std::string errIs;
+    int repeat = 1;
+};
+
+class SequenceOptions : public testing::TestWithParam<SequenceCase> {};
+
+TEST_P(SequenceOptions, ReadTheFileBeforeTheRunOrEndWithStatus2) {
+    const SequenceCase& c = GetParam();
+    const std::string path = testing::TempDir() + "command_line_sequence.csv";
+    std::ofstream(path, std::ios::binary) << c.fileText;
+    std::vector<std::string> arguments{"zeltrik"};
+    for (std::string a : c.arguments) {
+        if (const auto at = a.find("FILE"); at != std::string::npos) a.replace(at, 4, path);
+        arguments.push_back(a);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    std::string expectedErr = c.errIs;
+    if (const auto at = expectedErr.find("FILE"); at != std::string::npos) expectedErr.replace(at, 4, path);
+    EXPECT_EQ(err.str(), expectedErr);
+    EXPECT_EQ(out.str(), "");
+    if (c.status != 0) {
+        EXPECT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, c.status);
+    } else {
+        ASSERT_TRUE(parsed.run);
+        ASSERT_TRUE(parsed.run->sequence);
+        EXPECT_EQ(parsed.run->sequence->file, path);
+        EXPECT_EQ(parsed.run->sequence->steps.size(), 2u);
+        EXPECT_EQ(parsed.run->sequence->repeat, c.repeat);
+    }
+    std::remove(path.c_str());
+}
+
+constexpr const char* kTwoSteps = "dwell_s,voltage_V,current_A\n1,5,1\n1,6,1\n";
+const std::string kUsageLine = "Usage: zeltrik [options]\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SequenceOptions,
+    testing::Values(
+        SequenceCase{"Windowed", {"--sequence", "FILE"}, kTwoSteps, 0, ""},
+        SequenceCase{"HeadlessWithNoOtherTool", {"--headless", "--sequence", "FILE"}, kTwoSteps, 0, ""},
+        SequenceCase{"Repeated", {"--sequence=FILE", "--repeat", "9999"}, kTwoSteps, 0, "", 9999},
+        // A file's name right after an option with a value is that value.
+        SequenceCase{"ValueLooksLikeAnOption", {"--repeat", "2", "--sequence", "FILE"}, kTwoSteps, 0, "", 2},
+        SequenceCase{"RepeatWithoutSequence", {"--repeat", "2"}, kTwoSteps, 2,
+                     "zeltrik: --repeat needs --sequence.\n" + kUsageLine},
+        SequenceCase{"RepeatZero", {"--sequence", "FILE", "--repeat", "0"}, kTwoSteps, 2,
+                     "zeltrik: --repeat: \"0\" is no whole number from 1 to 9999.\n" + kUsageLine},
+        SequenceCase{"RepeatTooMany", {"--sequence", "FILE", "--repeat", "10000"}, kTwoSteps, 2,
+                     "zeltrik: --repeat: \"10000\" is no whole number from 1 to 9999.\n" + kUsageLine},
+        SequenceCase{"RepeatNoNumber", {"--sequence", "FILE", "--repeat", "2x"}, kTwoSteps, 2,
+                     "zeltrik: --repeat: \"2x\" is no whole number from 1 to 9999.\n" + kUsageLine},
+        SequenceCase{"FileRefused", {"--headless", "--sequence", "FILE"}, "dwell_s,voltage_V,current_A\n1,5,1\n1,x,1\n",
+                     2, "zeltrik: FILE: line 3, column 2 (voltage_V): not a number: \"x\"\n"},
+        SequenceCase{"NoSuchFile", {"--sequence", "/nonexistent/steps.csv"}, kTwoSteps, 2,
+                     "zeltrik: /nonexistent/steps.csv: the file cannot be read\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTools, RecordAndTrendReachTheRunAndTheFileIsReadyToAppendTo) {
     const std::string path = testing::TempDir() + "command_line_ready.csv";
