@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,11 +16,6 @@
 #include "panel/setpoint.h"
 #include "panel/tx_error_report.h"
 #include "toolkit/toolkit.h"
-
-class TFont;
-
-extern TFont* fontAD;   // large readings
-extern TFont* fontMAX;  // limits and margins
 
 inline constexpr unsigned kPollTimerId = 1;
 
@@ -91,6 +87,13 @@ public:
     std::int16_t CycleDone = 0;
     std::int16_t IdleTicks = 0;
     std::string RxDataBuf;  // reply text collected during the current cycle
+
+    // The display fonts, made when the loop starts. "Exit" releases them
+    // before the panel goes: a tick resumed after it finds nothing to draw with.
+    void MakeFonts();
+    void ReleaseFonts();
+    std::unique_ptr<TFont> fontAD;   // large readings
+    std::unique_ptr<TFont> fontMAX;  // limits and margins
 
 protected:
     bool Dispatch(int code, int id) override;

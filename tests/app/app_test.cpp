@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,8 +42,6 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) {
 // working directory of its own.
 class AppRun : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProgramGlobals(); }
-
     void TearDown() override {
         // A port left open belongs to this test's fake, not to the finaliser.
         Com2.CommId = -1;
@@ -57,6 +56,15 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static TWindow& Panel() { return *MyWin->GetClientWindow(); }
+    static CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
+    // Runs the program as OwlMain does; check looks at it once the loop is
+    // done, before its windows go.
+    static int RunThen(const std::function<void()>& check) {
+        HelloApp app;
+        const int result = app.Run();
+        check();
+        return result;
+    }
     static void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
 
     // The main loop only ever waits for the next event.
@@ -69,10 +77,11 @@ protected:
         EXPECT_EQ(Com2.CommId, -1);
     }
     static void ExpectFontsReleased() {
-        EXPECT_EQ(fontAD, nullptr);
-        EXPECT_EQ(fontMAX, nullptr);
+        EXPECT_EQ(Dialog().fontAD, nullptr);
+        EXPECT_EQ(Dialog().fontMAX, nullptr);
     }
 
+    FreshGlobals globals_;
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
@@ -138,11 +147,12 @@ INSTANTIATE_TEST_SUITE_P(Config, StartUp, ::testing::ValuesIn(kStartCases),
 
 TEST_F(AppRun, StartUpMakesTheTwoDisplayFonts) {
     tk.Script([&] {
-        ASSERT_NE(fontAD, nullptr);
-        ASSERT_NE(fontMAX, nullptr);
-        EXPECT_EQ(fontAD->Height(), 32);
-        EXPECT_EQ(fontMAX->Height(), 24);
-        for (const TFont* font : {fontAD, fontMAX}) {
+        const CalcDialog& panel = Dialog();
+        ASSERT_NE(panel.fontAD, nullptr);
+        ASSERT_NE(panel.fontMAX, nullptr);
+        EXPECT_EQ(panel.fontAD->Height(), 32);
+        EXPECT_EQ(panel.fontMAX->Height(), 24);
+        for (const TFont* font : {panel.fontAD.get(), panel.fontMAX.get()}) {
             EXPECT_EQ(font->Font().family(), "Arial");
             EXPECT_TRUE(font->Font().bold());
         }
@@ -167,10 +177,9 @@ TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
         EXPECT_EQ(Com2.CommId, 0);
     });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
 
     ExpectEndedWithPortClosed(0);
-    ExpectFontsReleased();
     ExpectLoopNeverPolled();
 }
 
@@ -183,13 +192,12 @@ TEST_F(AppRun, FrameCloseEndsTheRunAndReleasesTheFonts) {
         EXPECT_EQ(panel->GetHandle(), nullptr);
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
         // The fonts outlive the frame until the loop is done.
-        EXPECT_NE(fontAD, nullptr);
+        EXPECT_NE(Dialog().fontAD, nullptr);
     });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
 
     ExpectEndedWithPortClosed(0);
-    ExpectFontsReleased();
     ExpectLoopNeverPolled();
 }
 
@@ -206,7 +214,7 @@ TEST_P(TimerFailure, ShowsOneBoxOnTheFrameThenEndsTheRun) {
     };
 
     // No script: the failure alone must end the run.
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
 
     ASSERT_EQ(tk.boxes.size(), 1u);
     EXPECT_EQ(tk.boxes[0].owner, frame);
@@ -215,7 +223,6 @@ TEST_P(TimerFailure, ShowsOneBoxOnTheFrameThenEndsTheRun) {
     EXPECT_EQ(tk.boxes[0].style, MB_ICONEXCLAMATION);
     EXPECT_TRUE(panelOpenWhileBoxShown);
     ExpectEndedWithPortClosed(0);
-    ExpectFontsReleased();
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutFile, TimerFailure, ::testing::Bool(),

@@ -71,7 +71,6 @@ void Press(QDialog* modal, Qt::Key key) {
 class RealSetup : public ::testing::Test {
 protected:
     RealSetup() : previous_(&Toolkit()) {
-        ResetProgramGlobals();
         SetToolkit(&qt_);
         panel_.Create();
         panel_.Show(true);
@@ -82,6 +81,7 @@ protected:
         SetToolkit(previous_);
     }
 
+    FreshGlobals globals_;
     WorkingDir dir_{"zeltrik-setup-modal-"};
     QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;

@@ -59,8 +59,6 @@ public:
 class Setup : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProgramGlobals();
-
         panel = std::make_unique<Panel>();
         panel->Create();
         panel->Show(true);
@@ -112,6 +110,7 @@ protected:
     }
 
     WorkingDir dir_{"zeltrik-setup-"};
+    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
     std::unique_ptr<Panel> panel;

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "resources/panel_1001.h"
-#include "fakes/program_state.h"
 #include "panel/zeltrik.h"
 #include "toolkit/toolkit_services.h"
 
@@ -45,7 +44,6 @@ int ObservedPort::ReadComm(int id, char* buffer, int size) {
 }
 
 PanelRun::PanelRun() : previousDir_(QDir::currentPath()) {
-    ResetProgramGlobals();
     QDir::setCurrent(dir.path());
     SetToolkit(&services);
     SetPort(&port);
