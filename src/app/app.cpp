@@ -9,6 +9,8 @@
 #include "resources/panel_1001.h"
 #include "toolkit/toolkit_services.h"
 
+using namespace owl;
+
 TFrameWindow* MyWin;
 
 namespace {

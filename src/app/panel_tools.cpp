@@ -18,6 +18,8 @@
 #include "signals/close_on_signals.h"
 #include "trend/trend_tool.h"
 
+using namespace owl;
+
 namespace {
 
 // The tools attach once the panel's window exists, before the first tick.

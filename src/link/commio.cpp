@@ -8,6 +8,8 @@
 #include "link/protocol.h"
 #include "toolkit/toolkit_services.h"
 
+using namespace owl;
+
 COMMIO Com2;
 
 namespace {

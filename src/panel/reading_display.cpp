@@ -9,6 +9,8 @@
 #include "readings/readings_from_cycle.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 // The font each reading is drawn with: large for the three outputs.

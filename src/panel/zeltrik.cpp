@@ -6,6 +6,8 @@
 #include "link/commio.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 // Nothing for a while: the supply is taken for gone and the offline display drawn.

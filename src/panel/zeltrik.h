@@ -23,9 +23,9 @@ inline constexpr unsigned kPollTimerId = 1;
 inline constexpr const char* kInvalidValueText = "Invalid value";
 inline constexpr const char* kInvalidValueCaption = " Input ";
 
-class CalcDialog : public TDialog {
+class CalcDialog : public owl::TDialog {
 public:
-    CalcDialog(TWindow* parent, TResId resId);
+    CalcDialog(owl::TWindow* parent, owl::TResId resId);
     ~CalcDialog() override;
 
     void SetupWindow() override;
@@ -58,7 +58,7 @@ public:
     void Do_Exit();
     void Do_SetupCfg();
 
-    static std::span<const ResponseRow<CalcDialog>> ResponseTable();
+    static std::span<const owl::ResponseRow<CalcDialog>> ResponseTable();
 
     // The port was closed and opened again: a failing poll query may report anew.
     void ForgetTxFailure();
@@ -92,8 +92,8 @@ public:
     // before the panel goes: a tick resumed after it finds nothing to draw with.
     void MakeFonts();
     void ReleaseFonts();
-    std::unique_ptr<TFont> fontAD;   // large readings
-    std::unique_ptr<TFont> fontMAX;  // limits and margins
+    std::unique_ptr<owl::TFont> fontAD;   // large readings
+    std::unique_ptr<owl::TFont> fontMAX;  // limits and margins
 
 protected:
     bool Dispatch(int code, int id) override;
@@ -110,7 +110,7 @@ private:
     void Send(const char* command);
     void SendTyped(int fieldId, setpoint::Kind kind);
 
-    TStatic* frame_;  // the reading-area frame, bound for the panel's life
+    owl::TStatic* frame_;  // the reading-area frame, bound for the panel's life
     TxErrorReport txReport_{*this};
     std::vector<PanelObserver> observers_;
     Readings readings_;

@@ -17,7 +17,7 @@ bool PortWorks() { return Com2.CommId >= 0 && !Port().IsGone(Com2.CommId); }
 void Reconnect::Check() {
     // A send in progress keeps its identifier until it is over, and an
     // ending program opens nothing more.
-    if (Com2.InTXString == 1 || Toolkit().QuitPosted()) return;
+    if (Com2.InTXString == 1 || owl::Toolkit().QuitPosted()) return;
     const std::int16_t index = ConfigData[0];
     const std::uint32_t now = Port().GetCurrentTime();
     if (!retrying_) {

@@ -4,6 +4,8 @@
 #include "toolkit/control_widgets.h"
 #include "toolkit/toolkit.h"
 
+namespace owl {
+
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client, bool shrinkToClient)
     : TWindow(parent), title_(title), client_(client), shrinkToClient_(shrinkToClient) {
     if (client_) {
@@ -52,3 +54,5 @@ void TFrameWindow::SetupWindow() {
     else
         Widget()->setFixedSize(client->size());
 }
+
+}  // namespace owl

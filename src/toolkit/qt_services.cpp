@@ -7,6 +7,8 @@
 
 #include "toolkit/toolkit.h"
 
+namespace owl {
+
 bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;
     const int outerLevel = pumpLevel_;
@@ -145,3 +147,5 @@ int QtToolkitServices::RunModal(TDialog& dialog) {
     if (auto* d = qobject_cast<QDialog*>(dialog.GetHandle())) d->exec();
     return dialog.ModalResult();
 }
+
+}  // namespace owl

@@ -10,6 +10,8 @@
 
 #include "toolkit/toolkit_services.h"
 
+namespace owl {
+
 class QtToolkitServices : public ToolkitServices {
 public:
     bool PumpMessages(int waitMs) override;
@@ -34,3 +36,5 @@ private:
     std::deque<QPointer<QTimer>> dueTicks_;
     std::map<std::pair<TWindow*, unsigned>, QPointer<QTimer>> timers_;
 };
+
+}  // namespace owl

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace owl {
+
 class TWindow;
 class TDialog;
 
@@ -44,3 +46,5 @@ public:
 
 ToolkitServices& Toolkit();
 void SetToolkit(ToolkitServices* services);
+
+}  // namespace owl

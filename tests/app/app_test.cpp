@@ -29,6 +29,8 @@
 #include "resources/icon_1010.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -28,6 +28,8 @@
 #include "resources/setup_1002.h"
 #include "toolkit/qt_services.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr int kPatienceMs = 5000;

@@ -29,6 +29,8 @@
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
 
+using namespace owl;
+
 namespace fs = std::filesystem;
 
 namespace {

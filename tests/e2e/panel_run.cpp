@@ -11,6 +11,8 @@
 #include "panel/zeltrik.h"
 #include "toolkit/toolkit_services.h"
 
+using namespace owl;
+
 int RecordingServices::MessageBox(TWindow*, const std::string& text, const std::string& caption, unsigned) {
     // As on screen: no box once the quit request is out.
     if (!QuitPosted()) boxes.push_back({text, caption});

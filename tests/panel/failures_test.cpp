@@ -5,6 +5,8 @@
 #include "resources/panel_1001.h"
 #include "panel_fixture.h"
 
+using namespace owl;
+
 namespace {
 
 using Failures = PanelTest;

@@ -48,9 +48,9 @@ public:
         port.TakeSent();
     }
 
-    HWND Item(int id) const { return GetDlgItem(panel.GetHandle(), id); }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)); }
-    std::string Drawn(int id) const { return GetDrawnText(Item(id)).text; }
+    owl::HWND Item(int id) const { return owl::GetDlgItem(panel.GetHandle(), id); }
+    bool Enabled(int id) const { return owl::IsWindowEnabled(Item(id)); }
+    std::string Drawn(int id) const { return owl::GetDrawnText(Item(id)).text; }
 
     void Click(int id) {
         auto* key = qobject_cast<QPushButton*>(Item(id));

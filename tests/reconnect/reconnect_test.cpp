@@ -17,6 +17,8 @@
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr std::uint32_t kStepMs = 100;

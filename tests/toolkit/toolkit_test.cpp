@@ -22,6 +22,8 @@
 #include "toolkit/qt_services.h"
 #include "toolkit/toolkit.h"
 
+using namespace owl;
+
 namespace {
 
 struct Notice {
