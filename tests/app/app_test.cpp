@@ -23,6 +23,7 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/fresh_program.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
@@ -83,7 +84,7 @@ protected:
         EXPECT_EQ(Dialog().fontMAX, nullptr);
     }
 
-    FreshGlobals globals_;
+    FreshProgram globals_;
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "fakes/program_state.h"
+#include "fakes/fresh_program.h"
 #include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 #include "toolkit/toolkit.h"
@@ -78,7 +78,7 @@ protected:
     void Click(int id) const;
     std::string Drawn(int id) const;
 
-    FreshGlobals globals;
+    FreshProgram globals;
     QTemporaryDir dir;
     RecordingServices services;
     ObservedPort port;

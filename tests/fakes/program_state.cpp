@@ -3,7 +3,6 @@
 #include <memory>
 #include <random>
 
-#include "app/app.h"
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "link/commio.h"
@@ -19,7 +18,6 @@ FreshGlobals::FreshGlobals() {
     Com2.CommId = -1;
     std::destroy_at(&Com2);
     std::construct_at(&Com2);
-    MyWin = nullptr;
 }
 
 WorkingDir::WorkingDir(const std::string& prefix) : previous_(fs::current_path()) {

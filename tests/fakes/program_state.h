@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-// Makes the globals the program keeps (the configuration record, the Setup
-// dialog's data, the channel and the frame pointer) anew, as a process starts
-// with them; the state of everything else lives in objects a test builds.
+// Makes the globals the panel's layers keep (the configuration record, the
+// Setup dialog's data, the channel) anew, as a process starts with them; the
+// state of everything else lives in objects a test builds.
 class FreshGlobals {
 public:
     FreshGlobals();
