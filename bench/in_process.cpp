@@ -10,6 +10,8 @@
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 InProcessPanel::InProcessPanel(CommPort& port) : previousDir_(QDir::currentPath()) {
     QDir::setCurrent(dir_.path());
     SetToolkit(&services_);

@@ -33,7 +33,7 @@ public:
     // stepTimeoutMs (false then), "Exit" ends the run.
     bool Run(std::vector<Step> steps, int stepTimeoutMs);
 
-    HWND Control(int id) const;
+    owl::HWND Control(int id) const;
     void Click(int id) const;
     // While Run runs.
     const CalcDialog& Panel() const;
@@ -41,6 +41,6 @@ public:
 private:
     QTemporaryDir dir_;
     QString previousDir_;
-    QtToolkitServices services_;
+    owl::QtToolkitServices services_;
     std::unique_ptr<HelloApp> app_;
 };

@@ -31,6 +31,8 @@
 #include "readings/reading_table.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 using protocol::kFields;

@@ -9,9 +9,9 @@
 #include "resources/panel_1001.h"
 #include "toolkit/toolkit_services.h"
 
+using namespace owl;
+
 TFrameWindow* MyWin;
-TFont* fontAD = nullptr;
-TFont* fontMAX = nullptr;
 
 namespace {
 
@@ -19,17 +19,6 @@ constexpr const char* kTitle = "TALVEN Remote Control Tester";
 // WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX: fixed size, no maximize box.
 constexpr std::uint32_t kFrameStyle = 0x108A0000;
 static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX));
-
-TFont* MakeDisplayFont(int height, int width) {
-    return new TFont("Arial", height, width, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
-}
-
-void ReleaseFonts() {
-    delete fontAD;
-    fontAD = nullptr;
-    delete fontMAX;
-    fontMAX = nullptr;
-}
 
 // Opens the configured port and starts the poll ticks; false when no timer could be had.
 bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
@@ -48,8 +37,7 @@ void HelloApp::InitMainWindow() {
 }
 
 int HelloApp::MessageLoop() {
-    fontAD = MakeDisplayFont(32, 16);
-    fontMAX = MakeDisplayFont(24, 12);
+    MyDialog->MakeFonts();
 
     bool polling;
     // An empty file holds no choice: it counts as no file.
@@ -70,7 +58,7 @@ int HelloApp::MessageLoop() {
     }
     if (Com2.CommId >= 0) ClosePort();
     // Every way out ends here; "Exit" may have released them already.
-    ReleaseFonts();
+    MyDialog->ReleaseFonts();
     // 1 however the run ends, as the original's: scripts written around it test for that value.
     return 1;
 }

@@ -5,9 +5,9 @@
 
 class CalcDialog;
 
-extern TFrameWindow* MyWin;
+extern owl::TFrameWindow* MyWin;
 
-class HelloApp : public TApplication {
+class HelloApp : public owl::TApplication {
 public:
     CalcDialog* MyDialog = nullptr;
 

@@ -5,7 +5,7 @@
 
 #include "diagnostics/diagnose.h"
 
-int HeadlessToolkitServices::MessageBox(TWindow*, const std::string& text, const std::string& caption, unsigned) {
+int HeadlessToolkitServices::MessageBox(owl::TWindow*, const std::string& text, const std::string& caption, unsigned) {
     // One line each, whatever line breaks the box's text has; a caption's
     // padding (" TX Rs232 ") is for a title bar.
     const auto first = caption.find_first_not_of(' ');
@@ -15,7 +15,7 @@ int HeadlessToolkitServices::MessageBox(TWindow*, const std::string& text, const
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';
     Diagnose(line);
-    return IDOK;
+    return owl::IDOK;
 }
 
 void ChooseHeadlessPlatform() { qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen")); }

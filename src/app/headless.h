@@ -6,9 +6,9 @@
 
 #include "toolkit/qt_services.h"
 
-class HeadlessToolkitServices : public QtToolkitServices {
+class HeadlessToolkitServices : public owl::QtToolkitServices {
 public:
-    int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
+    int MessageBox(owl::TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
 };
 
 // Makes Qt take its offscreen platform, so that no display is needed; before

@@ -27,6 +27,8 @@
 #include "signals/close_on_signals.h"
 #include "trend/trend_tool.h"
 
+using namespace owl;
+
 namespace {
 
 // Once the quit request is out the frame may be gone already.

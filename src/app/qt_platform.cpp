@@ -8,6 +8,8 @@
 #include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 
+using namespace owl;
+
 int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry, bool headless) {
     if (headless) ChooseHeadlessPlatform();
     QApplication app(argc, argv);

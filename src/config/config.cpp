@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "diagnostics/diagnose.h"
+
 std::int16_t ConfigData[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
 
 int UpdatePeriodMs(int index) {
@@ -32,7 +34,7 @@ int ReadConfigFile(const std::string& path, std::int16_t (&data)[2], std::ostrea
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        err << "zeltrik: ignoring " << path << " (it is no regular file); starting as without one\n";
+        Diagnose("ignoring " + path + " (it is no regular file); starting as without one", err);
         return -1;
     }
     while (count < kConfigFileSize) {

@@ -3,13 +3,13 @@
 
 #include "toolkit/toolkit.h"
 
-class CfgDialogData : public TTransferRecord {
+class CfgDialogData : public owl::TTransferRecord {
 public:
     CfgDialogData();
-    std::vector<TComboBoxData*> Fields() override { return {&ComPortList, &UpdateList}; }
+    std::vector<owl::TComboBoxData*> Fields() override { return {&ComPortList, &UpdateList}; }
 
-    TComboBoxData ComPortList;
-    TComboBoxData UpdateList;
+    owl::TComboBoxData ComPortList;
+    owl::TComboBoxData UpdateList;
 };
 
 extern CfgDialogData ConfigDlgData;

@@ -2,6 +2,8 @@
 
 #include "resources/setup_1002.h"
 
+using namespace owl;
+
 namespace {
 constexpr unsigned kSelTextLength = 20;
 

@@ -5,14 +5,14 @@
 
 #include "toolkit/toolkit.h"
 
-class CfgDialog : public TDialog {
+class CfgDialog : public owl::TDialog {
 public:
-    CfgDialog(TWindow* parent, TResId resId);
+    CfgDialog(owl::TWindow* parent, owl::TResId resId);
 
     void Do_IDOK();
 
-    TComboBox* ComPortBox;
-    TComboBox* UpdateBox;
+    owl::TComboBox* ComPortBox;
+    owl::TComboBox* UpdateBox;
     std::int16_t* CfgPtr = nullptr;
 
 protected:

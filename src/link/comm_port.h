@@ -43,7 +43,8 @@ public:
     // handed can ever leave.
     virtual bool IsGone(int id) = 0;
     // Why the last refused open was refused, for the user (lines ending in a
-    // newline); empty when there is nothing the box does not already say.
+    // newline, the program's prefix not yet before them); empty when there is
+    // nothing the box does not already say.
     virtual std::string OpenFailureNote() const = 0;
     // Releases the port: 0 on success.
     virtual int CloseComm(int id) = 0;

@@ -8,6 +8,8 @@
 #include "link/protocol.h"
 #include "toolkit/toolkit_services.h"
 
+using namespace owl;
+
 COMMIO Com2;
 
 namespace {
@@ -27,7 +29,6 @@ constexpr std::array<PortEntry, 4> kPorts = {{
 }};
 
 constexpr const char* kOpenCaption = "Open Rs232 COM Port";
-constexpr std::string_view kNotePrefix = "zeltrik: ";
 
 // How long the pump may sleep between two attempts at a refused byte: short
 // enough not to slow the line, long enough not to spin a processor core.
@@ -107,10 +108,9 @@ std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
     const std::uint8_t result = TryPortByIndex(index);
     if (result != kOpenOk && NamesPort(index)) {
         // The box names the port; the terminal learns which device and why.
-        // The port's note comes as whole lines, its first one prefixed already.
+        // The port's note comes as whole lines.
         const std::string text = Port().OpenFailureNote();
         std::string_view note = text;
-        if (note.starts_with(kNotePrefix)) note.remove_prefix(kNotePrefix.size());
         if (note.ends_with('\n')) note.remove_suffix(1);
         if (!note.empty()) Diagnose(note);
         Toolkit().MessageBox(owner, kPorts[static_cast<std::size_t>(index)].failureText, kOpenCaption,

@@ -6,7 +6,9 @@
 
 #include "link/comm_port.h"
 
+namespace owl {
 class TWindow;
+}
 
 inline constexpr int kRxReadMax = 1024;
 inline constexpr int kRxBufSize = 2048;
@@ -45,6 +47,11 @@ inline constexpr std::uint8_t kOpenFailed = 255;
 
 // Queue sizes asked of the port and the per-byte limit set by an open.
 inline constexpr unsigned kRxQueue = 1024;
+// Kept at the original's 128 bytes: with no flow control the line's rate is
+// the only brake, and the queue bounds what waits ahead of the supply (about
+// half a second at 2400 baud); a supply that stops reading fills it, and the
+// sender's wait and its "TX Char Error!" box begin where users of the
+// original met them.
 inline constexpr unsigned kTxQueue = 128;
 inline constexpr std::uint32_t kTxTimeoutMs = 30000;
 // The failed-send box that every sender shows.
@@ -55,7 +62,7 @@ extern COMMIO Com2;
 
 // Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
 // "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.
-std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner);
+std::uint8_t OpenPortByIndex(std::int16_t index, owl::TWindow* owner);
 // True for the port indexes 0..3.
 bool NamesPort(std::int16_t index);
 // Opens as OpenPortByIndex does, without a box.

@@ -58,7 +58,7 @@ std::string GroupThatMayUse(const std::string& device) {
 // The box names only the port: the note says which device was tried, why it
 // was refused and, where it helps, what to do.
 std::string Refusal(const char* name, const std::string& device, const std::string& reason) {
-    return std::string("zeltrik: cannot open ") + name + " (" + device + "): " + reason + "\n";
+    return std::string("cannot open ") + name + " (" + device + "): " + reason + "\n";
 }
 
 std::string WhyOpenFailed(const char* name, const std::string& device, int error) {
@@ -142,7 +142,7 @@ int PosixCommPort::OpenComm(const char* name, unsigned, unsigned txQueue) {
     if (slots_[id].open) return IE_OPEN;
     const std::string device = CurrentPort(id).path.toStdString();
     if (device.empty()) {
-        openFailureNote_ = std::string("zeltrik: cannot open ") + name + ": the port it is bound to is not there\n";
+        openFailureNote_ = std::string("cannot open ") + name + ": the port it is bound to is not there\n";
         return IE_BADID;
     }
     // Non-blocking throughout: a read takes what has come, a write what fits.

@@ -9,11 +9,15 @@
 #include "readings/readings_from_cycle.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 // The font each reading is drawn with: large for the three outputs.
-constexpr std::array<TFont* const*, kReadingCount> kFonts = {
-    &fontAD, &fontAD, &fontAD, &fontMAX, &fontMAX, &fontMAX, &fontMAX, &fontMAX,
+using PanelFont = std::unique_ptr<TFont> CalcDialog::*;
+constexpr std::array<PanelFont, kReadingCount> kFonts = {
+    &CalcDialog::fontAD,  &CalcDialog::fontAD,  &CalcDialog::fontAD,  &CalcDialog::fontMAX,
+    &CalcDialog::fontMAX, &CalcDialog::fontMAX, &CalcDialog::fontMAX, &CalcDialog::fontMAX,
 };
 
 // The unit lamp a limit field switches: it follows the encoder's selection,
@@ -64,9 +68,9 @@ void Switch(HWND dialog, int id, bool on) {
 }
 
 // Nothing is drawn once "Exit" has released the fonts or the window is gone.
-void Draw(HWND dialog, ReadingId id, const Reading& reading) {
-    const TFont* font = *kFonts[id];
-    HWND control = GetDlgItem(dialog, kReadings[id].display);
+void Draw(const CalcDialog& panel, ReadingId id, const Reading& reading) {
+    const TFont* font = (panel.*kFonts[id]).get();
+    HWND control = GetDlgItem(panel.GetHandle(), kReadings[id].display);
     if (!font || !control) return;
     TWindowDC dc(control);
     dc.SelectObject(*font);
@@ -91,7 +95,7 @@ void CalcDialog::ShowReply(const decode::CycleReply& reply, bool received) {
     for (std::size_t f = 0; f < reply.fields.size(); ++f) {
         if (!reply.fields[f]) continue;
         const ReadingId id = ReadingOfField(static_cast<protocol::FieldIndex>(f));
-        Draw(dialog, id, readings_[id]);
+        Draw(*this, id, readings_[id]);
     }
     if (reply.status) ShowStatus(*this, *reply.status);
     if (received) Switch(dialog, kIdLampOnline, true);
@@ -101,7 +105,7 @@ void CalcDialog::ShowOffline() {
     readings_ = AfterOffline(readings_, std::chrono::system_clock::now());
     HWND dialog = GetHandle();
     for (std::size_t r = 0; r < kReadingCount; ++r)
-        if (kReadings[r].offlineText) Draw(dialog, static_cast<ReadingId>(r), readings_.values[r]);
+        if (kReadings[r].offlineText) Draw(*this, static_cast<ReadingId>(r), readings_.values[r]);
     Switch(dialog, kIdLampOnline, false);
     for (int key : kKeypadKeys) Switch(dialog, key, false);
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, false);

@@ -10,6 +10,8 @@
 #include "panel/zeltrik.h"
 #include "resources/setup_1002.h"
 
+using namespace owl;
+
 void CalcDialog::Do_SetupCfg() {
     CfgDialog dialog(this, kSetupResourceId);
     dialog.CfgPtr = ConfigData;

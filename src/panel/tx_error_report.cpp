@@ -3,6 +3,8 @@
 #include "link/commio.h"
 #include "toolkit/toolkit.h"
 
+using namespace owl;
+
 namespace {
 
 // TxString gives 0 for a send it refused because another is going out; that

@@ -6,11 +6,13 @@
 
 #include <cstdint>
 
+namespace owl {
 class TWindow;
+}
 
 class TxErrorReport {
 public:
-    explicit TxErrorReport(TWindow& owner) : owner_(owner) {}
+    explicit TxErrorReport(owl::TWindow& owner) : owner_(owner) {}
 
     // TxString's result for a poll query.
     void Query(std::int16_t result);
@@ -22,7 +24,7 @@ public:
 private:
     void Show();
 
-    TWindow& owner_;
+    owl::TWindow& owner_;
     bool open_ = false;
     bool queryReported_ = false;
 };

@@ -7,6 +7,8 @@
 #include "link/commio.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 // Nothing for a while: the supply is taken for gone and the offline display drawn.
@@ -221,12 +223,19 @@ void CalcDialog::Do_KeyIn_U() { SendTyped(kIdEntryVoltageLimit, setpoint::Kind::
 void CalcDialog::Do_KeyIn_I() { SendTyped(kIdEntryCurrentLimit, setpoint::Kind::CurrentLimit); }
 void CalcDialog::Do_KeyIn_W() { SendTyped(kIdEntryPowerLimit, setpoint::Kind::PowerLimit); }
 
+void CalcDialog::MakeFonts() {
+    fontAD = std::make_unique<TFont>("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+    fontMAX = std::make_unique<TFont>("Arial", 24, 12, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+}
+
+void CalcDialog::ReleaseFonts() {
+    fontAD.reset();
+    fontMAX.reset();
+}
+
 // A tick suspended in a send may still resume after this; drawing checks the
 // fonts and the window, so it finds nothing to draw with.
 void CalcDialog::Do_Exit() {
-    delete fontAD;
-    fontAD = nullptr;
-    delete fontMAX;
-    fontMAX = nullptr;
+    ReleaseFonts();
     CmOk();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,20 +18,15 @@
 #include "panel/tx_error_report.h"
 #include "toolkit/toolkit.h"
 
-class TFont;
-
-extern TFont* fontAD;   // large readings
-extern TFont* fontMAX;  // limits and margins
-
 inline constexpr unsigned kPollTimerId = 1;
 
 // The box for a typed setpoint that gives no number that can be sent.
 inline constexpr const char* kInvalidValueText = "Invalid value";
 inline constexpr const char* kInvalidValueCaption = " Input ";
 
-class CalcDialog : public TDialog {
+class CalcDialog : public owl::TDialog {
 public:
-    CalcDialog(TWindow* parent, TResId resId);
+    CalcDialog(owl::TWindow* parent, owl::TResId resId);
     ~CalcDialog() override;
 
     void SetupWindow() override;
@@ -63,7 +59,7 @@ public:
     void Do_Exit();
     void Do_SetupCfg();
 
-    static std::span<const ResponseRow<CalcDialog>> ResponseTable();
+    static std::span<const owl::ResponseRow<CalcDialog>> ResponseTable();
 
     // The port was closed and opened again: a failing poll query may report anew.
     void ForgetTxFailure();
@@ -100,6 +96,13 @@ public:
     std::int16_t IdleTicks = 0;
     std::string RxDataBuf;  // reply text collected during the current cycle
 
+    // The display fonts, made when the loop starts. "Exit" releases them
+    // before the panel goes: a tick resumed after it finds nothing to draw with.
+    void MakeFonts();
+    void ReleaseFonts();
+    std::unique_ptr<owl::TFont> fontAD;   // large readings
+    std::unique_ptr<owl::TFont> fontMAX;  // limits and margins
+
 protected:
     bool Dispatch(int code, int id) override;
 
@@ -116,7 +119,7 @@ private:
     bool Send(const char* command);
     void SendTyped(int fieldId, setpoint::Kind kind);
 
-    TStatic* frame_;  // the reading-area frame, bound for the panel's life
+    owl::TStatic* frame_;  // the reading-area frame, bound for the panel's life
     TxErrorReport txReport_{*this};
     std::vector<PanelObserver> observers_;
     Readings readings_;

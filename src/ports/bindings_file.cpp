@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include "diagnostics/diagnose.h"
+
 namespace {
 
 const QString kUsbKey = QStringLiteral("usb");
@@ -94,8 +96,7 @@ LoadedBindings LoadBindings(const QString& path) {
 PortBindings LoadBindingsOrWarn(const QString& path, std::ostream& err) {
     LoadedBindings loaded = LoadBindings(path);
     if (!loaded.problem.isEmpty())
-        err << "zeltrik: ignoring " << path.toStdString() << " (" << loaded.problem.toStdString()
-            << "); no port is bound\n";
+        Diagnose("ignoring " + path.toStdString() + " (" + loaded.problem.toStdString() + "); no port is bound", err);
     return loaded.bindings;
 }
 

@@ -81,10 +81,10 @@ PortBindings PortsDialog::Chosen() const {
 void ApplyBindings(const PortBindings& bindings, const QString& path) {
     SetBindingsInForce(bindings);
     if (!SaveBindings(path, bindings))
-        Toolkit().MessageBox(
+        owl::Toolkit().MessageBox(
             nullptr,
             ("The port bindings could not be saved in " + path.toStdString() + ". They hold until the panel ends."),
-            kSaveFailedCaption, MB_ICONEXCLAMATION);
+            kSaveFailedCaption, owl::MB_ICONEXCLAMATION);
 }
 
 void RunPortsDialog(QWidget* parent) {

@@ -17,7 +17,7 @@ bool PortWorks() { return Com2.CommId >= 0 && !Port().IsGone(Com2.CommId); }
 void Reconnect::Check() {
     // A send in progress keeps its identifier until it is over, and an
     // ending program opens nothing more.
-    if (Com2.InTXString == 1 || Toolkit().QuitPosted()) return;
+    if (Com2.InTXString == 1 || owl::Toolkit().QuitPosted()) return;
     const std::int16_t index = ConfigData[0];
     const std::uint32_t now = Port().GetCurrentTime();
     if (!retrying_) {
@@ -42,5 +42,5 @@ void Reconnect::Check() {
     Diagnose(PortName(index).toStdString() + " is open again", log_);
     // The failed-send box of the lost port says what is no longer so; the
     // send that showed it goes on as after OK.
-    Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
+    owl::Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
 }

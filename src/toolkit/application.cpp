@@ -1,5 +1,7 @@
 #include "toolkit/toolkit.h"
 
+namespace owl {
+
 namespace {
 TApplication* currentApp = nullptr;
 }
@@ -25,3 +27,5 @@ int TApplication::Run() {
     Toolkit().DiscardPosted();
     return result;
 }
+
+}  // namespace owl

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace owl {
+
 class TComboBoxData {
 public:
     void AddString(const std::string& text, bool select = false) {
@@ -26,3 +28,5 @@ public:
     std::vector<std::string> Strings;
     int Selection = -1;
 };
+
+}  // namespace owl

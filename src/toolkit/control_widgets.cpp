@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QValidator>
 
+namespace owl {
+
 DisplayField::DisplayField(QWidget* parent) : QFrame(parent) { setFrameStyle(QFrame::Box | QFrame::Plain); }
 
 void DisplayField::Draw(const DrawnText& drawn, const QFont& font) {
@@ -150,3 +152,5 @@ const ControlIndex* ControlsOf(const QWidget* dialog) {
     if (auto* modal = qobject_cast<const ModalSurface*>(dialog)) return &modal->controls;
     return nullptr;
 }
+
+}  // namespace owl

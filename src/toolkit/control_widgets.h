@@ -13,6 +13,8 @@
 
 class QToolButton;
 
+namespace owl {
+
 // A bordered field that shows the text last drawn on it, repaints included.
 class DisplayField : public QFrame {
     Q_OBJECT
@@ -96,3 +98,5 @@ private:
 void BuildControls(QWidget* surface, ControlIndex& index, const DialogTemplate& tmpl, TWindow* owner);
 // The controls of a dialog's window, or nullptr for any other window.
 const ControlIndex* ControlsOf(const QWidget* dialog);
+
+}  // namespace owl

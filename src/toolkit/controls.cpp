@@ -12,6 +12,8 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/window_impl.h"
 
+namespace owl {
+
 TControl::TControl(TWindow* parent, int id) : TWindow(parent), id_(id) {
     impl_->ownsWidget = false;
     parent->AddChild(this);
@@ -90,3 +92,5 @@ void SetWindowText(HWND window, const char* text) {
     else
         window->setWindowTitle(s);
 }
+
+}  // namespace owl

@@ -6,6 +6,8 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/window_impl.h"
 
+namespace owl {
+
 TDialog::TDialog(TWindow* parent, TResId resId) : TWindow(parent), template_(FindDialogTemplate(resId)) {}
 
 TDialog::~TDialog() = default;
@@ -97,3 +99,5 @@ void TDialog::EvCommand(int code, int id) {
 }
 
 bool TDialog::Dispatch(int, int) { return false; }
+
+}  // namespace owl

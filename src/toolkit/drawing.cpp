@@ -8,6 +8,8 @@
 #include "toolkit/control_widgets.h"
 #include "toolkit/toolkit.h"
 
+namespace owl {
+
 TFont::TFont(const char* face, int height, int width, int, int, int weight, std::uint8_t, std::uint8_t italic,
              std::uint8_t underline, std::uint8_t strikeout, std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t)
     : font_(std::make_unique<QFont>(QString::fromLatin1(face))), height_(height), width_(width) {
@@ -55,3 +57,5 @@ DrawnText GetDrawnText(HWND window) {
     auto* display = qobject_cast<DisplayField*>(window);
     return display ? display->Drawn() : DrawnText{};
 }
+
+}  // namespace owl

@@ -5,6 +5,8 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/window_placement.h"
 
+namespace owl {
+
 TFrameWindow::TFrameWindow(TWindow* parent, const char* title, TWindow* client, bool shrinkToClient)
     : TWindow(parent), title_(title), client_(client), shrinkToClient_(shrinkToClient) {
     if (client_) {
@@ -56,3 +58,5 @@ void TFrameWindow::SetupWindow() {
     // has placed the frame still finds it where it will be.
     CentreOnOwner(*Widget(), nullptr);
 }
+
+}  // namespace owl

@@ -9,6 +9,8 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/window_placement.h"
 
+namespace owl {
+
 bool QtToolkitServices::PumpMessages(int waitMs) {
     if (quit_) return true;
     const int outerLevel = pumpLevel_;
@@ -197,3 +199,5 @@ int QtToolkitServices::RunModal(TDialog& dialog) {
     }
     return dialog.ModalResult();
 }
+
+}  // namespace owl

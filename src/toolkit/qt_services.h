@@ -14,6 +14,8 @@
 
 class QDialog;
 
+namespace owl {
+
 class QtToolkitServices : public ToolkitServices {
 public:
     bool PumpMessages(int waitMs) override;
@@ -48,3 +50,5 @@ private:
     // The boxes whose loops are running, innermost last.
     std::vector<OpenBox> openBoxes_;
 };
+
+}  // namespace owl

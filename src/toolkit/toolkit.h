@@ -1,7 +1,9 @@
 // A small window toolkit in the shape the program is written against:
 // application, frame, dialogs from templates, response tables, controls,
 // fonts, drawing, timers and message boxes. Qt does the work underneath; the
-// program never touches Qt itself. One file a kind of thing behind it.
+// program never touches Qt itself. One file a kind of thing behind it. Its
+// Windows-like names live in a namespace of their own, so that no platform's
+// headers can clash with them.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 
 class QWidget;
 class QFont;
+
+namespace owl {
 
 using HWND = QWidget*;  // opaque to the program
 using TResId = int;
@@ -263,3 +267,5 @@ bool IsWindowEnabled(HWND window);
 // Copies at most size - 1 characters of the window's text, NUL-terminated; the count.
 int GetWindowText(HWND window, char* buffer, int size);
 void SetWindowText(HWND window, const char* text);
+
+}  // namespace owl

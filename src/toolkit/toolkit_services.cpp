@@ -1,5 +1,7 @@
 #include "toolkit/toolkit_services.h"
 
+namespace owl {
+
 namespace {
 
 // Before any toolkit is installed (and after it is gone) nothing runs: the
@@ -27,3 +29,5 @@ ToolkitServices* current = &inert;
 ToolkitServices& Toolkit() { return *current; }
 
 void SetToolkit(ToolkitServices* services) { current = services ? services : &inert; }
+
+}  // namespace owl

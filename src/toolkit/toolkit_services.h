@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+namespace owl {
+
 class TWindow;
 class TDialog;
 
@@ -47,3 +49,5 @@ public:
 
 ToolkitServices& Toolkit();
 void SetToolkit(ToolkitServices* services);
+
+}  // namespace owl

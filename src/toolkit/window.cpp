@@ -4,6 +4,8 @@
 #include "toolkit/window_impl.h"
 #include "toolkit/window_properties.h"
 
+namespace owl {
+
 TWindow::TWindow(TWindow* parent) : parent_(parent), impl_(std::make_unique<Impl>()) {}
 
 TWindow::~TWindow() {
@@ -68,3 +70,5 @@ void TWindow::EvTimer(unsigned) {}
 void TWindow::EvCommand(int, int) {}
 
 void TWindow::ChildWindowDestroyed(TWindow*) {}
+
+}  // namespace owl

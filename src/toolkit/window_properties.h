@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <QWidget>
 
+namespace owl {
+
 class TWindow;
 
 inline void SetWindowObject(QWidget* w, TWindow* window) {
@@ -12,3 +14,5 @@ inline void SetWindowObject(QWidget* w, TWindow* window) {
 inline TWindow* WindowObject(const QWidget* w) {
     return reinterpret_cast<TWindow*>(w->property("zeltrik.window").value<quintptr>());
 }
+
+}  // namespace owl

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -24,11 +25,14 @@
 #include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "fakes/fresh_program.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "resources/icon_1010.h"
 #include "resources/panel_1001.h"
+
+using namespace owl;
 
 namespace fs = std::filesystem;
 
@@ -43,8 +47,6 @@ std::string Bytes(std::initializer_list<unsigned char> bytes) {
 // working directory of its own.
 class AppRun : public ::testing::Test {
 protected:
-    void SetUp() override { ResetProgramGlobals(); }
-
     void TearDown() override {
         // A port left open belongs to this test's fake, not to the finaliser.
         Com2.CommId = -1;
@@ -59,6 +61,15 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     static TWindow& Panel() { return *MyWin->GetClientWindow(); }
+    static CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
+    // Runs the program as OwlMain does; check looks at it once the loop is
+    // done, before its windows go.
+    static int RunThen(const std::function<void()>& check) {
+        HelloApp app;
+        const int result = app.Run();
+        check();
+        return result;
+    }
     static void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
 
     // The main loop only ever waits for the next event.
@@ -71,10 +82,11 @@ protected:
         EXPECT_EQ(Com2.CommId, -1);
     }
     static void ExpectFontsReleased() {
-        EXPECT_EQ(fontAD, nullptr);
-        EXPECT_EQ(fontMAX, nullptr);
+        EXPECT_EQ(Dialog().fontAD, nullptr);
+        EXPECT_EQ(Dialog().fontMAX, nullptr);
     }
 
+    FreshProgram globals_;
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
@@ -140,11 +152,12 @@ INSTANTIATE_TEST_SUITE_P(Config, StartUp, ::testing::ValuesIn(kStartCases),
 
 TEST_F(AppRun, StartUpMakesTheTwoDisplayFonts) {
     tk.Script([&] {
-        ASSERT_NE(fontAD, nullptr);
-        ASSERT_NE(fontMAX, nullptr);
-        EXPECT_EQ(fontAD->Height(), 32);
-        EXPECT_EQ(fontMAX->Height(), 24);
-        for (const TFont* font : {fontAD, fontMAX}) {
+        const CalcDialog& panel = Dialog();
+        ASSERT_NE(panel.fontAD, nullptr);
+        ASSERT_NE(panel.fontMAX, nullptr);
+        EXPECT_EQ(panel.fontAD->Height(), 32);
+        EXPECT_EQ(panel.fontMAX->Height(), 24);
+        for (const TFont* font : {panel.fontAD.get(), panel.fontMAX.get()}) {
             EXPECT_EQ(font->Font().family(), "Arial");
             EXPECT_TRUE(font->Font().bold());
         }
@@ -169,10 +182,9 @@ TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
         EXPECT_EQ(Com2.CommId, 0);
     });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
 
     ExpectEndedWithPortClosed(0);
-    ExpectFontsReleased();
     ExpectLoopNeverPolled();
 }
 
@@ -185,13 +197,12 @@ TEST_F(AppRun, FrameCloseEndsTheRunAndReleasesTheFonts) {
         EXPECT_EQ(panel->GetHandle(), nullptr);
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
         // The fonts outlive the frame until the loop is done.
-        EXPECT_NE(fontAD, nullptr);
+        EXPECT_NE(Dialog().fontAD, nullptr);
     });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
 
     ExpectEndedWithPortClosed(0);
-    ExpectFontsReleased();
     ExpectLoopNeverPolled();
 }
 
@@ -208,7 +219,7 @@ TEST_P(TimerFailure, ShowsOneBoxOnTheFrameThenEndsTheRun) {
     };
 
     // No script: the failure alone must end the run.
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
 
     ASSERT_EQ(tk.boxes.size(), 1u);
     EXPECT_EQ(tk.boxes[0].owner, frame);
@@ -217,7 +228,6 @@ TEST_P(TimerFailure, ShowsOneBoxOnTheFrameThenEndsTheRun) {
     EXPECT_EQ(tk.boxes[0].style, MB_ICONEXCLAMATION);
     EXPECT_TRUE(panelOpenWhileBoxShown);
     ExpectEndedWithPortClosed(0);
-    ExpectFontsReleased();
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutFile, TimerFailure, ::testing::Bool(),

@@ -141,7 +141,8 @@ class SequenceOptions : public testing::TestWithParam<SequenceCase> {};
 
 TEST_P(SequenceOptions, ReadTheFileBeforeTheRunOrEndWithStatus2) {
     const SequenceCase& c = GetParam();
-    const std::string path = testing::TempDir() + "command_line_sequence.csv";
+    // One file a case: ctest runs the cases side by side.
+    const std::string path = testing::TempDir() + "command_line_sequence_" + c.name + ".csv";
     std::ofstream(path, std::ios::binary) << c.fileText;
     std::vector<std::string> arguments{"zeltrik"};
     for (std::string a : c.arguments) {

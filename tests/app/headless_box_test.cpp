@@ -18,7 +18,7 @@ class HeadlessBox : public testing::TestWithParam<BoxCase> {};
 TEST_P(HeadlessBox, IsOneLineAndAnsweredOk) {
     HeadlessToolkitServices services;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(services.MessageBox(nullptr, GetParam().text, GetParam().caption, MB_ICONEXCLAMATION), IDOK);
+    EXPECT_EQ(services.MessageBox(nullptr, GetParam().text, GetParam().caption, owl::MB_ICONEXCLAMATION), owl::IDOK);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().line);
 }
 

@@ -30,6 +30,8 @@
 #include "resources/setup_1002.h"
 #include "toolkit/qt_services.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr int kPatienceMs = 5000;
@@ -73,7 +75,6 @@ void Press(QDialog* modal, Qt::Key key) {
 class RealSetup : public ::testing::Test {
 protected:
     RealSetup() : previous_(&Toolkit()) {
-        ResetProgramGlobals();
         SetToolkit(&qt_);
         panel_.Create();
         panel_.Show(true);
@@ -84,6 +85,7 @@ protected:
         SetToolkit(previous_);
     }
 
+    FreshGlobals globals_;
     WorkingDir dir_{"zeltrik-setup-modal-"};
     QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;

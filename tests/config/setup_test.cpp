@@ -29,6 +29,8 @@
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
 
+using namespace owl;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,8 +61,6 @@ public:
 class Setup : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetProgramGlobals();
-
         panel = std::make_unique<Panel>();
         panel->Create();
         panel->Show(true);
@@ -112,6 +112,7 @@ protected:
     }
 
     WorkingDir dir_{"zeltrik-setup-"};
+    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
     std::unique_ptr<Panel> panel;

@@ -20,6 +20,8 @@
 #include "reconnect/reconnect.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr int kCycleMs = 10 * 100;  // ten ticks of 100 ms without a configuration file

@@ -19,6 +19,8 @@
 #include "resources/setup_1002.h"
 #include "toolkit/toolkit.h"
 
+using namespace owl;
+
 namespace {
 
 std::vector<std::string> Lines(const std::vector<LoggedLine>& logged) {

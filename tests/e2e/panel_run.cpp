@@ -8,9 +8,10 @@
 #include <QTimer>
 
 #include "resources/panel_1001.h"
-#include "fakes/program_state.h"
 #include "panel/zeltrik.h"
 #include "toolkit/toolkit_services.h"
+
+using namespace owl;
 
 int RecordingServices::MessageBox(TWindow*, const std::string& text, const std::string& caption, unsigned) {
     // As on screen: no box once the quit request is out.
@@ -45,7 +46,6 @@ int ObservedPort::ReadComm(int id, char* buffer, int size) {
 }
 
 PanelRun::PanelRun() : previousDir_(QDir::currentPath()) {
-    ResetProgramGlobals();
     QDir::setCurrent(dir.path());
     SetToolkit(&services);
     SetPort(&port);

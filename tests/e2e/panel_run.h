@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "fakes/fresh_program.h"
 #include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 #include "toolkit/toolkit.h"
@@ -26,14 +27,14 @@ struct RecordedBox {
     bool operator==(const RecordedBox&) const = default;
 };
 
-class RecordingServices : public QtToolkitServices {
+class RecordingServices : public owl::QtToolkitServices {
 public:
-    int MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
+    int MessageBox(owl::TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
     // With an answer set, a modal dialog is worked by it instead of the user.
-    int RunModal(TDialog& dialog) override;
+    int RunModal(owl::TDialog& dialog) override;
 
     std::vector<RecordedBox> boxes;
-    std::function<void(TDialog&)> answerModal;
+    std::function<void(owl::TDialog&)> answerModal;
 };
 
 // The real port table, on a clock that runs ahead of the real one by what the
@@ -73,10 +74,11 @@ protected:
     // is not ready within its patience fails the test and ends the run.
     int RunWith(std::vector<Step> steps);
 
-    HWND Control(int id) const;
+    owl::HWND Control(int id) const;
     void Click(int id) const;
     std::string Drawn(int id) const;
 
+    FreshProgram globals;
     QTemporaryDir dir;
     RecordingServices services;
     ObservedPort port;

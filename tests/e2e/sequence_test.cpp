@@ -29,6 +29,8 @@
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
 
+using namespace owl;
+
 namespace {
 
 // 25 ohm: 5 V 0.2 A, 10 V 0.4 A, 12 V 0.48 A.

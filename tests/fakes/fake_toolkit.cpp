@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace owl;
+
 FakeToolkit::FakeToolkit() : previous_(&Toolkit()) { SetToolkit(this); }
 
 FakeToolkit::~FakeToolkit() { SetToolkit(previous_); }

@@ -12,19 +12,19 @@
 #include "toolkit/toolkit_services.h"
 
 struct RecordedBox {
-    TWindow* owner;
+    owl::TWindow* owner;
     std::string text;
     std::string caption;
     unsigned style;
 };
 
 struct RecordedTimer {
-    TWindow* window;
+    owl::TWindow* window;
     unsigned id;
     unsigned elapseMs;
 };
 
-class FakeToolkit : public ToolkitServices {
+class FakeToolkit : public owl::ToolkitServices {
 public:
     // Installs itself for the test's life and puts the previous services back after.
     FakeToolkit();
@@ -38,26 +38,26 @@ public:
     // Runs while a box is "open", as the box's own loop would.
     std::function<void(const RecordedBox&)> whileBoxOpen;
     // Answers a modal dialog: works its controls and ends it (CmOk, CmCancel).
-    std::function<void(TDialog&)> answerModal;
+    std::function<void(owl::TDialog&)> answerModal;
     // Sends WM_TIMER to every live timer with this id, as the system would.
     void FireTimer(unsigned id = 1);
-    bool HasTimer(TWindow& window, unsigned id) const;
+    bool HasTimer(owl::TWindow& window, unsigned id) const;
 
     bool PumpMessages(int waitMs) override;
     void PostQuitMessage() override { quitPosted = true; }
     bool QuitPosted() const override { return quitPosted; }
     void Post(std::function<void()> work) override { messages.push_back(std::move(work)); }
     void DiscardPosted() override { messages.clear(); }
-    bool SetTimer(TWindow& window, unsigned id, unsigned elapseMs) override;
-    void KillTimer(TWindow& window, unsigned id) override;
-    void KillTimers(TWindow& window) override;
-    int MessageBox(TWindow* owner, const std::string& text, const std::string& caption,
+    bool SetTimer(owl::TWindow& window, unsigned id, unsigned elapseMs) override;
+    void KillTimer(owl::TWindow& window, unsigned id) override;
+    void KillTimers(owl::TWindow& window) override;
+    int MessageBox(owl::TWindow* owner, const std::string& text, const std::string& caption,
                    unsigned style) override;
     void CloseMessageBoxes(const std::string& text, const std::string& caption) override;
     // False once the program has closed the innermost open box: a script of
     // whileBoxOpen stops there, as the box's loop would.
     bool BoxStillOpen() const { return !openStack_.empty() && !openStack_.back().closed; }
-    int RunModal(TDialog& dialog) override;
+    int RunModal(owl::TDialog& dialog) override;
 
     std::deque<std::function<void()>> messages;
     bool quitPosted = false;
@@ -77,5 +77,5 @@ private:
         bool closed;
     };
     std::vector<OpenBox> openStack_;
-    ToolkitServices* previous_;
+    owl::ToolkitServices* previous_;
 };

@@ -1,26 +1,23 @@
 #include "fakes/program_state.h"
 
+#include <memory>
 #include <random>
 
-#include "app/app.h"
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "link/commio.h"
-#include "panel/zeltrik.h"
 
 namespace fs = std::filesystem;
 
-void ResetProgramGlobals() {
+FreshGlobals::FreshGlobals() {
     ConfigData[0] = kDefaultPortIndex;
     ConfigData[1] = kDefaultPeriodIndex;
-    ConfigDlgData.ComPortList.SelectString("COM 2");
-    ConfigDlgData.UpdateList.SelectString("1.0 SEC");
+    ConfigDlgData = CfgDialogData();
+    // A port an earlier test left open was its own fake's: the old channel
+    // goes without closing it.
     Com2.CommId = -1;
-    Com2.InTXString = 0;
-    Com2.RxCnt = 0;
-    fontAD = nullptr;
-    fontMAX = nullptr;
-    MyWin = nullptr;
+    std::destroy_at(&Com2);
+    std::construct_at(&Com2);
 }
 
 WorkingDir::WorkingDir(const std::string& prefix) : previous_(fs::current_path()) {

@@ -5,7 +5,15 @@
 #include <filesystem>
 #include <string>
 
-void ResetProgramGlobals();
+// Makes the globals the panel's layers keep (the configuration record, the
+// Setup dialog's data, the channel) anew, as a process starts with them; the
+// state of everything else lives in objects a test builds.
+class FreshGlobals {
+public:
+    FreshGlobals();
+    FreshGlobals(const FreshGlobals&) = delete;
+    FreshGlobals& operator=(const FreshGlobals&) = delete;
+};
 
 // A fresh directory made the working directory while it lives; the one before
 // comes back, and the directory goes, with it.

@@ -13,6 +13,8 @@
 #include "link/commio.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 

@@ -13,6 +13,8 @@
 #include "e2e/sim_process.h"
 #include "resources/panel_1001.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr int kFloodMs = 30000;

@@ -52,7 +52,7 @@ protected:
 
     // Stands for a window: the channel only hands it on to the box.
     int ownerTag = 0;
-    TWindow* const owner = reinterpret_cast<TWindow*>(&ownerTag);
+    owl::TWindow* const owner = reinterpret_cast<owl::TWindow*>(&ownerTag);
     FakeToolkit toolkit;
     FakePort port;
 };

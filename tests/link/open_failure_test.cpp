@@ -81,7 +81,7 @@ TEST_P(DeviceFailure, NamesPortDeviceReasonAndTheGroupToJoin) {
     asUser.reset();
 
     EXPECT_LT(id, 0);
-    std::string expected = "zeltrik: cannot open COM2 (" + path + "): " + std::strerror(c.reason) + "\n";
+    std::string expected = "cannot open COM2 (" + path + "): " + std::strerror(c.reason) + "\n";
     if (c.groupLine) expected += "add your user to the group \"dialout\" and log in again\n";
     EXPECT_EQ(told, expected);
 }
@@ -102,7 +102,7 @@ TEST_F(OpenFailureNote, AHeldTerminalNamesNoGroup) {
     const std::string told = port.OpenFailureNote();
 
     EXPECT_LT(id, 0);
-    const std::string start = "zeltrik: cannot open COM2 (" + *terminal + "): ";
+    const std::string start = "cannot open COM2 (" + *terminal + "): ";
     EXPECT_EQ(told.substr(0, start.size()), start);
     EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
 }
@@ -117,7 +117,7 @@ TEST_F(OpenFailureNote, OpenOfAVanishedBoundDeviceFails) {
     InstalledPosixPort installed;
 
     EXPECT_EQ(Port().OpenComm("COM2", 1024, 128), IE_BADID);
-    EXPECT_EQ(Port().OpenFailureNote(), "zeltrik: cannot open COM2: the port it is bound to is not there\n");
+    EXPECT_EQ(Port().OpenFailureNote(), "cannot open COM2: the port it is bound to is not there\n");
     SetBindingsInForce({});
 }
 

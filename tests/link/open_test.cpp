@@ -124,11 +124,11 @@ INSTANTIATE_TEST_SUITE_P(Com1ToCom4, PortIndexTest, ::testing::Range(0, 4));
 // The reason goes with the box; the silent tries after a lost port say nothing.
 TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
     port.openResult["COM2"] = IE_HARDWARE;
-    port.openFailureNote = "zeltrik: cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
+    port.openFailureNote = "cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
 
     testing::internal::CaptureStderr();
     OpenPortByIndex(1, owner);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), port.openFailureNote);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "zeltrik: " + port.openFailureNote);
 
     testing::internal::CaptureStderr();
     TryPortByIndex(1);

@@ -19,6 +19,8 @@
 #include "port_env.h"
 #include "toolkit/qt_services.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr int kPatienceMs = 2000;

@@ -3,6 +3,8 @@
 
 #include "channel_fixture.h"
 
+using namespace owl;
+
 namespace {
 
 class SendTest : public ChannelTest {

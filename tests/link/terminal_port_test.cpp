@@ -147,7 +147,7 @@ TEST_F(TerminalPort, SettingsTheTerminalDoesNotHoldAreRefusedAndTheLineKeepsItsO
         DCB partly;
         ASSERT_EQ(port_.BuildCommDCB(settings, partly), 0) << settings;
         EXPECT_LT(port_.SetCommState(partly), 0) << settings;
-        EXPECT_EQ(port_.OpenFailureNote(), "zeltrik: cannot open COM2 (" + terminal_->SlavePath() +
+        EXPECT_EQ(port_.OpenFailureNote(), "cannot open COM2 (" + terminal_->SlavePath() +
                                                "): the device does not take the line settings\n");
     }
     for (auto change : {+[](DCB& d) { d.BaudRate = 2401; }, +[](DCB& d) { d.StopBits = 3; },
@@ -184,7 +184,7 @@ TEST_F(TerminalPort, TheLockHoldsTheDeviceWhateverItsName) {
 
         const std::string held = LockFilesAreKept() ? " (process " + std::to_string(getpid()) + ")" : "";
         EXPECT_EQ(other.OpenFailureNote(),
-                  "zeltrik: cannot open COM3 (" + second + "): the port is in use by another program" + held + "\n");
+                  "cannot open COM3 (" + second + "): the port is in use by another program" + held + "\n");
         ASSERT_EQ(port_.CloseComm(holder), 0);
         const int id = other.OpenComm("COM3", kRxQueue, kTxQueue);
         EXPECT_GE(id, 0);
@@ -218,7 +218,7 @@ TEST_F(TerminalPort, ALockFileKeepsThePortWhileItsProcessLives) {
     } const remove{LockFile()};
     WriteLockFile(LockFile(), getppid());
     EXPECT_EQ(OpenCom2(), IE_OPEN);
-    EXPECT_EQ(port_.OpenFailureNote(), "zeltrik: cannot open COM2 (" + terminal_->SlavePath() +
+    EXPECT_EQ(port_.OpenFailureNote(), "cannot open COM2 (" + terminal_->SlavePath() +
                                            "): the port is in use by another program (process " +
                                            std::to_string(getppid()) + ")\n");
 

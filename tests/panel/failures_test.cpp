@@ -5,6 +5,8 @@
 #include "resources/panel_1001.h"
 #include "panel_fixture.h"
 
+using namespace owl;
+
 namespace {
 
 using Failures = PanelTest;
@@ -212,16 +214,13 @@ TEST_F(Failures, TheOfflineDisplayDropsTheTextCollectedSoFar) {
 
 TEST_F(Failures, ExitReleasesTheFontsAndClosesThePanel) {
     Click(kIdKeyExit);
-    EXPECT_EQ(fontAD, nullptr);
-    EXPECT_EQ(fontMAX, nullptr);
+    EXPECT_EQ(panel.fontAD, nullptr);
+    EXPECT_EQ(panel.fontMAX, nullptr);
     EXPECT_EQ(panel.GetHandle(), nullptr);
 }
 
 TEST_F(Failures, NothingIsDrawnWithoutFonts) {
-    delete fontAD;
-    fontAD = nullptr;
-    delete fontMAX;
-    fontMAX = nullptr;
+    panel.ReleaseFonts();
     Answer("V12.34U12F000010");
     EXPECT_EQ(Drawn(kIdVoltage), "");
     EXPECT_EQ(Drawn(kIdVoltageLimit), "");
@@ -239,7 +238,7 @@ TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
     tk.Script([&] { port.Receive("V12.34F000010"); });
     Tick();
     EXPECT_EQ(panel.GetHandle(), nullptr);
-    EXPECT_EQ(fontAD, nullptr);
+    EXPECT_EQ(panel.fontAD, nullptr);
     // The resumed tick did decode what came after "Exit".
     EXPECT_EQ(panel.InRemote, 1);
     EXPECT_EQ(panel.RxDataBuf, "");

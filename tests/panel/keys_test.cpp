@@ -7,6 +7,8 @@
 #include "resources/panel_1001.h"
 #include "panel_fixture.h"
 
+using namespace owl;
+
 namespace {
 
 struct KeyCase {

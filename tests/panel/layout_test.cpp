@@ -5,6 +5,8 @@
 
 #include "panel_fixture.h"
 
+using namespace owl;
+
 namespace {
 
 using Layout = PanelTest;

@@ -1,5 +1,5 @@
 // A created panel over the fake toolkit and an open fake port, with the
-// channel's and the poll cycle's globals back at their first values.
+// program's globals made anew.
 #pragma once
 
 #include <string>
@@ -23,21 +23,15 @@ inline constexpr int kTicksPerCycle = 10;
 class PanelFixture {
 public:
     PanelFixture() {
-        ResetProgramGlobals();
         panel.Create();
         panel.Show(true);
-        fontAD = new TFont("Arial", 32, 16, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
-        fontMAX = new TFont("Arial", 24, 12, 0, 0, FW_BOLD, 0, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0);
+        panel.MakeFonts();
         OpenPortByIndex(1, nullptr);
     }
     ~PanelFixture() {
         ClosePort();
         Com2.CommId = -1;
         Com2.InTXString = 0;
-        delete fontAD;
-        fontAD = nullptr;
-        delete fontMAX;
-        fontMAX = nullptr;
     }
 
     void Tick(int count = 1) {
@@ -54,9 +48,9 @@ public:
         port.TakeSent();
     }
 
-    HWND Item(int id) const { return GetDlgItem(panel.GetHandle(), id); }
-    bool Enabled(int id) const { return IsWindowEnabled(Item(id)); }
-    std::string Drawn(int id) const { return GetDrawnText(Item(id)).text; }
+    owl::HWND Item(int id) const { return owl::GetDlgItem(panel.GetHandle(), id); }
+    bool Enabled(int id) const { return owl::IsWindowEnabled(Item(id)); }
+    std::string Drawn(int id) const { return owl::GetDrawnText(Item(id)).text; }
 
     void Click(int id) {
         auto* key = qobject_cast<QPushButton*>(Item(id));
@@ -72,6 +66,7 @@ public:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
+    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
     CalcDialog panel{nullptr, kPanelResourceId};

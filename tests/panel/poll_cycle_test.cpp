@@ -4,6 +4,8 @@
 
 #include "panel_fixture.h"
 
+using namespace owl;
+
 namespace {
 
 using PollCycle = PanelTest;

@@ -12,6 +12,8 @@
 #include "ports/bindings_file.h"
 #include "ports/ports_dialog.h"
 
+using namespace owl;
+
 namespace {
 
 const SystemPort kSerial{"/dev/ttyS0", "", "", "", ""};

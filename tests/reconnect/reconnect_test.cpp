@@ -20,6 +20,8 @@
 #include "resources/setup_1002.h"
 #include "toolkit/qt_services.h"
 
+using namespace owl;
+
 namespace {
 
 constexpr std::uint32_t kStepMs = 100;

@@ -25,6 +25,8 @@
 #include "toolkit/toolkit.h"
 #include "toolkit/window_placement.h"
 
+using namespace owl;
+
 namespace {
 
 struct Notice {
