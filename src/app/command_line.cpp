@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <string_view>
+#include <variant>
 
 #include <QCommandLineParser>
 #include <QStringList>
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 constexpr const char* kUsage = "Usage: zeltrik [options]";
 
 // Qt names the program after the running application, or not at all before one
@@ -25,8 +24,8 @@ std::string HelpText(const QCommandLineParser& parser) {
 }
 
 // The value of the last --record as its bytes were given: the parser's text
-// would turn a name that is not UTF-8 into another one. Since no other option
-// takes a value, an argument is a value only right after --record.
+// would turn a name that is not UTF-8 into another one. An argument is a
+// value only right after --record: a listen address is never "--record".
 std::string RawRecordValue(const std::vector<std::string>& arguments) {
     constexpr std::string_view kName = "--record";
     std::string value;
@@ -68,6 +67,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         QStringLiteral("list-ports"),
         QStringLiteral("List the serial ports and the device each of COM1 to COM4 opens, and exit."));
     parser.addOption(listPorts);
+    const QCommandLineOption metrics(QStringLiteral("metrics"),
+                                     QStringLiteral("Serve the readings to Prometheus at http://[ADDRESS:]PORT/metrics "
+                                                    "(address 127.0.0.1 unless named; port 0: a free one)."),
+                                     QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOption(metrics);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -88,6 +92,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
     CommandLine line;
     line.trend = parser.isSet(trend);
+    if (parser.isSet(metrics)) {
+        auto where = scpi::ParseListenAddress(parser.value(metrics).toStdString());
+        if (const auto* reason = std::get_if<std::string>(&where))
+            return fail(QStringLiteral("--metrics %1").arg(QString::fromStdString(*reason)));
+        line.metrics = std::get<scpi::ListenAddress>(where);
+    }
     if (parser.isSet(record)) {
         line.record = RawRecordValue(arguments);
         // Found out now, while the user still reads the terminal, not in a box later.

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "record/csv_file.h"
+#include "scpi/listen_address.h"
+
+// The exit status for a command line that cannot be carried out.
+inline constexpr int kUsageError = 2;
 
 // What a run of the panel was asked for.
 struct CommandLine {
@@ -15,7 +19,8 @@ struct CommandLine {
     // That file, open already: a pipe or FIFO opened twice would give its
     // reader two headers, or an end of file in between.
     std::unique_ptr<CsvFile> recordFile;
-    bool trend = false;  // the trend window open from the start
+    bool trend = false;                          // the trend window open from the start
+    std::optional<scpi::ListenAddress> metrics;  // where to serve /metrics; none: nowhere
 };
 
 struct ParsedCommandLine {

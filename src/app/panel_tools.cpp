@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/metrics_tool.h"
 #include "app/qt_platform.h"
 #include "menu/about_box.h"
 #include "menu/file_prompts.h"
@@ -27,6 +28,12 @@ public:
 
 protected:
     int MessageLoop() override {
+        // Before the first poll: a run that cannot serve what it was asked to ends.
+        if (options_.metrics) {
+            metrics_.emplace(*options_.metrics);
+            if (!metrics_->Start(std::cerr)) return kUsageError;
+            MyDialog->OnTxFailure([this] { metrics_->CountTxError(); });
+        }
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
         menu_->Add(QStringLiteral("About"), QKeySequence(), [surface] { ShowAbout(surface); });
@@ -34,6 +41,7 @@ protected:
                    [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
+        if (metrics_) reconnect_->OnReopened([this] { metrics_->CountReconnect(); });
         // Once the quit request is out the frame may be gone already.
         signals_.emplace([] {
             Toolkit().Post([] {
@@ -45,6 +53,7 @@ protected:
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
             record_->Observe(s);
             trend_->Observe(s);
+            if (metrics_) metrics_->Observe(s);
             reconnect_->AfterCycle();
         });
         return HelloApp::MessageLoop();
@@ -57,6 +66,7 @@ private:
     std::optional<CloseOnSignals> signals_;
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
+    std::optional<MetricsTool> metrics_;
 };
 
 }  // namespace

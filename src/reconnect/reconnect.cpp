@@ -38,5 +38,7 @@ void Reconnect::Check() {
         if (!PortWorks()) return;
     }
     retrying_ = false;
-    if (PortWorks()) Diagnose(PortName(index).toStdString() + " is open again", log_);
+    if (!PortWorks()) return;
+    Diagnose(PortName(index).toStdString() + " is open again", log_);
+    if (reopened_) reopened_();
 }
