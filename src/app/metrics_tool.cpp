@@ -34,8 +34,7 @@ bool MetricsTool::Start(std::ostream& err) {
     const std::string at = HostText(address) + ":" + std::to_string(server_.Port());
     Diagnose("metrics on " + at, err);
     if (ReachableFromElsewhere(address))
-        Diagnose("metrics on " + at + " are not on loopback: anyone who can reach it can read the supply's readings",
-                 err);
+        Diagnose(at + " is not loopback: anyone who can reach it can read the supply's readings", err);
     return true;
 }
 
