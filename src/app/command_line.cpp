@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
-
 constexpr const char* kUsage = "Usage: zeltrik [options]";
 
 // Qt names the program after the running application, or not at all before one
@@ -31,10 +29,10 @@ std::string HelpText(const QCommandLineParser& parser) {
 
 // The options that give something out without a window: --headless needs one
 // of them. A tool that works without a window adds its row.
-constexpr std::array<std::string_view, 3> kToolOptions{"record", "scpi", "sequence"};
+constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 4> kValueOptions{"--record", "--scpi", "--sequence", "--repeat"};
+constexpr std::array<std::string_view, 5> kValueOptions{"--record", "--scpi", "--metrics", "--sequence", "--repeat"};
 
 // The value of the last option name (a file's) as its bytes were given: the
 // parser's text would turn a name that is not UTF-8 into another one. The
@@ -123,6 +121,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         QStringLiteral("list-ports"),
         QStringLiteral("List the serial ports and the device each of COM1 to COM4 opens, and exit."));
     parser.addOption(listPorts);
+    const QCommandLineOption metrics(QStringLiteral("metrics"),
+                                     QStringLiteral("Serve the readings to Prometheus at http://[ADDRESS:]PORT/metrics "
+                                                    "(address 127.0.0.1 unless named; port 0: a free one)."),
+                                     QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOption(metrics);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -158,6 +161,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         if (const auto* why = std::get_if<std::string>(&where))
             return fail(QStringLiteral("--scpi: %1").arg(QString::fromStdString(*why)));
         line.scpi = std::get<scpi::ListenAddress>(where);
+    }
+    if (parser.isSet(metrics)) {
+        auto where = scpi::ParseListenAddress(parser.value(metrics).toStdString());
+        if (const auto* reason = std::get_if<std::string>(&where))
+            return fail(QStringLiteral("--metrics %1").arg(QString::fromStdString(*reason)));
+        line.metrics = std::get<scpi::ListenAddress>(where);
     }
     if (parser.isSet(repeatOption) && !parser.isSet(sequenceOption))
         return fail(QStringLiteral("--repeat needs --sequence."));

@@ -18,6 +18,9 @@ struct SequenceOption {
     int repeat = 1;
 };
 
+// The exit status for a command line that cannot be carried out.
+inline constexpr int kUsageError = 2;
+
 // What a run of the panel was asked for.
 struct CommandLine {
     std::string record;  // a file to record the readings into from the start; empty for none
@@ -26,6 +29,7 @@ struct CommandLine {
     std::unique_ptr<CsvFile> recordFile;
     bool trend = false;                       // the trend window open from the start
     std::optional<scpi::ListenAddress> scpi;  // where the SCPI gateway listens; none for no gateway
+    std::optional<scpi::ListenAddress> metrics;  // where to serve /metrics; none: nowhere
     bool headless = false;                    // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.
     std::optional<SequenceOption> sequence;

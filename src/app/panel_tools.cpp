@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include "app/app.h"
+#include "app/metrics_tool.h"
 #include "app/qt_platform.h"
 #include "app/scpi_tool.h"
 #include "app/sequence_tool.h"
@@ -60,10 +61,16 @@ protected:
     }
 
     int MessageLoop() override {
+        // Before the first poll: a run that cannot serve what it was asked to ends.
+        if (options_.metrics) {
+            metrics_.emplace(*options_.metrics);
+            if (!metrics_->Start(std::cerr)) return kUsageError;
+            MyDialog->OnTxFailure([this] { metrics_->CountTxError(); });
+        }
         if (options_.scpi) {
             scpi_ = StartScpiGateway(*MyDialog, *options_.scpi);
             // Found out before the first poll, while a script still waits for the line.
-            if (!scpi_) return kCannotServe;
+            if (!scpi_) return kUsageError;
         }
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
@@ -73,6 +80,7 @@ protected:
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
         reconnect_.emplace(std::cerr);
         signals_.emplace(AskToEnd);
+        if (metrics_) reconnect_->OnReopened([this] { metrics_->CountReconnect(); });
         record_.emplace(*menu_, surface, UserFilePrompts(), std::move(options_.recordFile));
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
         std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
@@ -93,6 +101,7 @@ protected:
             supplyLog_.Observe(s, ConfigData[0]);
             if (scpi_) scpi_->Observe(s);
             sequence_->Observe(s);
+            if (metrics_) metrics_->Observe(s);
             reconnect_->AfterCycle();
         });
         const int status = HelloApp::MessageLoop();
@@ -111,10 +120,7 @@ public:
         return HelloApp::CanClose();
     }
 
-protected:
 private:
-    static constexpr int kCannotServe = 2;
-
     CommandLine options_;
     std::optional<PanelMenu> menu_;
     std::optional<ReconnectTimer> reconnect_;
@@ -123,6 +129,7 @@ private:
     std::optional<TrendTool> trend_;
     SupplyLog supplyLog_{std::cerr};
     std::optional<SequenceTool> sequence_;
+    std::optional<MetricsTool> metrics_;
     // Last, so that it goes first: its clients' commands wait in the panel.
     std::unique_ptr<scpi::Gateway> scpi_;
 };

@@ -18,6 +18,7 @@ void TxErrorReport::Query(std::int16_t result) {
         if (!Refused()) queryReported_ = false;
         return;
     }
+    Failed();
     if (queryReported_) return;
     queryReported_ = true;
     Show();
@@ -28,7 +29,13 @@ void TxErrorReport::Command(std::int16_t result) {
         if (!Refused()) queryReported_ = false;
         return;
     }
+    Failed();
     Show();
+}
+
+void TxErrorReport::Failed() {
+    // Counted before any box: the box's own loop runs ticks that fail too.
+    if (failed_) failed_();
 }
 
 void TxErrorReport::Show() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace owl {
 class TWindow;
@@ -20,11 +21,15 @@ public:
     void Command(std::int16_t result);
     // The port was reopened: the next failing query reports again.
     void Forget() { queryReported_ = false; }
+    // Called for every failed send, whether a box shows for it or not.
+    void OnFailure(std::function<void()> failed) { failed_ = std::move(failed); }
 
 private:
+    void Failed();
     void Show();
 
     owl::TWindow& owner_;
+    std::function<void()> failed_;
     bool open_ = false;
     bool queryReported_ = false;
 };

@@ -63,6 +63,8 @@ public:
 
     // The port was closed and opened again: a failing poll query may report anew.
     void ForgetTxFailure();
+    // Called for every send that failed, reported in a box or not.
+    void OnTxFailure(std::function<void()> failed) { txReport_.OnFailure(std::move(failed)); }
 
     // Called with what the panel shows after every decode and every offline
     // display. An observer's exception stops at the panel.

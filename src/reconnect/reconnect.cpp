@@ -43,4 +43,5 @@ void Reconnect::Check() {
     // The failed-send box of the lost port says what is no longer so; the
     // send that showed it goes on as after OK.
     owl::Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
+    if (reopened_) reopened_();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 
 inline constexpr std::uint32_t kReconnectEveryMs = 2000;
@@ -16,9 +17,12 @@ public:
 
     void Check();
     bool Retrying() const { return retrying_; }
+    // Called each time a lost port is open again.
+    void OnReopened(std::function<void()> reopened) { reopened_ = std::move(reopened); }
 
 private:
     std::ostream& log_;
+    std::function<void()> reopened_;
     bool retrying_ = false;
     std::uint32_t lastTry_ = 0;
 };

@@ -3,6 +3,7 @@
 // and the timer runs only while a port is being tried.
 #pragma once
 
+#include <functional>
 #include <ostream>
 
 #include <QTimer>
@@ -16,6 +17,7 @@ public:
     // Called after each of the panel's cycles.
     void AfterCycle() { Check(); }
     bool Running() const { return timer_.isActive(); }
+    void OnReopened(std::function<void()> reopened) { reconnect_.OnReopened(std::move(reopened)); }
 
 private:
     void Check();

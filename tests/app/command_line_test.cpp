@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                               "zeltrik: Missing value after '--record'."},
                     ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false},
                     ParseCase{"HeadlessWithoutATool", {"--headless"}, false, 2, "",
-                              "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi or "
-                              "--sequence."},
+                              "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
+                              "--metrics or --sequence."},
                     ParseCase{"HeadlessWithTrend", {"--headless", "--trend", "--scpi", "0"}, false, 2, "",
                               "zeltrik: --trend needs a window; --headless has none."},
                     ParseCase{"HeadlessWithScpi", {"--headless", "--scpi", "5025"}, true, 0, "", ""},
@@ -99,7 +99,9 @@ TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>", "--headless"})
+    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
+                               "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
+                               "--list-ports"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 

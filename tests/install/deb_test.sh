@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack into a scratch folder and reads its
-# control fields and contents with dpkg-deb, and with lintian where it is
-# installed.
-#   deb_test.sh CPACK BUILD_DIR VERSION LIST
+# control fields, contents and configuration files with dpkg-deb, and with
+# lintian where it is installed.
+#   deb_test.sh CPACK BUILD_DIR VERSION LIST PACKAGE_LIST
+# LIST is what a plain install puts under its prefix, PACKAGE_LIST the
+# absolute paths the package adds: its documents and the service.
 # Exits 77 (skipped) where the Debian tools are missing.
 set -euo pipefail
-cpack=$1 build=$2 version=$3 list=$4
+cpack=$1 build=$2 version=$3 list=$4 package_list=$5
 for tool in dpkg dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "$tool not installed: no package built"; exit 77; }
 done
@@ -37,13 +39,16 @@ synopsis=${description%%$'\n'*}
 [ -n "$synopsis" ] && [ "$synopsis" != "$description" ] ||
   fail "Description has no synopsis and extended text: '$description'"
 
-# What a plain install puts down, under /usr, and the package's own documents.
+# What a plain install puts down, under /usr, and what the package adds.
 {
   sed 's|^|./usr/|' "$list"
-  printf '%s\n' ./usr/share/doc/zeltrik/copyright ./usr/share/doc/zeltrik/changelog.gz
+  sed 's|^|.|' "$package_list"
 } | LC_ALL=C sort >"$scratch/expected"
 dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | LC_ALL=C sort >"$scratch/contents"
 diff -u "$scratch/expected" "$scratch/contents" >&2 || fail "package contents differ"
+# Every file under /etc is the administrator's to edit: an upgrade keeps it.
+dpkg-deb --control "$deb" "$scratch/control"
+grep '^/etc/' "$package_list" | diff -u - "$scratch/control/conffiles" >&2 || fail "conffiles differ"
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian reports errors"; }

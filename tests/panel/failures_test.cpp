@@ -33,6 +33,20 @@ TEST_F(Failures, AFailingQueryReportsOnceNotEveryTick) {
     ExpectTxErrorBox(tk.boxes[0], panel);
 }
 
+TEST_F(Failures, EveryFailedSendIsCountedThoughOnlyTheFirstShowsTheBox) {
+    int failed = 0;
+    panel.OnTxFailure([&] { ++failed; });
+    ClosePort();
+    Tick(2 * kTicksPerCycle);
+    EXPECT_EQ(tk.boxes.size(), 1u);
+    EXPECT_EQ(failed, static_cast<int>(2 * protocol::kQueries.size()));
+    // The ticks of the box's own loop fail too.
+    tk.whileBoxOpen = [&](const RecordedBox&) { Tick(kTicksPerCycle); };
+    Click(kIdKeyRemote);
+    EXPECT_EQ(tk.boxes.size(), 2u);
+    EXPECT_EQ(failed, static_cast<int>(3 * protocol::kQueries.size()) + 1);
+}
+
 TEST_F(Failures, TicksWhileTheBoxIsOpenOpenNoFurtherBox) {
     ClosePort();
     tk.whileBoxOpen = [&](const RecordedBox&) { Tick(3 * kTicksPerCycle); };

@@ -95,6 +95,24 @@ TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePol
     EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
 }
 
+TEST_F(ReconnectTest, EachReopenOfALostPortIsReportedOnce) {
+    int reopened = 0;
+    reconnect.OnReopened([&] { ++reopened; });
+    Answer(kReply);
+    RunFor(3000);
+    EXPECT_EQ(reopened, 0) << "a port that works was not lost";
+    for (int loss = 1; loss <= 2; ++loss) {
+        port.gone = true;
+        Away("COM2");
+        RunFor(5000);
+        EXPECT_EQ(reopened, loss - 1) << "the failed tries count nothing";
+        port.gone = false;
+        Return("COM2");
+        RunFor(3000);
+        EXPECT_EQ(reopened, loss);
+    }
+}
+
 TEST_F(ReconnectTest, StartUpOpenThatFailedShowsItsBoxThenIsTriedUntilThePortComes) {
     ClosePort();
     Away("COM2");
