@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "csv/csv_field.h"
 #include "readings/reading_table.h"
 #include "record/local_time.h"
 
@@ -20,13 +21,9 @@ void AppendUtf8(std::string& out, unsigned char c) {
 }
 
 void AppendField(std::string& out, std::string_view text) {
-    const bool quoted = text.find_first_of(",\"\r\n") != std::string_view::npos;
-    if (quoted) out += '"';
-    for (const char c : text) {
-        if (c == '"') out += '"';
-        AppendUtf8(out, static_cast<unsigned char>(c));
-    }
-    if (quoted) out += '"';
+    std::string utf8;
+    for (const char c : text) AppendUtf8(utf8, static_cast<unsigned char>(c));
+    csv::AppendField(out, utf8);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // RFC 4180 text split into records of cells, each cell with the file line it
-// starts on, and cells written back as RFC 4180. Plain C++.
+// starts on. Plain C++.
 #pragma once
 
 #include <optional>
@@ -36,9 +36,5 @@ struct CsvRecords {
 // lines that begin with '#' outside a quoted cell are skipped. A NUL byte
 // anywhere refuses the text.
 CsvRecords SplitCsv(std::string_view text);
-
-// The cell as RFC 4180 writes it: quoted when it holds a comma, a quote or a
-// line break, with its quotes doubled.
-void AppendCsvField(std::string& out, std::string_view text);
 
 }  // namespace sequence

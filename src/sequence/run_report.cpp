@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "sequence/csv_records.h"
+#include "csv/csv_field.h"
 #include "sequence/run_texts.h"
 
 namespace sequence {
@@ -15,7 +15,7 @@ void AppendRow(std::string& out, std::initializer_list<std::string_view> cells) 
     for (const std::string_view cell : cells) {
         if (!first) out += ',';
         first = false;
-        AppendCsvField(out, cell);
+        csv::AppendField(out, cell);
     }
     out += kLineEnd;
 }
