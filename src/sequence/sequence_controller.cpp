@@ -1,5 +1,7 @@
 #include "sequence/sequence_controller.h"
 
+#include <algorithm>
+
 #include "sequence/run_report.h"
 
 namespace sequence {
@@ -7,9 +9,9 @@ namespace sequence {
 SequenceController::SequenceController(CommandSink sink, Clock::duration pollCycle,
                                        std::function<Clock::time_point()> now, QObject* parent)
     : QObject(parent), sink_(std::move(sink)), pollCycle_(pollCycle), now_(std::move(now)) {
-    ticker_.setInterval(kTickInterval);
-    ticker_.setTimerType(Qt::PreciseTimer);
-    connect(&ticker_, &QTimer::timeout, this, [this] { Tick(); });
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+    connect(&wake_, &QTimer::timeout, this, [this] { Tick(); });
 }
 
 SequenceController::~SequenceController() = default;
@@ -71,8 +73,29 @@ bool SequenceController::Active() const {
 
 std::string SequenceController::Report() const { return run_ ? ReportCsv(*run_, recordingFile_) : std::string(); }
 
+bool SequenceController::Ticking() const { return run_ && run_->phase() == SequenceRun::Phase::Running; }
+
+std::optional<SequenceController::Clock::time_point> SequenceController::WakeAt() const {
+    return wake_.isActive() ? wakeAt_ : std::nullopt;
+}
+
 void SequenceController::Tick() {
     Call([this] { run_->OnTick(now_()); });
+}
+
+void SequenceController::Arm() {
+    const std::optional<Clock::time_point> due = run_ ? run_->NextDue() : std::nullopt;
+    if (!due) {
+        wake_.stop();
+        wakeAt_.reset();
+        return;
+    }
+    if (wake_.isActive() && wakeAt_ == due) return;
+    // Rounded up: a wake before the due time would only arm the timer again.
+    const auto wait =
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(*due - now_()), std::chrono::milliseconds::zero());
+    wakeAt_ = due;
+    wake_.start(wait);
 }
 
 void SequenceController::Call(const std::function<void()>& action) {
@@ -98,8 +121,7 @@ void SequenceController::Publish() {
         emit stopped(QString::fromUtf8(StopReasonText(*run->stopReason())));
     }
     if (run != run_.get()) return;
-    const bool running = run->phase() == SequenceRun::Phase::Running;
-    if (running != ticker_.isActive()) running ? ticker_.start() : ticker_.stop();
+    Arm();
     std::string status = run->StatusText();
     if (phaseTold_ != run->phase() || status != statusTold_) {
         phaseTold_ = run->phase();

@@ -1,6 +1,8 @@
 // A test sequence run beside the panel: owns the steps loaded and the run,
-// feeds it the panel's readings and a steady clock, and ticks it only while a
-// step is running. The window and the command line both drive it.
+// feeds it the panel's readings and a steady clock, and wakes only when the
+// run next needs the clock (a dwell's end, the end of a wait for a reading):
+// one single-shot timer, armed anew after everything that moves the run.
+// The window and the command line both drive it.
 #pragma once
 
 #include <chrono>
@@ -26,9 +28,6 @@ class SequenceController : public QObject {
 
 public:
     using Clock = SequenceRun::Clock;
-
-    // Fine enough for a dwell to end well within one poll tick.
-    static constexpr std::chrono::milliseconds kTickInterval{25};
 
     // sink: the panel's send path. pollCycle: one poll cycle of the panel.
     // now: a steady clock, replaced in tests.
@@ -62,8 +61,12 @@ public:
     const SequenceRun* run() const { return run_.get(); }
     // The last run's results as CSV; empty before the first run.
     std::string Report() const;
-    // Only while a step is running: idle costs nothing.
-    bool Ticking() const { return ticker_.isActive(); }
+    // A step is running, so its clock is watched: the timer is armed for the
+    // run's next due time, or will be once the step's commands are out.
+    // Idle costs nothing.
+    bool Ticking() const;
+    // The time the timer is armed for; none while it is not.
+    std::optional<Clock::time_point> WakeAt() const;
     Clock::time_point Now() const { return now_(); }
 
 signals:
@@ -77,6 +80,7 @@ signals:
 
 private:
     void Tick();
+    void Arm();
     void Call(const std::function<void()>& action);
     void Publish();
 
@@ -84,7 +88,8 @@ private:
     Clock::duration pollCycle_;
     std::function<Clock::time_point()> now_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    QTimer ticker_;
+    QTimer wake_;
+    std::optional<Clock::time_point> wakeAt_;
     std::vector<Step> steps_;
     std::unique_ptr<SequenceRun> run_;
     std::function<std::string()> recordingSource_;

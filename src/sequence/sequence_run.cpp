@@ -213,6 +213,16 @@ void SequenceRun::OnTick(Clock::time_point now) {
     if (stepPhase_ == StepPhase::Awaiting && now >= awaitEnd_) Conclude();
 }
 
+std::optional<SequenceRun::Clock::time_point> SequenceRun::NextDue() const {
+    if (phase_ != Phase::Running) return std::nullopt;
+    switch (stepPhase_) {
+        case StepPhase::Sending: return std::nullopt;
+        case StepPhase::Dwelling: return dwellEnd_;
+        case StepPhase::Awaiting: break;
+    }
+    return awaitEnd_;
+}
+
 void SequenceRun::Stop(StopReason reason) {
     if (reason == StopReason::PanelEnding && phase_ != Phase::Finished) {
         panelEnding_ = true;

@@ -82,8 +82,12 @@ public:
     void Start();
     // Every Readings the panel publishes, offline displays included.
     void OnReadings(const Readings& readings);
-    // Often, at least once per poll tick.
+    // At NextDue, or whenever; a tick before it does nothing.
     void OnTick(Clock::time_point now);
+    // When OnTick next has work: a step's dwell end, or the end of its wait
+    // for a reading. None while nothing waits on the clock (not running, or a
+    // step's commands still going out: their sent callbacks move it on).
+    std::optional<Clock::time_point> NextDue() const;
     // Ignored once stopped, except PanelEnding: the panel will not poll any
     // more, so the output key goes out at once when the output is on by what
     // is known, and the run is finished when it has gone out.

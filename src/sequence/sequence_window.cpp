@@ -23,7 +23,8 @@ const QString kLoadCaption = QStringLiteral("Load sequence");
 const QString kSaveCaption = QStringLiteral("Save report");
 const QString kCsvFilter = QStringLiteral("CSV files (*.csv);;All files (*)");
 constexpr int kProgressSteps = 1000;
-constexpr std::chrono::milliseconds kProgressInterval{250};
+// The time left is shown in whole seconds.
+constexpr std::chrono::milliseconds kProgressInterval{1000};
 
 QPushButton* NewButton(const QString& text, const char* name) {
     auto* button = new QPushButton(text);
@@ -155,12 +156,15 @@ void SequenceWindow::ShowState() {
     save_->setEnabled(run != nullptr);
     status_->setText(run ? QString::fromStdString(run->StatusText()) : QString());
     if (const auto row = model_->RunningRow()) table_->scrollTo(model_->index(*row, 0));
-    if (controller_.Ticking() && isVisible()) {
-        if (!progressTimer_.isActive()) progressTimer_.start();
-    } else {
-        progressTimer_.stop();
+    // While a step runs only the timer redraws the progress, and only while
+    // the window is shown; otherwise it shows each change at once.
+    const bool follow = controller_.Ticking() && isVisible();
+    if (follow != progressTimer_.isActive()) {
+        follow ? progressTimer_.start() : progressTimer_.stop();
+        ShowProgress();
+    } else if (!controller_.Ticking()) {
+        ShowProgress();
     }
-    ShowProgress();
 }
 
 void SequenceWindow::ShowProgress() {

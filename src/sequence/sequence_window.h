@@ -59,7 +59,8 @@ private:
     QPushButton* save_;
     QProgressBar* progress_;
     QLabel* status_;
-    // Redraws the time left, only while a step runs and the window is shown.
+    // Redraws the time left once a second, only while a step runs and the
+    // window is shown.
     QTimer progressTimer_;
 };
 

@@ -1,5 +1,7 @@
 #include "sequence/step_table_model.h"
 
+#include <algorithm>
+
 #include <QBrush>
 #include <QColor>
 #include <QFont>
@@ -98,22 +100,38 @@ void StepTableModel::Reload() {
     Update();
 }
 
+// Only the rows that moved are told: each one told sends the table's
+// contents-sized header over all the rows again.
 void StepTableModel::Update() {
     const SequenceRun* run = controller_.run();
+    bool all = false;
     if (run != countedRun_ || (run && run->results().size() < counted_)) {
         latest_.assign(controller_.steps().size(), std::nullopt);
         countedRun_ = run;
         counted_ = 0;
+        all = true;
     }
+    std::vector<int> moved;
+    if (running_) moved.push_back(*running_);
     running_.reset();
     if (run) {
         const std::vector<StepResult>& results = run->results();
         for (; counted_ < results.size(); ++counted_) {
-            if (results[counted_].step < latest_.size()) latest_[results[counted_].step] = counted_;
+            if (results[counted_].step >= latest_.size()) continue;
+            latest_[results[counted_].step] = counted_;
+            moved.push_back(static_cast<int>(results[counted_].step));
         }
         if (run->phase() == SequenceRun::Phase::Running) running_ = static_cast<int>(run->stepIndex());
     }
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+    if (running_) moved.push_back(*running_);
+    if (rowCount() == 0) return;
+    if (all) {
+        emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
+        return;
+    }
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    for (const int row : moved) emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
 }  // namespace sequence

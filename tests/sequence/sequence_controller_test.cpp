@@ -72,6 +72,43 @@ TEST_F(ControllerTest, TicksOnlyWhileAStepRunsAndTellsEachStepAndTheEnd) {
     EXPECT_FALSE(controller.Ticking());
 }
 
+TEST_F(ControllerTest, WakesOnlyWhenTheRunNeedsTheClock) {
+    controller.Load({Checked(0.5, 12, 1, 11.5, 12.5), MakeStep(0.2, 5, 0.5)});
+    controller.Start(1);
+    Cycle();
+    EXPECT_EQ(controller.WakeAt(), std::nullopt) << "the commands are not out yet";
+    now += 300ms;
+    Flush();
+    EXPECT_EQ(controller.WakeAt(), now + 500ms);
+    Cycle();
+    EXPECT_EQ(controller.WakeAt(), now + 500ms) << "a reading does not move the dwell's end";
+    now += 500ms;
+    ASSERT_TRUE(WaitFor([&] { return controller.WakeAt() == now + 2s; })) << "waiting for a reading";
+    Cycle();
+    EXPECT_EQ(controller.WakeAt(), std::nullopt) << "checked; the next step's commands are queued";
+    ASSERT_EQ(lines.size(), 1u);
+    controller.Stop();
+    EXPECT_EQ(controller.WakeAt(), std::nullopt);
+}
+
+// On the real clock: the next step's commands are queued within one poll tick
+// of the dwell's end, and not before it.
+TEST_F(ControllerTest, ADwellEndsWithinOneTickOnTheRealClock) {
+    SequenceController real(Sink(), kCycle);
+    real.Load({MakeStep(0.1, 1, 1), MakeStep(0.1, 2, 1)});
+    real.Start(1);
+    real.Observe(Make(supply));
+    const auto sent = SequenceController::Clock::now();
+    Flush();
+    TakeWire();
+    ASSERT_TRUE(WaitFor([&] { return !queued.empty(); }));
+    const auto late = SequenceController::Clock::now() - sent - 100ms;
+    EXPECT_GE(late, 0ms);
+    EXPECT_LT(late, 100ms);
+    Flush();
+    EXPECT_EQ(TakeWire(), (Lines{"SV 02.00", "SI 1.00"}));
+}
+
 TEST_F(ControllerTest, AFailedCheckStopsTellsWhyOnceAndFinishesWithTheOutputOff) {
     controller.Load({Checked(0.1, 12, 1, 11.5, 12.5), MakeStep(1, 5, 1)});
     controller.Start(1);
@@ -121,8 +158,9 @@ TEST_F(ControllerTest, AListenerMayStopTheRunFromAStepResult) {
     ASSERT_TRUE(WaitFor([&] { return !lines.empty(); }));
     EXPECT_EQ(controller.run()->stopReason(), StopReason::Requested);
     EXPECT_EQ(reasons, (Lines{"stopped"}));
+    EXPECT_EQ(controller.WakeAt(), std::nullopt);
     now += 1s;
-    QTest::qWait(3 * SequenceController::kTickInterval.count());
+    QTest::qWait(50);
     EXPECT_EQ(controller.run()->results().size(), 1u);
 }
 

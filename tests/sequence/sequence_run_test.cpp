@@ -60,6 +60,28 @@ TEST_F(RunTest, DwellRunsFromTheLastCommandOnTheLineAndEndsWithinOneTick) {
     EXPECT_EQ(TakeWire(), (Lines{"SV 02.00", "SI 1.00"}));
 }
 
+// The panel's clock is watched for exactly these times and no others.
+TEST_F(RunTest, NextDueIsTheDwellEndThenTheEndOfTheWaitForAReading) {
+    Begin({Checked(0.5, 12, 1, 11.5, 12.5), MakeStep(0.2, 5, 1)});
+    EXPECT_EQ(run->NextDue(), std::nullopt) << "not before the supply has answered";
+    Cycle();
+    EXPECT_EQ(run->NextDue(), std::nullopt) << "the commands are not out yet";
+    Tick(300ms);
+    Flush();
+    EXPECT_EQ(run->NextDue(), now + 500ms);
+    Tick(499ms);
+    EXPECT_EQ(run->NextDue(), now + 1ms) << "an early tick moves nothing";
+    Tick(1ms);
+    EXPECT_EQ(run->NextDue(), now + 2s) << "no reading yet: two cycles more";
+    Cycle();
+    Cycle();
+    EXPECT_EQ(run->NextDue(), std::nullopt) << "checked; the next step's commands are queued";
+    Flush();
+    EXPECT_EQ(run->NextDue(), now + 200ms);
+    run->Stop(StopReason::Requested);
+    EXPECT_EQ(run->NextDue(), std::nullopt);
+}
+
 TEST_F(RunTest, TimeLeftCountsTheDwellsStillAhead) {
     Begin({MakeStep(2, 1, 1), MakeStep(3, 2, 1)}, 2);
     Cycle();

@@ -170,6 +170,24 @@ TEST_F(SequenceWindowTest, StartSendsTheStepsHighlightsTheRunningOneAndShowsTheT
     EXPECT_EQ(TakeWire(), (Lines{"SV 05.00", "SI 0.50"}));
 }
 
+TEST_F(SequenceWindowTest, TheProgressIsRedrawnOnceASecondAndOnlyWhileShown) {
+    StartRunning();
+    ASSERT_EQ(Progress()->value(), 0);
+    now += 750ms;
+    QTest::qWait(1200);
+    EXPECT_EQ(Progress()->value(), 0) << "hidden: not redrawn";
+    window.show();
+    EXPECT_EQ(Progress()->value(), 250) << "shown: up to date at once";
+    now += 250ms;
+    QTest::qWait(300);
+    EXPECT_EQ(Progress()->value(), 250) << "not again within the second";
+    ASSERT_TRUE(WaitFor([&] { return Progress()->value() == 333; })) << Progress()->value();
+    window.hide();
+    now += 250ms;
+    QTest::qWait(1200);
+    EXPECT_EQ(Progress()->value(), 333) << "hidden again";
+}
+
 TEST_F(SequenceWindowTest, StopSwitchesTheOutputOffAndSaysSoUntilItIsOff) {
     StartRunning();
     TakeWire();
