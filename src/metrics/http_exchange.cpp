@@ -57,7 +57,24 @@ std::optional<std::string_view> TargetPath(std::string_view target) {
 struct RequestHead {
     std::string_view method;
     std::string_view path;
+    bool keepOpen = false;
 };
+
+std::string_view TrimmedOfSpace(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Whether a Connection header's comma-separated options name option.
+bool NamesOption(std::string_view value, std::string_view option) {
+    for (std::size_t start = 0; start <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', start), value.size());
+        if (EqualsIgnoringCase(TrimmedOfSpace(value.substr(start, comma - start)), option)) return true;
+        start = comma + 1;
+    }
+    return false;
+}
 
 // The request line and header lines of a complete head, checked; none when
 // they break the message syntax.
@@ -73,15 +90,29 @@ std::optional<RequestHead> ParseHead(const std::vector<std::string_view>& lines)
     if (!IsToken(method) || !path) return std::nullopt;
     if (version != "HTTP/1.0" && version != "HTTP/1.1") return std::nullopt;
     int hosts = 0;
+    bool close = false;
+    bool keepAlive = false;
+    bool body = false;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::size_t colon = lines[i].find(':');
         // No space before the colon, no folded lines.
         if (colon == std::string_view::npos || !IsToken(lines[i].substr(0, colon))) return std::nullopt;
-        if (EqualsIgnoringCase(lines[i].substr(0, colon), "Host")) ++hosts;
+        const std::string_view name = lines[i].substr(0, colon);
+        const std::string_view value = TrimmedOfSpace(lines[i].substr(colon + 1));
+        if (EqualsIgnoringCase(name, "Host")) ++hosts;
+        if (EqualsIgnoringCase(name, "Connection")) {
+            close = close || NamesOption(value, "close");
+            keepAlive = keepAlive || NamesOption(value, "keep-alive");
+        }
+        // A body is never read, so its bytes would pass for the next request.
+        if (EqualsIgnoringCase(name, "Transfer-Encoding") ||
+            (EqualsIgnoringCase(name, "Content-Length") && value != "0"))
+            body = true;
     }
     // HTTP/1.1 names its host exactly once.
     if (version == "HTTP/1.1" && hosts != 1) return std::nullopt;
-    return RequestHead{method, *path};
+    const bool persistent = version == "HTTP/1.1" ? !close : keepAlive && !close;
+    return RequestHead{method, *path, persistent && !body};
 }
 
 std::string_view ReasonPhrase(int status) {
@@ -93,20 +124,21 @@ std::string_view ReasonPhrase(int status) {
     }
 }
 
-HttpAnswer Respond(int status, std::string_view contentType, const std::string& body,
+HttpAnswer Respond(int status, bool keepOpen, std::string_view contentType, const std::string& body,
                    std::string_view extraHeaders = {}) {
-    HttpAnswer answer{HttpAnswer::kRespond, {}, status};
+    HttpAnswer answer{HttpAnswer::kRespond, {}, status, 0, keepOpen};
     answer.response = "HTTP/1.1 " + std::to_string(status) + ' ' + std::string(ReasonPhrase(status)) + "\r\n";
     answer.response += "Content-Type: " + std::string(contentType) + "\r\n";
     answer.response += "Content-Length: " + std::to_string(body.size()) + "\r\n";
     answer.response += extraHeaders;
-    answer.response += "Connection: close\r\n\r\n";
+    answer.response += keepOpen ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     answer.response += body;
     return answer;
 }
 
-HttpAnswer RespondError(int status, std::string_view extraHeaders = {}) {
-    return Respond(status, "text/plain; charset=utf-8", std::string(ReasonPhrase(status)) + '\n', extraHeaders);
+HttpAnswer RespondError(int status, bool keepOpen = false, std::string_view extraHeaders = {}) {
+    return Respond(status, keepOpen, "text/plain; charset=utf-8", std::string(ReasonPhrase(status)) + '\n',
+                   extraHeaders);
 }
 
 }  // namespace
@@ -114,26 +146,35 @@ HttpAnswer RespondError(int status, std::string_view extraHeaders = {}) {
 HttpAnswer AnswerHttpRequest(std::string_view received, std::size_t maxRequestBytes,
                              const std::function<std::string()>& metricsBody) {
     const std::string_view window = received.substr(0, maxRequestBytes);
-    if (HasForeignByte(window)) return RespondError(400);
     // The head ends at the first empty line; a bare LF ends a line as CR LF does.
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (;;) {
+    std::size_t headBytes = 0;
+    for (std::size_t start = 0;;) {
         const std::size_t end = window.find('\n', start);
-        if (end == std::string_view::npos) {
-            if (received.size() > maxRequestBytes) return {HttpAnswer::kClose, {}, 0};
-            return {};
-        }
+        if (end == std::string_view::npos) break;
         std::string_view line = window.substr(start, end - start);
         if (line.ends_with('\r')) line.remove_suffix(1);
         start = end + 1;
-        if (line.empty()) break;
+        if (line.empty()) {
+            headBytes = start;
+            break;
+        }
         lines.push_back(line);
     }
-    if (lines.empty()) return RespondError(400);
+    // Only this request's bytes: the next one is judged on its own.
+    if (HasForeignByte(headBytes != 0 ? window.substr(0, headBytes) : window)) return RespondError(400);
+    if (headBytes == 0) {
+        if (received.size() > maxRequestBytes) return {HttpAnswer::kClose, {}, 0};
+        return {};
+    }
+    const auto answered = [headBytes](HttpAnswer answer) {
+        answer.requestBytes = headBytes;
+        return answer;
+    };
+    if (lines.empty()) return answered(RespondError(400));
     const std::optional<RequestHead> head = ParseHead(lines);
-    if (!head) return RespondError(400);
-    if (head->path != kMetricsPath) return RespondError(404);
-    if (head->method != "GET") return RespondError(405, "Allow: GET\r\n");
-    return Respond(200, kExpositionContentType, metricsBody());
+    if (!head) return answered(RespondError(400));
+    if (head->path != kMetricsPath) return answered(RespondError(404, head->keepOpen));
+    if (head->method != "GET") return answered(RespondError(405, head->keepOpen, "Allow: GET\r\n"));
+    return answered(Respond(200, head->keepOpen, kExpositionContentType, metricsBody()));
 }

@@ -1,6 +1,6 @@
-// The metrics endpoint on a TCP socket: GET /metrics over HTTP, one request a
-// connection, bounded in size, time and number of connections, as a server on
-// the open network must be. On Qt Network.
+// The metrics endpoint on a TCP socket: GET /metrics over HTTP, on persistent
+// connections as Prometheus keeps them, bounded in size, time and number of
+// connections, as a server on the open network must be. On Qt Network.
 #pragma once
 
 #include <QHostAddress>
@@ -15,9 +15,13 @@
 
 struct MetricsServerLimits {
     std::size_t maxRequestBytes = 8 * 1024;
-    // From the accept to the close, response included.
+    // For each request, from the accept or the end of the previous response
+    // to its last byte; and for each response, to its last byte taken.
     std::chrono::milliseconds timeout{5000};
     int maxConnections = 16;
+    // Between requests, none begun: twice Prometheus's usual 15 s between
+    // scrapes, so its one connection stays; a rarer scraper reopens.
+    std::chrono::milliseconds idleTimeout{30000};
 };
 
 class MetricsServer : public QObject {
@@ -37,7 +41,6 @@ public:
 
 private:
     void Accept();
-    void Serve(QTcpSocket* socket);
 
     std::function<std::string()> body_;
     MetricsServerLimits limits_;

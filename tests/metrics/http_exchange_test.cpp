@@ -76,6 +76,62 @@ INSTANTIATE_TEST_SUITE_P(
                      200}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct PersistenceCase {
+    const char* name;
+    std::string received;
+    int status;
+    bool keepOpen;
+    std::size_t requestBytes;  // where the next request starts
+};
+void PrintTo(const PersistenceCase& c, std::ostream* os) { *os << c.name; }
+
+class Persistence : public ::testing::TestWithParam<PersistenceCase> {};
+
+TEST_P(Persistence, KeepsTheConnectionOnlyWhenTheNextRequestCanFollow) {
+    const HttpAnswer answer = AnswerHttpRequest(GetParam().received, kMax, Body);
+    ASSERT_EQ(answer.kind, HttpAnswer::kRespond);
+    EXPECT_EQ(answer.status, GetParam().status);
+    EXPECT_EQ(answer.keepOpen, GetParam().keepOpen);
+    EXPECT_EQ(answer.requestBytes, GetParam().requestBytes);
+    const std::string said = GetParam().keepOpen ? "\r\nConnection: keep-alive\r\n" : "\r\nConnection: close\r\n";
+    EXPECT_NE(answer.response.find(said), std::string::npos) << answer.response;
+}
+
+const std::string kKept = "GET /metrics HTTP/1.1\r\nHost: a\r\n\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Persistence,
+    ::testing::Values(
+        PersistenceCase{"http11", kKept, 200, true, kKept.size()},
+        PersistenceCase{"http11_close", "GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n", 200, false,
+                        53},
+        PersistenceCase{"close_among_options", "GET /metrics HTTP/1.1\r\nHost: a\r\nconnection: TE ,  Close\r\n\r\n",
+                        200, false, 59},
+        PersistenceCase{"close_in_a_second_header",
+                        "GET / HTTP/1.1\r\nHost: a\r\nConnection: te\r\nConnection: close\r\n\r\n", 404, false, 62},
+        PersistenceCase{"closed_not_a_close", "GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: closed\r\n\r\n", 200,
+                        true, 54},
+        PersistenceCase{"http10", "GET /metrics HTTP/1.0\r\n\r\n", 200, false, 25},
+        PersistenceCase{"http10_keep_alive", "GET /metrics HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", 200, true, 49},
+        PersistenceCase{"http10_keep_alive_and_close", "GET /metrics HTTP/1.0\r\nConnection: keep-alive, close\r\n\r\n",
+                        200, false, 56},
+        PersistenceCase{"not_found_keeps", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", 404, true, 27},
+        PersistenceCase{"wrong_method_keeps", "PUT /metrics HTTP/1.1\r\nHost: a\r\n\r\n", 405, true, 34},
+        // Its body would be taken for the next request.
+        PersistenceCase{"with_a_body", "POST /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\nab", 405, false,
+                        54},
+        PersistenceCase{"chunked_body", "POST /metrics HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n", 405,
+                        false, 63},
+        PersistenceCase{"empty_body_keeps", "GET /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", 200, true,
+                        53},
+        // Where the next would start is not known after a malformed one.
+        PersistenceCase{"malformed", "GET /metrics HTTP/1.1\r\nno colon\r\n\r\n", 400, false, 35},
+        // Only the first request counts; the next one waits its turn.
+        PersistenceCase{"pipelined", kKept + kKept, 200, true, kKept.size()},
+        PersistenceCase{"noise_after_a_request", kKept + std::string("\0\xff", 2), 200, true, kKept.size()},
+        PersistenceCase{"bare_lf_head", "GET /metrics HTTP/1.1\nHost: a\n\nGET", 200, true, 31}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Exchange, HeadAtTheLimitIsExactlyTheLimit) {
     // Guards the table's arithmetic: the two limit rows straddle kMax.
     EXPECT_EQ(("GET /metrics HTTP/1.0\r\nX: " + std::string(kMax - 30, 'a') + "\r\n\r\n").size(), kMax);

@@ -39,6 +39,29 @@ public:
     bool Connected() const { return connected_; }
     void Send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void HalfClose() { ::shutdown(fd_, SHUT_WR); }
+    // The first count responses, each to the end of its Content-Length; fewer
+    // when the server closes or 3 s pass first.
+    std::string ReadResponses(int count) {
+        std::string received;
+        std::size_t end = 0;
+        for (int got = 0; got < count;) {
+            const std::size_t head = received.find("\r\n\r\n", end);
+            const std::size_t length = received.find("Content-Length: ", end);
+            if (head != std::string::npos && length < head) {
+                const std::size_t responseEnd = head + 4 + std::stoul(received.substr(length + 16));
+                if (received.size() >= responseEnd) {
+                    end = responseEnd;
+                    ++got;
+                    continue;
+                }
+            }
+            char buffer[4096];
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            received.append(buffer, std::size_t(n));
+        }
+        return received;
+    }
     // Everything until the server closes; timedOut when it did not within 3 s.
     std::string ReadToEnd(bool* timedOut = nullptr) {
         std::string received;
@@ -71,6 +94,7 @@ auto Off(F conversation) {
 std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
 
 const std::string kGood = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+const std::string kLast = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
 const std::string kBody = "zeltrik_link_up 1\n";
 
 class Server : public ::testing::Test {
@@ -85,7 +109,7 @@ protected:
     std::string Get() {
         return Off([port = Port()] {
             Client c(port);
-            c.Send(kGood);
+            c.Send(kLast);
             return c.ReadToEnd();
         });
     }
@@ -104,14 +128,22 @@ struct Conversation {
     bool halfClose;
     std::string statusLine;  // empty: closed without a response
     int responses;           // how many status lines come back
+    bool keptOpen;           // after them, the connection serves another
 };
 void PrintTo(const Conversation& c, std::ostream* os) { *os << c.name; }
 
 class Requests : public Server, public ::testing::WithParamInterface<Conversation> {};
 
-TEST_P(Requests, AnsweredThenClosedAndTheServerGoesOn) {
+int StatusLines(const std::string& responses) {
+    int count = 0;
+    for (std::size_t at = 0; (at = responses.find("HTTP/1.1 ", at)) != std::string::npos; ++at) ++count;
+    return count;
+}
+
+TEST_P(Requests, AnsweredThenClosedOrKeptAndTheServerGoesOn) {
     const Conversation& talk = GetParam();
     bool timedOut = false;
+    std::string afterwards;  // the answer to one more request on a kept connection
     const auto started = std::chrono::steady_clock::now();
     const std::string response = Off([&, port = Port()] {
         Client c(port);
@@ -120,14 +152,20 @@ TEST_P(Requests, AnsweredThenClosedAndTheServerGoesOn) {
             c.Send(talk.chunks[i]);
         }
         if (talk.halfClose) c.HalfClose();
-        return c.ReadToEnd(&timedOut);
+        if (!talk.keptOpen) return c.ReadToEnd(&timedOut);
+        std::string responses = c.ReadResponses(talk.responses);
+        c.Send(kLast);
+        afterwards = c.ReadToEnd(&timedOut);
+        return responses;
     });
     EXPECT_FALSE(timedOut) << "the server left the connection open";
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_EQ(StatusLine(response), talk.statusLine) << response;
-    int responses = 0;
-    for (std::size_t at = 0; (at = response.find("HTTP/1.1 ", at)) != std::string::npos; ++at) ++responses;
-    EXPECT_EQ(responses, talk.responses) << response;
+    EXPECT_EQ(StatusLines(response), talk.responses) << response;
+    if (talk.keptOpen) {
+        EXPECT_EQ(StatusLine(afterwards), "HTTP/1.1 200 OK") << afterwards;
+        EXPECT_EQ(StatusLines(afterwards), 1) << afterwards;
+    }
     ExpectStillServing();
 }
 
@@ -136,33 +174,125 @@ const std::string kPad = "X-Pad: " + std::string(8192, 'a') + "\r\n";
 INSTANTIATE_TEST_SUITE_P(
     Table, Requests,
     ::testing::Values(
-        Conversation{"good", {kGood}, false, "HTTP/1.1 200 OK", 1},
+        Conversation{"good", {kGood}, false, "HTTP/1.1 200 OK", 1, true},
+        Conversation{"good_in_pieces",
+                     {"GET /met", "rics HTTP/1.1\r\nHo", "st: a\r\n", "\r\n"},
+                     false,
+                     "HTTP/1.1 200 OK",
+                     1,
+                     true},
         Conversation{
-            "good_in_pieces", {"GET /met", "rics HTTP/1.1\r\nHo", "st: a\r\n", "\r\n"}, false, "HTTP/1.1 200 OK", 1},
-        Conversation{"wrong_path", {"GET /status HTTP/1.1\r\nHost: a\r\n\r\n"}, false, "HTTP/1.1 404 Not Found", 1},
+            "wrong_path", {"GET /status HTTP/1.1\r\nHost: a\r\n\r\n"}, false, "HTTP/1.1 404 Not Found", 1, true},
         Conversation{"wrong_method",
                      {"DELETE /metrics HTTP/1.1\r\nHost: a\r\n\r\n"},
                      false,
                      "HTTP/1.1 405 Method Not Allowed",
-                     1},
-        Conversation{"malformed", {"GET /metrics HTTP/1.1\r\nno colon\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", 1},
-        Conversation{"oversize", {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"}, false, "", 0},
-        Conversation{"oversize_in_pieces", {"GET /metrics HTTP/1.1\r\n", kPad, kPad}, false, "", 0},
-        // Never completed: the injected timeout closes it.
-        Conversation{"slow", {"GET /metrics HTTP/1.1\r\n"}, false, "", 0}, Conversation{"silent", {}, false, "", 0},
-        Conversation{"half_closed_after_request", {kGood}, true, "HTTP/1.1 200 OK", 1},
-        Conversation{"half_closed_mid_request", {"GET /metrics HTTP/1.1\r\n"}, true, "", 0},
-        // One response, then the close: the client asks again for the rest.
-        Conversation{"pipelined", {kGood + kGood}, false, "HTTP/1.1 200 OK", 1},
-        Conversation{"pipelined_after_the_response", {kGood, kGood}, false, "HTTP/1.1 200 OK", 1},
+                     1,
+                     true},
         Conversation{
-            "binary_noise", {std::string("\x00\xff\x13\x37\r\n\r\n\x80", 9)}, false, "HTTP/1.1 400 Bad Request", 1},
+            "malformed", {"GET /metrics HTTP/1.1\r\nno colon\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", 1, false},
+        Conversation{"oversize", {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"}, false, "", 0, false},
+        Conversation{"oversize_in_pieces", {"GET /metrics HTTP/1.1\r\n", kPad, kPad}, false, "", 0, false},
+        // Never completed: the injected timeout closes it.
+        Conversation{"slow", {"GET /metrics HTTP/1.1\r\n"}, false, "", 0, false},
+        Conversation{"silent", {}, false, "", 0, false},
+        Conversation{"half_closed_after_request", {kGood}, true, "HTTP/1.1 200 OK", 1, false},
+        Conversation{"half_closed_mid_request", {"GET /metrics HTTP/1.1\r\n"}, true, "", 0, false},
+        Conversation{"keep_alive_reuse", {kGood, kGood, kGood}, false, "HTTP/1.1 200 OK", 3, true},
+        Conversation{"connection_close", {kLast}, false, "HTTP/1.1 200 OK", 1, false},
+        Conversation{"http10", {"GET /metrics HTTP/1.0\r\n\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
+        Conversation{"http10_keep_alive",
+                     {"GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"},
+                     false,
+                     "HTTP/1.1 200 OK",
+                     1,
+                     true},
+        // Each answered in its turn.
+        Conversation{"pipelined", {kGood + kGood}, false, "HTTP/1.1 200 OK", 2, true},
+        Conversation{"pipelined_after_the_response", {kGood, kGood}, false, "HTTP/1.1 200 OK", 2, true},
+        Conversation{"pipelined_wrong_path_first",
+                     {"GET / HTTP/1.1\r\nHost: a\r\n\r\n" + kGood},
+                     false,
+                     "HTTP/1.1 404 Not Found",
+                     2,
+                     true},
+        // Nothing past the close is answered.
+        Conversation{"pipelined_past_a_close", {kGood + kLast + kGood}, false, "HTTP/1.1 200 OK", 2, false},
+        Conversation{"pipelined_noise", {kGood + std::string("\0\xff\r\n\r\n", 6)}, false, "HTTP/1.1 200 OK", 2, false},
+        // Each request of a kept connection has the same limits as the first.
+        Conversation{"slow_second_request", {kGood, "GET /metrics HTTP/1.1\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
+        Conversation{"oversize_second_request",
+                     {kGood, "GET /metrics HTTP/1.1\r\n" + kPad + kPad},
+                     false,
+                     "HTTP/1.1 200 OK",
+                     1,
+                     false},
+        Conversation{"request_with_a_body",
+                     {"POST /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nGET "},
+                     false,
+                     "HTTP/1.1 405 Method Not Allowed",
+                     1,
+                     false},
+        Conversation{"binary_noise",
+                     {std::string("\x00\xff\x13\x37\r\n\r\n\x80", 9)},
+                     false,
+                     "HTTP/1.1 400 Bad Request",
+                     1,
+                     false},
         Conversation{"tls_client_hello",
                      {std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11)},
                      false,
                      "HTTP/1.1 400 Bad Request",
-                     1}),
+                     1,
+                     false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Server, AnIdleConnectionIsClosedAtTheIdleLimit) {
+    Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16, .idleTimeout = 200ms});
+    bool timedOut = false;
+    const auto started = std::chrono::steady_clock::now();
+    const std::string response = Off([&, port = Port()] {
+        Client c(port);
+        c.Send(kGood);
+        return c.ReadToEnd(&timedOut);
+    });
+    EXPECT_FALSE(timedOut) << "the idle connection stayed";
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "closed at the request's limit, not the idle one";
+    EXPECT_EQ(StatusLines(response), 1) << response;
+    ExpectStillServing();
+}
+
+TEST_F(Server, TheRequestLimitStartsAnewAfterEachResponse) {
+    // Idle longer than a request may take, then asked again.
+    Start({.maxRequestBytes = 8192, .timeout = 200ms, .maxConnections = 16, .idleTimeout = 20s});
+    const std::string afterwards = Off([port = Port()] {
+        Client c(port);
+        c.Send(kGood);
+        if (StatusLines(c.ReadResponses(1)) != 1) return std::string();
+        std::this_thread::sleep_for(600ms);
+        c.Send(kLast);
+        return c.ReadToEnd();
+    });
+    EXPECT_EQ(StatusLine(afterwards), "HTTP/1.1 200 OK") << afterwards;
+    ExpectStillServing();
+}
+
+TEST_F(Server, AClientThatDoesNotReadIsClosedAtTheLimit) {
+    // A body larger than the kernel's buffers on both sides, asked for again
+    // and again: the server holds one response at a time, then gives up.
+    const std::string big(32 << 20, 'x');
+    server_ = std::make_unique<MetricsServer>(
+        [big] { return big; }, MetricsServerLimits{.maxRequestBytes = 8192, .timeout = 300ms, .maxConnections = 16});
+    ASSERT_TRUE(server_->Listen(0));
+    std::string requests;
+    for (int i = 0; i < 50; ++i) requests += kGood;
+    Client c(Port());
+    c.Send(requests);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Connections() == 1; }, 2000));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Connections() == 0; }, 5000)) << server_->Connections();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
 
 TEST_F(Server, ServesTheBodyWithItsTypeAndLength) {
     const std::string response = Get();
@@ -170,6 +300,19 @@ TEST_F(Server, ServesTheBodyWithItsTypeAndLength) {
     EXPECT_NE(response.find("\r\nContent-Length: " + std::to_string(kBody.size()) + "\r\n"), std::string::npos);
     EXPECT_NE(response.find("\r\nConnection: close\r\n"), std::string::npos);
     EXPECT_TRUE(response.ends_with("\r\n\r\n" + kBody)) << response;
+}
+
+TEST_F(Server, AsksForTheBodyAnewForEachRequestOnAKeptConnection) {
+    int scrapes = 0;
+    server_ = std::make_unique<MetricsServer>([&] { return "n " + std::to_string(++scrapes) + "\n"; });
+    ASSERT_TRUE(server_->Listen(0));
+    const std::string responses = Off([port = Port()] {
+        Client c(port);
+        c.Send(kGood + kLast);
+        return c.ReadToEnd();
+    });
+    EXPECT_NE(responses.find("\r\n\r\nn 1\nHTTP/1.1 200 OK\r\n"), std::string::npos) << responses;
+    EXPECT_TRUE(responses.ends_with("\r\n\r\nn 2\n")) << responses;
 }
 
 TEST_F(Server, AsksForTheBodyAnewForEachScrape) {
