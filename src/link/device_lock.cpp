@@ -1,8 +1,10 @@
 #include "link/device_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,27 @@ long HolderNamedIn(const std::string& file) {
 
 bool Alive(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
+// Whether the process still has the device open. Pseudo-terminal numbers come
+// round again, and a process may live on after it let its terminal go: its
+// lock file then names the wrong holder. Where its descriptors cannot be read
+// (another user's process, no /proc), it is taken to hold the device.
+bool Holds(long pid, dev_t device) {
+    const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
+    DIR* fds = opendir(folder.c_str());
+    if (!fds) return true;
+    bool holds = false;
+    while (const dirent* entry = readdir(fds)) {
+        struct stat st;
+        const std::string fd = folder + "/" + entry->d_name;
+        if (entry->d_name[0] != '.' && stat(fd.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device) {
+            holds = true;
+            break;
+        }
+    }
+    closedir(fds);
+    return holds;
+}
+
 // Makes the lock file in one step (a link of a full file), so that no other
 // program ever reads it half written. False when it already exists.
 bool CreateLockFile(const std::string& file, const std::string& directory) {
@@ -73,9 +96,12 @@ DeviceLock LockDevice(int fd, const std::string& path, const std::string& lockDi
             if (access(file.c_str(), F_OK) == 0) lock.lockFile = file;
             return lock;
         }
-        // Held by a program that keeps the lock file only, or left by one that ended.
+        // Held by a program that keeps the lock file only, or left by one that
+        // ended or let the device go.
         const long holder = HolderNamedIn(file);
-        if (holder != getpid() && Alive(holder)) {
+        struct stat own;
+        const bool known = fstat(fd, &own) == 0 && S_ISCHR(own.st_mode);
+        if (holder != getpid() && Alive(holder) && (!known || Holds(holder, own.st_rdev))) {
             lock.taken = false;
             lock.holder = holder;
             return lock;

@@ -13,7 +13,7 @@ struct DeviceLock {
 };
 
 // Locks the terminal open on fd, which was opened by path. A stale lock file
-// (its process has ended) is taken over.
+// (its process has ended, or no longer has the device open) is taken over.
 DeviceLock LockDevice(int fd, const std::string& path, const std::string& lockDirectory = "/var/lock");
 // Removes the lock file; the flock ends with the descriptor.
 void UnlockDevice(const DeviceLock& lock);

@@ -1,6 +1,7 @@
 // The port table on a real pseudo-terminal, without the channel: the line
 // settings the terminal holds, the lock, the transmit queue and a device
 // that goes away.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -206,30 +207,69 @@ void WriteLockFile(const std::string& file, pid_t pid) {
     lock.write(QByteArray::number(pid).rightJustified(10, ' ') + '\n');
 }
 
+// A live process that has the terminal open without an flock, as another
+// serial program that keeps the port by its lock file alone would.
+class DeviceHolder {
+public:
+    explicit DeviceHolder(const std::string& path) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        EXPECT_EQ(pipe(release_), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(release_[1]);  // the parent's end: its close lets this process go
+            const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+            char c = fd >= 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) == 1) (void)!read(release_[0], &c, 1);
+            _exit(0);
+        }
+        char opened = 'n';
+        EXPECT_EQ(read(ready[0], &opened, 1), 1);
+        EXPECT_EQ(opened, 'y');
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~DeviceHolder() {
+        close(release_[1]);
+        waitpid(pid_, nullptr, 0);
+        close(release_[0]);
+    }
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+};
+
 // Other serial programs keep the port with the lock file alone; one left by
-// a program that has ended keeps nobody off. A port's lock file names this
+// a program that has ended, or that no longer has the device open (terminal
+// numbers come round again), keeps nobody off. A port's lock file names this
 // process while it holds the port, and goes with it.
-TEST_F(TerminalPort, ALockFileKeepsThePortWhileItsProcessLives) {
+TEST_F(TerminalPort, ALockFileKeepsThePortWhileItsProcessHasTheDeviceOpen) {
     if (!LockFilesAreKept()) GTEST_SKIP() << kLockDirectory << " cannot be written here";
     // It names a live process: never left behind to keep others off this terminal.
     struct Remove {
         std::string file;
         ~Remove() { unlink(file.c_str()); }
     } const remove{LockFile()};
-    WriteLockFile(LockFile(), getppid());
-    EXPECT_EQ(OpenCom2(), IE_OPEN);
-    EXPECT_EQ(port_.OpenFailureNote(), "cannot open COM2 (" + terminal_->SlavePath() +
-                                           "): the port is in use by another program (process " +
-                                           std::to_string(getppid()) + ")\n");
-
-    WriteLockFile(LockFile(), EndedProcess());
-    const int id = OpenCom2();
-    ASSERT_GE(id, 0);
-    QFile lock(QString::fromStdString(LockFile()));
-    ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
-    EXPECT_EQ(lock.readAll().trimmed().toLong(), getpid());
-    EXPECT_EQ(port_.CloseComm(id), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(LockFile())));
+    {
+        const DeviceHolder holder(terminal_->SlavePath());
+        WriteLockFile(LockFile(), holder.Pid());
+        EXPECT_EQ(OpenCom2(), IE_OPEN);
+        EXPECT_EQ(port_.OpenFailureNote(), "cannot open COM2 (" + terminal_->SlavePath() +
+                                               "): the port is in use by another program (process " +
+                                               std::to_string(holder.Pid()) + ")\n");
+    }
+    for (const pid_t stale : {EndedProcess(), getppid()}) {
+        WriteLockFile(LockFile(), stale);
+        const int id = OpenCom2();
+        ASSERT_GE(id, 0) << "a lock file of process " << stale;
+        QFile lock(QString::fromStdString(LockFile()));
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lock.readAll().trimmed().toLong(), getpid());
+        EXPECT_EQ(port_.CloseComm(id), 0);
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(LockFile())));
+    }
 }
 
 // Bytes the device does not take yet count against the queue, and leave in
