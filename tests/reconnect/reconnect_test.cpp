@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "fakes/modal_deadline.h"
 #include "fakes/program_state.h"
 #include "panel/panel_fixture.h"
 #include "reconnect/reconnect.h"
@@ -207,19 +208,12 @@ TEST_F(ReconnectTest, ARealFailedSendBoxClosesWhenThePortIsBack) {
         reconnect.Check();
     });
     checks.start(1);
-    bool deadlinePassed = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        deadlinePassed = true;
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
-    });
-    deadline.start(5000);
+    const ModalDeadline deadline(5000);
 
     Tick();
     SetToolkit(&tk);
 
-    EXPECT_FALSE(deadlinePassed);
+    EXPECT_FALSE(deadline.Passed());
     EXPECT_GE(Com2.CommId, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");

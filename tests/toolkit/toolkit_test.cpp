@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_toolkit.h"
+#include "fakes/modal_deadline.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
 #include "toolkit/qt_services.h"
@@ -494,20 +495,13 @@ TEST_F(QtServicesTest, AnOpenBoxClosesWhenAskedByItsTextAndCaption) {
         upAfterOthers = shown && shown->isVisible();
         qt.CloseMessageBoxes("TX Char Error!", " TX Rs232 ");
     });
-    bool deadlinePassed = false;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, [&] {
-        deadlinePassed = true;
-        if (QWidget* box = QApplication::activeModalWidget()) box->close();
-    });
-    deadline.start(5000);
+    const ModalDeadline deadline(5000);
 
     EXPECT_EQ(qt.MessageBox(nullptr, "TX Char Error!", " TX Rs232 ", MB_ICONEXCLAMATION), IDOK);
 
     EXPECT_NE(shown, nullptr);
     EXPECT_TRUE(upAfterOthers);
-    EXPECT_FALSE(deadlinePassed);
+    EXPECT_FALSE(deadline.Passed());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
