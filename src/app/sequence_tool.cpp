@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "diagnostics/diagnose.h"
+#include "menu/tool_placement.h"
 #include "panel/zeltrik.h"
 #include "sequence/run_texts.h"
 
@@ -55,9 +56,7 @@ void SequenceTool::Open() {
             window_->SetRepeat(fromStart_->repeat);
         }
     }
-    window_->show();
-    window_->raise();
-    window_->activateWindow();
+    ShowBesidePanel(*window_, *surface_);
 }
 
 std::optional<int> SequenceTool::ExitStatus() const {

@@ -1,6 +1,6 @@
 #include "trend/trend_window.h"
 
-#include "trend/trend_placement.h"
+#include "menu/tool_placement.h"
 
 #include <algorithm>
 
@@ -208,17 +208,7 @@ void TrendWindow::Redraw() {
     }
 }
 
-void TrendWindow::ShowBeside(const QWidget* panel) {
-    const QRect frame = panel->window()->frameGeometry();
-    const QRect screen = panel->screen()->availableGeometry();
-    // Not shown yet, the window has no frame of its own: its size stands for it.
-    move(PlaceTrend(frame, isVisible() ? frameGeometry().size() : size(), screen).topLeft());
-    // It belongs with the panel: the same icon in the task bar.
-    setWindowIcon(panel->window()->windowIcon());
-    show();
-    raise();
-    activateWindow();
-}
+void TrendWindow::ShowBeside(const QWidget* panel) { ShowBesidePanel(*this, *panel); }
 
 bool TrendWindow::SaveImage(const QString& path) {
     Build();

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -23,6 +24,7 @@
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
 #include "link/protocol.h"
+#include "menu/tool_placement.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
 #include "sequence/sequence_controller.h"
@@ -112,6 +114,8 @@ TEST_P(HeadlessSequence, EndsWithTheRunAndItsStatus) {
     const Finished end = RunToEnd(program);
     EXPECT_EQ(end.status, c.status) << end.err.toStdString();
     EXPECT_EQ(end.out, c.out);
+    // The simulator logs a line a little after it reads it.
+    WaitUntil([&] { return Commands(sim).size() >= c.commands.size(); }, 3000);
     EXPECT_EQ(Commands(sim), c.commands);
     if (c.errHas)
         EXPECT_TRUE(end.err.contains(c.errHas)) << end.err.toStdString();
@@ -179,9 +183,10 @@ TEST(WindowedSequence, PrintsEachStepAndThePanelGoesOnAfterTheRun) {
             return Lines(out).size() >= 6 || program.state() != QProcess::Running;
         },
         30000));
+    ASSERT_EQ(Lines(out).size(), 6u) << out.toStdString();
     EXPECT_EQ(Lines(out).front(), "step 1/3 round 1/2 05.00 V 0.200 A pass");
     EXPECT_EQ(Lines(out).back(), "step 3/3 round 2/2 12.00 V 0.480 A pass");
-    EXPECT_TRUE(WaitUntil([&] { return Commands(sim).back() == "KO"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !Commands(sim).empty() && Commands(sim).back() == "KO"; }, 5000));
     const std::size_t queries = sim.Queries().size();
     EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() > queries + 3; }, 5000)) << "the poll goes on";
     EXPECT_EQ(program.state(), QProcess::Running);
@@ -223,6 +228,8 @@ TEST_F(SequenceInPanel, TheEntryWithCtrlLOpensTheSequenceWindow) {
     QAction* entry = nullptr;
     bool shownBefore = true;
     QString title;
+    QPoint at;
+    QPoint beside;
     RunWith({{[&] { return Online(); },
               [&] {
                   entry = Entry();
@@ -234,10 +241,16 @@ TEST_F(SequenceInPanel, TheEntryWithCtrlLOpensTheSequenceWindow) {
              {[&] { return Window() && Window()->isVisible(); },
               [&] {
                   title = Window()->windowTitle();
+                  const QWidget* panel = app->MyDialog->GetHandle()->window();
+                  at = Window()->pos();
+                  beside = PlaceBesidePanel(panel->frameGeometry(), Window()->frameGeometry().size(),
+                                            panel->screen()->availableGeometry())
+                               .topLeft();
                   Click(kIdKeyExit);
               }}});
     ASSERT_NE(entry, nullptr);
     EXPECT_FALSE(shownBefore) << "made on first use";
+    EXPECT_EQ(at, beside) << "placed by the panel, as the trend is";
     EXPECT_EQ(title, QStringLiteral("TALVEN Remote Control Tester - Sequence"));
 }
 

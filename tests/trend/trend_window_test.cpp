@@ -19,7 +19,7 @@
 
 #include "fakes/scratch_dir.h"
 #include "fakes/snapshots.h"
-#include "trend/trend_placement.h"
+#include "menu/tool_placement.h"
 #include "trend/trend_window.h"
 
 namespace {
@@ -159,7 +159,7 @@ class TrendPlacement : public testing::TestWithParam<PlaceCase> {};
 TEST_P(TrendPlacement, GoesBesideOrBelowThePanelAndOverItOnlyWithoutRoom) {
     const PlaceCase& c = GetParam();
     const QRect screen(0, 0, 1920, 1080);
-    const QRect placed = PlaceTrend(c.panel, QSize(600, 500), screen);
+    const QRect placed = PlaceBesidePanel(c.panel, QSize(600, 500), screen);
     EXPECT_EQ(placed, c.expected);
     EXPECT_TRUE(screen.contains(placed));
 }

@@ -1,7 +1,10 @@
-#include "trend/trend_placement.h"
+#include "menu/tool_placement.h"
 
 #include <algorithm>
 #include <array>
+
+#include <QScreen>
+#include <QWidget>
 
 namespace {
 
@@ -21,7 +24,7 @@ long long Overlap(const QRect& a, const QRect& b) {
 
 }  // namespace
 
-QRect PlaceTrend(const QRect& panel, QSize size, const QRect& screen) {
+QRect PlaceBesidePanel(const QRect& panel, QSize size, const QRect& screen) {
     // Right, below, left, above: the panel's readings stay in sight longest
     // when the trend covers its right-hand side.
     const std::array<QRect, 4> tries = {
@@ -41,4 +44,16 @@ QRect PlaceTrend(const QRect& panel, QSize size, const QRect& screen) {
         }
     }
     return best;
+}
+
+void ShowBesidePanel(QWidget& window, const QWidget& surface) {
+    // It belongs with the panel: the same icon in the task bar.
+    window.setWindowIcon(surface.window()->windowIcon());
+    // Shown first: only then has it a frame whose size can be placed.
+    window.show();
+    window.move(PlaceBesidePanel(surface.window()->frameGeometry(), window.frameGeometry().size(),
+                                 surface.screen()->availableGeometry())
+                    .topLeft());
+    window.raise();
+    window.activateWindow();
 }
