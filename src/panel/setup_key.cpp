@@ -1,10 +1,10 @@
 // The "COM port" key: runs "Setup Config" and puts its choice into force.
-#include <cstdio>
 #include <string>
 
 #include "config/config.h"
 #include "config/config_dlg_data.h"
 #include "config/setcfg.h"
+#include "diagnostics/diagnose.h"
 #include "link/commio.h"
 #include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
@@ -31,7 +31,7 @@ void CalcDialog::Do_SetupCfg() {
     }
     if (!NamesPort(ConfigData[0])) {
         // An index outside COM1..COM4 would stick in the file for every later start.
-        std::fprintf(stderr, "zeltrik: no port chosen in Setup; %s left as it was\n", kConfigFileName);
+        Diagnose(std::string("no port chosen in Setup; ") + kConfigFileName + " left as it was");
     } else if (!WriteConfigFile(kConfigFileName, ConfigData)) {
         // Titled after the dialog whose choice could not be kept.
         const std::string text = std::string("Cannot save ") + kConfigFileName;

@@ -98,7 +98,8 @@ TEST_F(GatewayTest, AnswersQueriesAndSendsCommands) {
 TEST_F(GatewayTest, ServesTwoClientsEachWithItsOwnErrors) {
     auto first = Connect();
     auto second = Connect();
-    first->write("FOO\n");
+    // The first client's error is in before the second asks for its own.
+    EXPECT_EQ(Ask(*first, "FOO\n*OPC?\n"), "1\n");
     second->write("MEAS:VOLT?\n");
     EXPECT_EQ(Ask(*second, ""), "12.00\n");
     EXPECT_EQ(Ask(*second, "SYST:ERR?\n"), "0,\"No error\"\n");
