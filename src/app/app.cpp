@@ -29,7 +29,7 @@ bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t period
 }  // namespace
 
 void HelloApp::InitMainWindow() {
-    MyDialog = new CalcDialog(nullptr, kPanelResourceId);
+    MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session);
     MyWin = new TFrameWindow(nullptr, kTitle, MyDialog, true);
     MyWin->Attr.Style = kFrameStyle;
     SetMainWindow(MyWin);
@@ -56,6 +56,7 @@ int HelloApp::MessageLoop() {
 
     while (!Toolkit().PumpMessages(-1)) {
     }
+    Session.Close();
     if (Com2.CommId >= 0) ClosePort();
     // Every way out ends here; "Exit" may have released them already.
     MyDialog->ReleaseFonts();

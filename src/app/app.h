@@ -1,6 +1,8 @@
 // The application: builds the panel in its frame, starts it up and runs the loop.
 #pragma once
 
+#include "link/commio.h"
+#include "supply/supply_session.h"
 #include "toolkit/toolkit.h"
 
 class CalcDialog;
@@ -9,6 +11,7 @@ extern owl::TFrameWindow* MyWin;
 
 class HelloApp : public owl::TApplication {
 public:
+    supply::SupplySession Session{Com2};
     CalcDialog* MyDialog = nullptr;
 
 protected:

@@ -68,7 +68,7 @@ protected:
             MyDialog->OnTxFailure([this] { metrics_->CountTxError(); });
         }
         if (options_.scpi) {
-            scpi_ = StartScpiGateway(*MyDialog, *options_.scpi);
+            scpi_ = StartScpiGateway(Session, *options_.scpi);
             // Found out before the first poll, while a script still waits for the line.
             if (!scpi_) return kUsageError;
         }
@@ -92,7 +92,7 @@ protected:
         const auto pollCycle =
             std::chrono::milliseconds(UpdatePeriodMs(read > 0 ? kStoredPeriodIndex : kDefaultPeriodIndex));
         sequence_.emplace(
-            *menu_, surface, *MyDialog, sequence::UserSequencePrompts(), pollCycle,
+            *menu_, surface, Session, sequence::UserSequencePrompts(), pollCycle,
             [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), options_.headless),
             AskToEnd, std::cout);
         MyDialog->AddObserver([this](const PanelSnapshot& s) {

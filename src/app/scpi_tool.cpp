@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "diagnostics/diagnose.h"
-#include "panel/zeltrik.h"
+#include "supply/supply_session.h"
 #include "zeltrik_version.h"
 
 namespace {
@@ -17,10 +17,13 @@ std::string Endpoint(const std::string& address, quint16 port) {
 
 }  // namespace
 
-std::unique_ptr<scpi::Gateway> StartScpiGateway(CalcDialog& panel, const scpi::ListenAddress& where) {
+std::unique_ptr<scpi::Gateway> StartScpiGateway(supply::SupplySession& session, const scpi::ListenAddress& where) {
     auto gateway = std::make_unique<scpi::Gateway>(
-        [&panel](std::string line, std::function<void()> sent) {
-            panel.QueueCommand(std::move(line), std::move(sent));
+        [&session](std::string line, std::function<void()> sent) {
+            session.SendLine(std::move(line), supply::Origin{supply::OriginKind::NetworkClient},
+                             [sent = std::move(sent)](const Result&) {
+                                 if (sent) sent();
+                             });
         },
         kProgramVersion, [](const std::string& line) { Diagnose(line); });
     if (const auto why = gateway->Listen(where.address, where.port)) {

@@ -7,8 +7,10 @@
 #include "scpi/gateway.h"
 #include "scpi/listen_address.h"
 
-class CalcDialog;
+namespace supply {
+class SupplySession;
+}
 
 // Listening at where, with its line on standard error (and a warning when the
 // address reaches beyond this machine); nullptr, the reason told, when it cannot.
-std::unique_ptr<scpi::Gateway> StartScpiGateway(CalcDialog& panel, const scpi::ListenAddress& where);
+std::unique_ptr<scpi::Gateway> StartScpiGateway(supply::SupplySession& session, const scpi::ListenAddress& where);

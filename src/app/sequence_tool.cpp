@@ -6,26 +6,33 @@
 
 #include "diagnostics/diagnose.h"
 #include "menu/tool_placement.h"
-#include "panel/zeltrik.h"
 #include "sequence/run_texts.h"
+#include "supply/supply_session.h"
 
 using sequence::SequenceController;
 
-SequenceTool::SequenceTool(PanelMenu& menu, QWidget* surface, CalcDialog& panel, sequence::SequencePrompts prompts,
-                           std::chrono::milliseconds pollCycle, std::function<std::string()> recordingFile,
-                           std::optional<SequenceFromStart> fromStart, std::function<void()> endProgram,
-                           std::ostream& out)
+SequenceTool::SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySession& session,
+                           sequence::SequencePrompts prompts, std::chrono::milliseconds pollCycle,
+                           std::function<std::string()> recordingFile, std::optional<SequenceFromStart> fromStart,
+                           std::function<void()> endProgram, std::ostream& out)
     : surface_(surface),
-      panel_(panel),
+      session_(session),
       prompts_(std::move(prompts)),
       endProgram_(std::move(endProgram)),
       out_(out),
-      controller_([&panel](std::string line,
-                           std::function<void()> sent) { panel.QueueCommand(std::move(line), std::move(sent)); },
-                  pollCycle),
+      controller_(
+          [&session](std::string line, std::function<void()> sent) {
+              session.SendLine(std::move(line), supply::Origin{supply::OriginKind::Sequence},
+                               [sent = std::move(sent)](const Result&) {
+                                   if (sent) sent();
+                               });
+          },
+          pollCycle),
       fromStart_(std::move(fromStart)) {
     controller_.SetRecordingSource(std::move(recordingFile));
-    panel.OnTypedSetpointSent([this](const std::string& line) { controller_.NoteTypedSetpoint(line); });
+    session.OnSent([this](const supply::Origin& origin, const std::string& line) {
+        if (origin.kind == supply::OriginKind::TypedField) controller_.NoteTypedSetpoint(line);
+    });
     QObject::connect(&controller_, &SequenceController::stepFinished, &controller_,
                      [this](const sequence::StepResult& result) {
                          const sequence::SequenceRun* run = controller_.run();
@@ -72,6 +79,8 @@ bool SequenceTool::ReadyToEnd() {
     }
     const auto left = *endingSince_ + kEndingLimit - now;
     if (!controller_.Active() || left <= std::chrono::steady_clock::duration::zero()) return true;
-    const bool sent = panel_.SendQueuedNow(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    const bool sent = session_.SendWaitingNow(
+        supply::Origin{supply::OriginKind::Sequence},
+        static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(left).count()));
     return sent || !controller_.Active();
 }

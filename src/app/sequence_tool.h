@@ -19,7 +19,9 @@
 #include "sequence/sequence_step.h"
 #include "sequence/sequence_window.h"
 
-class CalcDialog;
+namespace supply {
+class SupplySession;
+}
 class QWidget;
 
 // A run asked for on the command line.
@@ -43,7 +45,7 @@ public:
     // pollCycle: one poll cycle of the panel. recordingFile: the recording's
     // file, empty for none, for the report. endProgram: asks the program to
     // end, once a run that ends it has finished. out: the step lines.
-    SequenceTool(PanelMenu& menu, QWidget* surface, CalcDialog& panel, sequence::SequencePrompts prompts,
+    SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySession& session, sequence::SequencePrompts prompts,
                  std::chrono::milliseconds pollCycle, std::function<std::string()> recordingFile,
                  std::optional<SequenceFromStart> fromStart, std::function<void()> endProgram, std::ostream& out);
     SequenceTool(const SequenceTool&) = delete;
@@ -67,7 +69,7 @@ public:
 
 private:
     QWidget* surface_;
-    CalcDialog& panel_;
+    supply::SupplySession& session_;
     sequence::SequencePrompts prompts_;
     std::function<void()> endProgram_;
     std::ostream& out_;

@@ -49,12 +49,20 @@ std::uint8_t OpenPort(COMMIO& io, const PortEntry& entry) {
     return kOpenOk;
 }
 
-// False at the first byte that does not go out.
-bool SendLine(COMMIO& io, const char* text, bool lineEnd) {
+// TxByte's result for the first byte that did not go out, or 0.
+std::int16_t SendLine(COMMIO& io, const char* text, bool lineEnd) {
     for (const char* p = text; *p != '\0'; ++p)
-        if (io.TxByte(*p) != 0) return false;
-    if (!lineEnd) return true;
-    return io.TxByte(protocol::kCR) == 0 && io.TxByte(protocol::kLF) == 0;
+        if (const std::int16_t result = io.TxByte(*p); result != 0) return result;
+    if (!lineEnd) return 0;
+    if (const std::int16_t result = io.TxByte(protocol::kCR); result != 0) return result;
+    return io.TxByte(protocol::kLF);
+}
+
+std::string FailureText(const COMMIO& io, std::int16_t result) {
+    if (result == -1) return "no port is open";
+    if (result == 1) return "the program is ending";
+    if (io.CommId >= 0 && Port().IsGone(io.CommId)) return "the device has gone";
+    return "the port took no byte for " + std::to_string(io.TxTimeout / 1000) + " s";
 }
 
 }  // namespace
@@ -90,10 +98,12 @@ std::int16_t COMMIO::TxByte(char c) {
 std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
     if (InTXString == 1) return 0;
     InTXString = 1;
-    const bool sent = SendLine(*this, text, lineEnd != 0);
+    const std::int16_t result = SendLine(*this, text, lineEnd != 0);
     // Cleared on failure too, or no send would ever go out again.
     InTXString = 0;
-    return sent ? 0 : 1;
+    if (result == 0) return 0;
+    lastFailure_ = FailureText(*this, result);
+    return 1;
 }
 
 bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }
@@ -123,6 +133,8 @@ void ClosePort() {
     if (Com2.CommId >= 0 && Port().CloseComm(Com2.CommId) == 0) Com2.CommId = -1;
 }
 
-void RxRead() {
-    Com2.RxCnt = Com2.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(Com2.CommId, Com2.RxBuf, kRxReadMax));
+void RxRead() { RxRead(Com2); }
+
+void RxRead(COMMIO& io) {
+    io.RxCnt = io.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(io.CommId, io.RxBuf, kRxReadMax));
 }

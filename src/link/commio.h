@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/comm_port.h"
 
@@ -26,6 +27,8 @@ public:
     // Sends text, then CR LF when lineEnd is non-zero. 0 when sent, or when
     // refused because another send is going on; 1 when a byte failed.
     std::int16_t TxString(const char* text, std::int16_t lineEnd);
+    // Why the last failed send failed, in words for the user.
+    const std::string& LastFailure() const { return lastFailure_; }
 
     DCB Dcb;
     std::int16_t NotOpened;
@@ -36,6 +39,9 @@ public:
     // The last receive read (RxRead): its bytes and their count.
     char RxBuf[kRxBufSize] = {};
     std::int16_t RxCnt = 0;
+
+private:
+    std::string lastFailure_;
 };
 
 // Open result codes.
@@ -69,3 +75,5 @@ bool NamesPort(std::int16_t index);
 std::uint8_t TryPortByIndex(std::int16_t index);
 void ClosePort();
 void RxRead();
+// The receive read of one channel.
+void RxRead(COMMIO& io);

@@ -88,24 +88,22 @@ void ShowStatus(CalcDialog& panel, const decode::Status& status) {
 }  // namespace
 
 void CalcDialog::ShowReply(const decode::CycleReply& reply, bool received) {
-    readings_ = AfterCycle(readings_, reply, received, std::chrono::system_clock::now());
     HWND dialog = GetHandle();
     for (const UnitLamp& unit : kUnitLamps)
         if (reply.fields[unit.field]) Switch(dialog, unit.lamp, !unit.selection || this->*unit.selection);
     for (std::size_t f = 0; f < reply.fields.size(); ++f) {
         if (!reply.fields[f]) continue;
         const ReadingId id = ReadingOfField(static_cast<protocol::FieldIndex>(f));
-        Draw(*this, id, readings_[id]);
+        Draw(*this, id, Current()[id]);
     }
     if (reply.status) ShowStatus(*this, *reply.status);
     if (received) Switch(dialog, kIdLampOnline, true);
 }
 
 void CalcDialog::ShowOffline() {
-    readings_ = AfterOffline(readings_, std::chrono::system_clock::now());
     HWND dialog = GetHandle();
     for (std::size_t r = 0; r < kReadingCount; ++r)
-        if (kReadings[r].offlineText) Draw(*this, static_cast<ReadingId>(r), readings_.values[r]);
+        if (kReadings[r].offlineText) Draw(*this, static_cast<ReadingId>(r), Current().values[r]);
     Switch(dialog, kIdLampOnline, false);
     for (int key : kKeypadKeys) Switch(dialog, key, false);
     for (const StatusLamp& lamp : kStatusLamps) Switch(dialog, lamp.lamp, false);

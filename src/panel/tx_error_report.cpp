@@ -5,17 +5,11 @@
 
 using namespace owl;
 
-namespace {
-
-// TxString gives 0 for a send it refused because another is going out; that
-// one still holds the mark, and nothing went out to prove the line good.
-bool Refused() { return Com2.InTXString == 1; }
-
-}  // namespace
-
-void TxErrorReport::Query(std::int16_t result) {
+// TxString gives 0 for a send it refused because another is going out;
+// nothing went out to prove the line good.
+void TxErrorReport::Query(std::int16_t result, bool refused) {
     if (result == 0) {
-        if (!Refused()) queryReported_ = false;
+        if (!refused) queryReported_ = false;
         return;
     }
     Failed();
@@ -24,9 +18,9 @@ void TxErrorReport::Query(std::int16_t result) {
     Show();
 }
 
-void TxErrorReport::Command(std::int16_t result) {
+void TxErrorReport::Command(std::int16_t result, bool refused) {
     if (result == 0) {
-        if (!Refused()) queryReported_ = false;
+        if (!refused) queryReported_ = false;
         return;
     }
     Failed();

@@ -15,10 +15,11 @@ class TxErrorReport {
 public:
     explicit TxErrorReport(owl::TWindow& owner) : owner_(owner) {}
 
-    // TxString's result for a poll query.
-    void Query(std::int16_t result);
+    // TxString's result for a poll query; refused: another send held the
+    // line, so nothing went out.
+    void Query(std::int16_t result, bool refused);
     // TxString's result for a key's command: every failure reports unless a box is open.
-    void Command(std::int16_t result);
+    void Command(std::int16_t result, bool refused);
     // The port was reopened: the next failing query reports again.
     void Forget() { queryReported_ = false; }
     // Called for every failed send, whether a box shows for it or not.

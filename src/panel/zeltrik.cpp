@@ -4,15 +4,11 @@
 #include <array>
 #include <utility>
 
-#include "link/commio.h"
 #include "resources/panel_1001.h"
 
 using namespace owl;
 
 namespace {
-
-// Nothing for a while: the supply is taken for gone and the offline display drawn.
-constexpr std::int16_t kIdleLimit = 30;
 
 // clang-format off
 constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
@@ -46,11 +42,25 @@ constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
 
 }  // namespace
 
-CalcDialog::CalcDialog(TWindow* parent, TResId resId)
-    : TDialog(parent, resId), frame_(new TStatic(this, kIdFrame, 0)) {}
+CalcDialog::CalcDialog(TWindow* parent, TResId resId, supply::SupplySession& session)
+    : TDialog(parent, resId), session_(session), frame_(new TStatic(this, kIdFrame, 0)) {
+    session_.OnDecoded([this](const decode::CycleReply& reply, bool received) { ShowReply(reply, received); });
+    session_.OnOffline([this] { ShowOffline(); });
+    session_.OnCycleEnd([this] { NotifyObservers(); });
+    session_.OnSendResult([this](supply::SendKind kind, std::int16_t result, bool refused) {
+        if (kind == supply::SendKind::Query)
+            txReport_.Query(result, refused);
+        else
+            txReport_.Command(result, refused);
+    });
+}
 
 CalcDialog::~CalcDialog() {
     if (GetHandle()) KillTimer(GetHandle(), kPollTimerId);
+    session_.OnDecoded({});
+    session_.OnOffline({});
+    session_.OnCycleEnd({});
+    session_.OnSendResult({});
 }
 
 void CalcDialog::SetupWindow() {
@@ -62,53 +72,14 @@ void CalcDialog::EvTimer(unsigned timerId) {
     if (timerId == kPollTimerId) PowerEnableJob();
 }
 
-// Ticks nested in this tick's send share PollStep, CycleDone and RxDataBuf with
-// it: they advance the step, and one that ends the cycle makes this tick decode too.
-void CalcDialog::PowerEnableJob() {
-    CycleDone = 0;
-    if (static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
-        txReport_.Query(Com2.TxString(protocol::kQueries[static_cast<std::size_t>(PollStep)], 1));
-        ++PollStep;
-    } else {
-        CycleDone = 1;
-        PollStep = 0;
-    }
-    SendQueued();
-
-    RxRead();
-    if (Com2.RxCnt > 0)
-        decode::AppendReceived(RxDataBuf, std::string_view(Com2.RxBuf, static_cast<std::size_t>(Com2.RxCnt)));
-    else
-        ++IdleTicks;
-
-    if (CycleDone == 0) {
-        ++IdleTicks;
-        if (IdleTicks > kIdleLimit) {
-            ShowOffline();
-            IdleTicks = 0;
-            RxDataBuf.clear();
-            NotifyObservers();
-        }
-        return;
-    }
-    Decode();
-}
-
-void CalcDialog::Decode() {
-    const bool received = !RxDataBuf.empty();
-    ShowReply(decode::DecodeCycle(RxDataBuf), received);
-    // Only an answer says the supply is there.
-    if (received) IdleTicks = 0;
-    RxDataBuf.clear();
-    NotifyObservers();
-}
+void CalcDialog::PowerEnableJob() { session_.Tick(); }
 
 void CalcDialog::AddObserver(PanelObserver observer) { observers_.push_back(std::move(observer)); }
 
 void CalcDialog::NotifyObservers() {
     for (const PanelObserver& observer : observers_) {
         try {
-            observer(readings_);
+            observer(session_.Current());
         } catch (...) {
             // The poll goes on whatever an observer does.
         }
@@ -121,46 +92,7 @@ bool CalcDialog::Dispatch(int code, int id) { return DispatchResponse(*this, Res
 
 void CalcDialog::ForgetTxFailure() { txReport_.Forget(); }
 
-bool CalcDialog::Send(const char* command) {
-    const std::int16_t result = Com2.TxString(command, 1);
-    txReport_.Command(result);
-    return result == 0;
-}
-
-void CalcDialog::QueueCommand(std::string line, std::function<void()> sent) {
-    commands_.push_back({std::move(line), std::move(sent)});
-}
-
-// A tick nested in a send would have its line refused, and one nested in a
-// queued line's send or box would overtake it: neither sends.
-void CalcDialog::SendQueued() {
-    if (commands_.empty() || sendingQueued_ || Com2.InTXString == 1) return;
-    sendingQueued_ = true;
-    QueuedCommand command = std::move(commands_.front());
-    commands_.pop_front();
-    Send(command.line.c_str());
-    sendingQueued_ = false;
-    if (command.sent) command.sent();
-}
-
-bool CalcDialog::SendQueuedNow(std::chrono::milliseconds within) {
-    const auto end = std::chrono::steady_clock::now() + within;
-    const std::uint32_t timeout = Com2.TxTimeout;
-    while (!commands_.empty()) {
-        if (sendingQueued_ || Com2.InTXString == 1) return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        // A line that cannot go holds the ending no longer than the time given.
-        Com2.TxTimeout = std::min(timeout, static_cast<std::uint32_t>(left.count()));
-        SendQueued();
-        Com2.TxTimeout = timeout;
-    }
-    return true;
-}
-
-void CalcDialog::OnTypedSetpointSent(std::function<void(const std::string& line)> listener) {
-    typedSent_ = std::move(listener);
-}
+void CalcDialog::Send(supply::Key key) { session_.Press(key, supply::kPanelKey); }
 
 void CalcDialog::Do_Key_U() {
     SelU = 1;
@@ -182,40 +114,42 @@ void CalcDialog::Do_Key_P() {
 
 void CalcDialog::Do_Key_UV() { SelU = SelI = SelP = 0; }
 
-void CalcDialog::Do_Key_N() { Send(protocol::kKeyNorm); }
-void CalcDialog::Do_Key_F() { Send(protocol::kKeyFine); }
-void CalcDialog::Do_Key_O() { Send(protocol::kKeyOutput); }
-void CalcDialog::Do_Key_Save() { Send(protocol::kSave); }
-void CalcDialog::Do_Key_PAdd() { Send(protocol::kKeyMarginPlus); }
-void CalcDialog::Do_Key_PSub() { Send(protocol::kKeyMarginMinus); }
-void CalcDialog::Do_Key_PNor() { Send(protocol::kKeyMarginNorm); }
+void CalcDialog::Do_Key_N() { Send(supply::Key::Norm); }
+void CalcDialog::Do_Key_F() { Send(supply::Key::Fine); }
+void CalcDialog::Do_Key_O() { Send(supply::Key::Output); }
+void CalcDialog::Do_Key_Save() { Send(supply::Key::Save); }
+void CalcDialog::Do_Key_PAdd() { Send(supply::Key::MarginPlus); }
+void CalcDialog::Do_Key_PSub() { Send(supply::Key::MarginMinus); }
+void CalcDialog::Do_Key_PNor() { Send(supply::Key::MarginNorm); }
 
 // The supply's last status decides: the panel never assumes the toggle worked.
-void CalcDialog::Do_Key_Rem() { Send(InRemote ? protocol::kGoLocal : protocol::kGoRemote); }
+void CalcDialog::Do_Key_Rem() { Send(InRemote ? supply::Key::GoLocal : supply::Key::GoRemote); }
 
-const protocol::StepPair& CalcDialog::EncoderSteps() const {
-    if (SelU) return protocol::kStepVoltageLimit;
-    if (SelI) return protocol::kStepCurrentLimit;
-    if (SelP) return protocol::kStepPowerLimit;
-    return protocol::kStepOutputVoltage;
+supply::Key CalcDialog::EncoderKey(bool up) const {
+    using supply::Key;
+    if (SelU) return up ? Key::VoltageLimitUp : Key::VoltageLimitDown;
+    if (SelI) return up ? Key::CurrentLimitUp : Key::CurrentLimitDown;
+    if (SelP) return up ? Key::PowerLimitUp : Key::PowerLimitDown;
+    return up ? Key::OutputVoltageUp : Key::OutputVoltageDown;
 }
 
-void CalcDialog::Do_Encoder_ADD() { Send(EncoderSteps().up); }
-void CalcDialog::Do_Encoder_DEC() { Send(EncoderSteps().down); }
-void CalcDialog::Do_VScr_PAddInc() { Send(protocol::kStepMarginPlus.up); }
-void CalcDialog::Do_VScr_PAddDec() { Send(protocol::kStepMarginPlus.down); }
-void CalcDialog::Do_VScr_PSubInc() { Send(protocol::kStepMarginMinus.up); }
-void CalcDialog::Do_VScr_PSubDec() { Send(protocol::kStepMarginMinus.down); }
+void CalcDialog::Do_Encoder_ADD() { Send(EncoderKey(true)); }
+void CalcDialog::Do_Encoder_DEC() { Send(EncoderKey(false)); }
+void CalcDialog::Do_VScr_PAddInc() { Send(supply::Key::MarginPlusUp); }
+void CalcDialog::Do_VScr_PAddDec() { Send(supply::Key::MarginPlusDown); }
+void CalcDialog::Do_VScr_PSubInc() { Send(supply::Key::MarginMinusUp); }
+void CalcDialog::Do_VScr_PSubDec() { Send(supply::Key::MarginMinusDown); }
 
 void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
     char typed[setpoint::kMaxTyped + 1] = {};
     GetWindowText(GetDlgItem(GetHandle(), fieldId), typed, sizeof typed);
-    const std::optional<std::string> command = setpoint::CommandFor(kind, typed);
-    if (!command) {
+    // Text that gives no number is the panel's to tell; the session checks
+    // it with the same conversion.
+    if (!setpoint::CommandFor(kind, typed)) {
         MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
         return;
     }
-    if (Send(command->c_str()) && typedSent_) typedSent_(*command);
+    session_.SetTyped(kind, typed, supply::kTypedField);
 }
 
 void CalcDialog::Do_KeyIn_V() { SendTyped(kIdEntryOutputVoltage, setpoint::Kind::OutputVoltage); }
@@ -237,5 +171,6 @@ void CalcDialog::ReleaseFonts() {
 // fonts and the window, so it finds nothing to draw with.
 void CalcDialog::Do_Exit() {
     ReleaseFonts();
+    session_.Ending();
     CmOk();
 }

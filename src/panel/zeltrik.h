@@ -1,10 +1,9 @@
-// The front panel: polls the supply on timer 1, shows what it answers, and
-// sends the supply's keys and typed setpoints.
+// The front panel: a view and controller over the supply session. Timer 1
+// drives the session's poll; the panel draws what the supply answers and
+// hands the session the supply's keys and typed setpoints.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -16,6 +15,7 @@
 #include "panel/panel_snapshot.h"
 #include "panel/setpoint.h"
 #include "panel/tx_error_report.h"
+#include "supply/supply_session.h"
 #include "toolkit/toolkit.h"
 
 inline constexpr unsigned kPollTimerId = 1;
@@ -26,7 +26,7 @@ inline constexpr const char* kInvalidValueCaption = " Input ";
 
 class CalcDialog : public owl::TDialog {
 public:
-    CalcDialog(owl::TWindow* parent, owl::TResId resId);
+    CalcDialog(owl::TWindow* parent, owl::TResId resId, supply::SupplySession& session);
     ~CalcDialog() override;
 
     void SetupWindow() override;
@@ -70,33 +70,13 @@ public:
     // display. An observer's exception stops at the panel.
     void AddObserver(PanelObserver observer);
     // What the panel shows now.
-    const Readings& Current() const { return readings_; }
-
-    // A tool's command line (no CR LF), sent like a key's command (the same
-    // box on failure, the same per-byte limit) between poll ticks: in order,
-    // at most one a tick, after the tick's own query and never from a tick
-    // nested in a send. sent is called once the line has gone out or failed
-    // (with no port open it fails as a key's would). Lines still queued when
-    // the panel goes are dropped, their sent not called: the program is ending.
-    void QueueCommand(std::string line, std::function<void()> sent);
-    // The panel is ending and no tick will come: sends the queued lines now,
-    // in order, each byte waiting at most until within has passed. False when
-    // a send is going on (this was called from inside it) and nothing could go.
-    bool SendQueuedNow(std::chrono::milliseconds within);
-
-    // Told the line of each typed setpoint that went out.
-    void OnTypedSetpointSent(std::function<void(const std::string& line)> listener);
+    const Readings& Current() const { return session_.Current(); }
+    supply::SupplySession& Session() { return session_; }
 
     std::int16_t SelU = 0;
     std::int16_t SelI = 0;
     std::int16_t SelP = 0;
     std::int16_t InRemote = 0;  // 1 while the supply last reported remote operation
-
-    // Poll state shared by every tick, nested ones included.
-    std::int16_t PollStep = 0;
-    std::int16_t CycleDone = 0;
-    std::int16_t IdleTicks = 0;
-    std::string RxDataBuf;  // reply text collected during the current cycle
 
     // The display fonts, made when the loop starts. "Exit" releases them
     // before the panel goes: a tick resumed after it finds nothing to draw with.
@@ -109,27 +89,17 @@ protected:
     bool Dispatch(int code, int id) override;
 
 private:
-    void Decode();
     // Drawn fields, unit lamps, status lamps and remote keys; "ONLINE" when text came.
     void ShowReply(const decode::CycleReply& reply, bool received);
     // The supply has stopped answering.
     void ShowOffline();
     void NotifyObservers();
-    void SendQueued();
-    const protocol::StepPair& EncoderSteps() const;
-    // True when the line went out.
-    bool Send(const char* command);
+    supply::Key EncoderKey(bool up) const;
+    void Send(supply::Key key);
     void SendTyped(int fieldId, setpoint::Kind kind);
 
+    supply::SupplySession& session_;
     owl::TStatic* frame_;  // the reading-area frame, bound for the panel's life
     TxErrorReport txReport_{*this};
     std::vector<PanelObserver> observers_;
-    Readings readings_;
-    struct QueuedCommand {
-        std::string line;
-        std::function<void()> sent;
-    };
-    std::deque<QueuedCommand> commands_;
-    bool sendingQueued_ = false;
-    std::function<void(const std::string&)> typedSent_;
 };

@@ -89,7 +89,8 @@ protected:
     WorkingDir dir_{"zeltrik-setup-modal-"};
     QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;
-    CalcDialog panel_{nullptr, kPanelResourceId};
+    supply::SupplySession session_{Com2};
+    CalcDialog panel_{nullptr, kPanelResourceId, session_};
 
 private:
     ToolkitServices* previous_;

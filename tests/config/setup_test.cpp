@@ -45,10 +45,15 @@ QComboBox* Combo(TDialog& dialog, int id) {
     return qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), id));
 }
 
+// Made before the panel that draws from it.
+struct SessionFirst {
+    supply::SupplySession ownSession{Com2};
+};
+
 // The panel, with the results it was closed with.
-class Panel : public CalcDialog {
+class Panel : private SessionFirst, public CalcDialog {
 public:
-    Panel() : CalcDialog(nullptr, kPanelResourceId) {}
+    Panel() : CalcDialog(nullptr, kPanelResourceId, ownSession) {}
     void CloseWindow(int retVal) override {
         closeResults.push_back(retVal);
         CalcDialog::CloseWindow(retVal);

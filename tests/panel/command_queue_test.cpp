@@ -1,4 +1,5 @@
 // A tool's commands: sent between poll ticks through the keys' send path.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -6,11 +7,21 @@
 
 namespace {
 
+constexpr supply::Origin kTool{supply::OriginKind::Sequence};
+
 class CommandQueue : public PanelTest {
 protected:
-    // Queues line; its sent callback logs it.
-    void Queue(const std::string& line) {
-        panel.QueueCommand(line, [this, line] { sentCalls.push_back(line); });
+    // Asks the session for the command of line as a tool would; its outcome
+    // is logged, or then is called.
+    void Queue(const std::string& line, std::function<void()> then = {}) {
+        supply::Done done = [this, line, then](const Result&) {
+            if (then) return then();
+            sentCalls.push_back(line);
+        };
+        if (line.starts_with("SV ")) return session.SetTyped(setpoint::Kind::OutputVoltage, line.substr(3), kTool, done);
+        for (const supply::KeySpec& key : supply::kKeys)
+            if (line == key.line) return session.Press(key.key, kTool, done);
+        FAIL() << "no command sends " << line;
     }
     std::vector<std::string> sentCalls;
 };
@@ -38,7 +49,7 @@ TEST_F(CommandQueue, TheDecodingTickSendsALineToo) {
 }
 
 TEST_F(CommandQueue, ALineQueuedBySentGoesOutOnTheNextTick) {
-    panel.QueueCommand("KN", [this] { Queue("KF"); });
+    Queue("KN", [this] { Queue("KF"); });
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\nKN\r\n");
     Tick();

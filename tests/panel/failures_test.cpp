@@ -111,7 +111,7 @@ void PrintTo(const DeadLineCase& c, std::ostream* os) { *os << c.name; }
 
 class DeadLine : public PanelTestWithParam<DeadLineCase> {};
 
-TEST_P(DeadLine, ReportsOnceThoughNestedSendsAreRefused) {
+TEST_P(DeadLine, ReportsOnceThoughNestedQueriesAreRefused) {
     const DeadLineCase& c = GetParam();
     constexpr int kClockStepMs = 1000;
     constexpr int kWaits = 3;
@@ -132,15 +132,17 @@ TEST_P(DeadLine, ReportsOnceThoughNestedSendsAreRefused) {
     };
     for (int wait = 0; wait < kWaits; ++wait) {
         stepsInWait = 0;
-        while (panel.PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
+        while (session.PollStep == kTicksPerCycle - 1) Tick();  // the decoding tick sends nothing
         Tick();
     }
 
-    EXPECT_EQ(port.errorClears.size(), static_cast<std::size_t>(kWaits));
+    // A key clicked during a wait is not lost: it goes out right after the
+    // query, fails on the dead line as well and says so.
     EXPECT_EQ(nestedTicks > 0, c.ticks);
     EXPECT_EQ(clicks, c.click ? kWaits : 0);
-    ASSERT_EQ(tk.boxes.size(), 1u);
-    ExpectTxErrorBox(tk.boxes[0], panel);
+    EXPECT_EQ(port.errorClears.size(), static_cast<std::size_t>(kWaits + clicks));
+    ASSERT_EQ(tk.boxes.size(), 1u + static_cast<std::size_t>(clicks));
+    for (const RecordedBox& box : tk.boxes) ExpectTxErrorBox(box, panel);
     EXPECT_EQ(port.TakeSent(), "");
 }
 
@@ -197,7 +199,7 @@ TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
     EXPECT_FALSE(Enabled(kIdLampOnline));
 
     // A live supply again: an answer to every query.
-    while (panel.PollStep != 0) Tick();
+    while (session.PollStep != 0) Tick();
     const char* answers[kTicksPerCycle] = {"V05.00\r\n", "F000010\r\n"};
     for (const char* answer : answers) {
         if (answer) port.Receive(answer);
@@ -213,13 +215,13 @@ TEST_F(Failures, TheOfflineDisplayDropsTheTextCollectedSoFar) {
     Tick(kTicksPerCycle);
     port.Receive("V12.34");
     Tick();
-    ASSERT_EQ(panel.RxDataBuf, "V12.34");
+    ASSERT_EQ(session.RxDataBuf, "V12.34");
     Tick(5);
-    ASSERT_EQ(panel.RxDataBuf, "V12.34");
+    ASSERT_EQ(session.RxDataBuf, "V12.34");
     Tick();
-    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(session.RxDataBuf, "");
     EXPECT_EQ(Drawn(kIdVoltage), "00.00");
-    while (panel.PollStep != 0) Tick();
+    while (session.PollStep != 0) Tick();
     EXPECT_EQ(Drawn(kIdVoltage), "00.00");
     EXPECT_FALSE(Enabled(kIdLampOnline));
 }
@@ -244,7 +246,7 @@ TEST_F(Failures, NothingIsDrawnWithoutFonts) {
 }
 
 TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
-    panel.PollStep = 8;
+    session.PollStep = 8;
     port.refuseBytes = 4;
     tk.Script([&] { Tick(); });  // takes the "D" turn
     tk.Script([&] { Tick(); });  // ends the cycle
@@ -255,7 +257,7 @@ TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
     EXPECT_EQ(panel.fontAD, nullptr);
     // The resumed tick did decode what came after "Exit".
     EXPECT_EQ(panel.InRemote, 1);
-    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(session.RxDataBuf, "");
     EXPECT_TRUE(tk.boxes.empty());
 }
 

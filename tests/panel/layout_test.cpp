@@ -93,7 +93,8 @@ TEST_F(Layout, DisabledKeysAndSteppersSendNothing) {
 
 TEST(PanelSetup, ClearsTheSelection) {
     FakeToolkit tk;
-    CalcDialog panel(nullptr, kPanelResourceId);
+    supply::SupplySession session(Com2);
+    CalcDialog panel(nullptr, kPanelResourceId, session);
     panel.SelU = panel.SelI = panel.SelP = 1;
     panel.Create();
     EXPECT_EQ(panel.SelU, 0);

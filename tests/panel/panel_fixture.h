@@ -69,7 +69,8 @@ public:
     FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
-    CalcDialog panel{nullptr, kPanelResourceId};
+    supply::SupplySession session{Com2};
+    CalcDialog panel{nullptr, kPanelResourceId, session};
 };
 
 class PanelTest : public ::testing::Test, public PanelFixture {};

@@ -25,7 +25,7 @@ TEST_F(PollCycle, NineQueriesOneATickThenAQuietDecodingTick) {
 TEST_F(PollCycle, OtherTimersAreNotTicks) {
     panel.EvTimer(kPollTimerId + 1);
     EXPECT_EQ(port.TakeSent(), "");
-    EXPECT_EQ(panel.PollStep, 0);
+    EXPECT_EQ(session.PollStep, 0);
 }
 
 TEST_F(PollCycle, RepliesAreCollectedOverTheCycleAndEmptiedByTheDecode) {
@@ -34,12 +34,12 @@ TEST_F(PollCycle, RepliesAreCollectedOverTheCycleAndEmptiedByTheDecode) {
     Tick();
     port.Receive("34");
     Tick();
-    EXPECT_EQ(panel.RxDataBuf, "V12.34");
+    EXPECT_EQ(session.RxDataBuf, "V12.34");
     Tick(kTicksPerCycle - 4);
     EXPECT_EQ(Drawn(kIdVoltage), "");
     Tick();
     EXPECT_EQ(Drawn(kIdVoltage), "12.34");
-    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(session.RxDataBuf, "");
 }
 
 // ---- Fields
@@ -142,7 +142,7 @@ TEST_F(PollCycle, AReplyWithoutTagsChangesNothingButStillEndsTheDecode) {
     for (std::size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(Enabled(watched[i]), before[i]) << watched[i];
     EXPECT_EQ(panel.InRemote, 1);
     EXPECT_TRUE(Enabled(kIdLampOnline));
-    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(session.RxDataBuf, "");
 }
 
 // ---- Status
@@ -223,13 +223,13 @@ TEST_F(PollCycle, TextPastAHundredCharactersIsDropped) {
     filler[10] = '\0';
     port.Receive(filler);
     Tick();
-    ASSERT_EQ(panel.RxDataBuf.size(), 95u);
+    ASSERT_EQ(session.RxDataBuf.size(), 95u);
     port.Receive("V12.34xxxx");
     Tick();
-    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(session.RxDataBuf, "");
     port.Receive("A1.234");
     Tick();
-    EXPECT_EQ(panel.RxDataBuf, "A1.234");
+    EXPECT_EQ(session.RxDataBuf, "A1.234");
     Tick(kTicksPerCycle - 3);
     EXPECT_EQ(Drawn(kIdVoltage), "");
     EXPECT_EQ(Drawn(kIdCurrent), "1.234");
@@ -238,31 +238,31 @@ TEST_F(PollCycle, TextPastAHundredCharactersIsDropped) {
 TEST_F(PollCycle, OnlyOneFinalLineFeedIsDropped) {
     port.Receive("V12.34\r\n\n");
     Tick();
-    EXPECT_EQ(panel.RxDataBuf, "V12.34\r\n");
+    EXPECT_EQ(session.RxDataBuf, "V12.34\r\n");
 }
 
 TEST_F(PollCycle, AReadErrorAppendsNothing) {
     port.Receive("V12.34");
     port.readResult = -1;
     Tick(kTicksPerCycle);
-    EXPECT_EQ(panel.RxDataBuf, "");
+    EXPECT_EQ(session.RxDataBuf, "");
     EXPECT_EQ(Drawn(kIdVoltage), "");
 }
 
 // ---- Ticks nested in a send
 
 TEST_F(PollCycle, AStepLeftPastNineByANestedTickEndsTheCycleOnTheNextTick) {
-    panel.PollStep = 8;
+    session.PollStep = 8;
     port.refuseBytes = 1;
     tk.Script([&] { Tick(); });
     Tick();
     EXPECT_EQ(port.TakeSent(), "D\r\n");
-    ASSERT_EQ(panel.PollStep, 10);
+    ASSERT_EQ(session.PollStep, 10);
     port.Receive("V12.34");
     Tick();
     EXPECT_EQ(port.TakeSent(), "");
     EXPECT_EQ(Drawn(kIdVoltage), "12.34");
-    EXPECT_EQ(panel.PollStep, 0);
+    EXPECT_EQ(session.PollStep, 0);
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\n");
 }
@@ -273,13 +273,13 @@ TEST_F(PollCycle, ATickInsideAQuerysSendIsRefusedButTakesItsTurn) {
     Tick();
     EXPECT_EQ(port.TakeSent(), "V\r\n");
     EXPECT_TRUE(tk.boxes.empty());
-    EXPECT_EQ(panel.PollStep, 2);
+    EXPECT_EQ(session.PollStep, 2);
     Tick();
     EXPECT_EQ(port.TakeSent(), "W\r\n");
 }
 
 TEST_F(PollCycle, ANestedTickThatEndsTheCycleMakesTheInterruptedTickDecodeToo) {
-    panel.PollStep = 8;
+    session.PollStep = 8;
     port.Receive("V12.34");
     port.refuseBytes = 3;
     tk.Script([&] { Tick(); });  // takes the "D" turn
@@ -288,8 +288,8 @@ TEST_F(PollCycle, ANestedTickThatEndsTheCycleMakesTheInterruptedTickDecodeToo) {
     Tick();
     EXPECT_EQ(port.TakeSent(), "D\r\n");
     EXPECT_EQ(Drawn(kIdVoltage), "56.78");
-    EXPECT_EQ(panel.RxDataBuf, "");
-    EXPECT_EQ(panel.PollStep, 1);
+    EXPECT_EQ(session.RxDataBuf, "");
+    EXPECT_EQ(session.PollStep, 1);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(PanelTest, OneSnapshotPerDecodeAndPerOfflineDisplay) {
         const int before = count;
         Tick();
         ++ticks;
-        if (Drawn(kIdVoltage) != "00.00") EXPECT_EQ(count, before + (panel.PollStep == 0 ? 1 : 0));
+        if (Drawn(kIdVoltage) != "00.00") EXPECT_EQ(count, before + (session.PollStep == 0 ? 1 : 0));
         else EXPECT_EQ(count, before + 1);
     }
     ASSERT_EQ(Drawn(kIdVoltage), "00.00");

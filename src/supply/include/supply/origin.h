@@ -1,0 +1,28 @@
+// Who asked the supply for something: a person at the panel (a key or a typed
+// field), a test sequence, a network client or another tool. Network clients
+// are told apart by a number of their own, so that each has its own queue.
+#pragma once
+
+#include <cstdint>
+
+namespace supply {
+
+enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient };
+
+struct Origin {
+    OriginKind kind = OriginKind::PanelKey;
+    std::uint64_t client = 0;
+
+    // The panel's commands go out at once; everyone else's wait their turn.
+    bool FromPanel() const { return kind == OriginKind::PanelKey || kind == OriginKind::TypedField; }
+    // One queue and one settled mark each; the two kinds of the panel share theirs.
+    bool SameQueue(const Origin& other) const {
+        if (FromPanel() || other.FromPanel()) return FromPanel() == other.FromPanel();
+        return kind == other.kind && client == other.client;
+    }
+};
+
+inline constexpr Origin kPanelKey{OriginKind::PanelKey};
+inline constexpr Origin kTypedField{OriginKind::TypedField};
+
+}  // namespace supply

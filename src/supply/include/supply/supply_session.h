@@ -1,0 +1,215 @@
+// The supply as the program knows it: the one place that talks to it. It owns
+// the poll (one query a tick, the decode at the cycle's end), the readings
+// model, the commands waiting for the line, and what has been asked of the
+// supply: the setpoints sent, the toggle keys in flight and when the supply's
+// answer to them has been read (settled). The panel, a headless run and every
+// tool command it here and read it here.
+//
+// Time is counted in the line's own events, not in clock time: every command
+// that goes out takes the next number, and a poll cycle remembers the number
+// in force when its first query went out. A cycle whose number is at least a
+// command's began after it, so its replies answer it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "diagnostics/result.h"
+#include "link/commio.h"
+#include "panel/decode.h"
+#include "panel/setpoint.h"
+#include "readings/readings.h"
+#include "supply/origin.h"
+#include "supply/supply_keys.h"
+
+namespace supply {
+
+using Done = std::function<void(const Result&)>;
+
+// A setpoint as last sent: its value on the wire, who sent it, and whether a
+// reading taken after it shows the same value (only for what the supply
+// reports back: the three limits).
+struct SentSetpoint {
+    double value = 0;
+    Origin origin;
+    bool confirmed = false;
+    std::uint64_t sentAt = 0;
+};
+
+// What the supply is expected to be, from its last status and what has been
+// sent since.
+struct ExpectedState {
+    std::optional<SentSetpoint> outputVoltage, voltageLimit, currentLimit, powerLimit;
+    // None until a status has been reported.
+    std::optional<bool> output, remote, fine;
+};
+
+// Which send the channel's result belongs to, for the failed-send report.
+enum class SendKind { Query, Command };
+
+class SupplySession {
+public:
+    explicit SupplySession(COMMIO& channel);
+    SupplySession(const SupplySession&) = delete;
+    SupplySession& operator=(const SupplySession&) = delete;
+
+    COMMIO& Channel() { return channel_; }
+
+    // One poll tick. Ticks nested in this tick's send share the poll state
+    // with it: they advance the step, and one that ends the cycle makes this
+    // tick decode too.
+    void Tick();
+
+    // Commands. Each is answered once through done: sent, refused (nothing
+    // went out, with why) or failed (the line did not go out, with why).
+    // From the panel they go out at once, or right after a send in progress;
+    // from any other origin they wait in that origin's queue, one line a tick
+    // in all, served in turn.
+    void SetOutputVoltage(double volts, Origin origin, Done done = {});
+    void SetVoltageLimit(double volts, Origin origin, Done done = {});
+    void SetCurrentLimit(double amps, Origin origin, Done done = {});
+    void SetPowerLimit(double watts, Origin origin, Done done = {});
+    // A setpoint as a person types it; refused when it gives no number.
+    void SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done = {});
+    // The output key toggles: it is sent only when the state expected after
+    // the keys in flight differs; refused while no status has been reported.
+    void SetOutput(bool on, Origin origin, Done done = {});
+    void SetRemote(bool on, Origin origin, Done done = {});
+    void Press(Key key, Origin origin, Done done = {});
+    void Save(Origin origin, Done done = {});
+    // TRANSITIONAL: a ready-made line, for the tools not yet on the typed calls.
+    void SendLine(std::string line, Origin origin, Done done = {});
+
+    // Called once every command the origin asked for so far has gone out (or
+    // failed) and a whole cycle that began after the last of them has been
+    // decoded: ok when the supply answered in it, a failure ("stale") when it
+    // stayed silent, so nothing waits for ever.
+    void WhenSettled(Origin origin, Done done);
+    // The origin has gone: its waiting commands and waits go with it,
+    // unsent and unanswered.
+    void Forget(Origin origin);
+    // The panel has ended ("Exit"): the lines waiting are dropped, and no
+    // tick sends one any more, not even a tick that resumes after it; what is
+    // asked from now on goes out only through SendWaitingNow.
+    void Ending();
+    // The program is ending: nothing goes out any more.
+    void Close();
+    // For the ending: sends the origin's waiting lines now, in order, each
+    // byte waiting at most until withinMs has passed. False when a send is
+    // going on (this was called from inside it) and nothing could go.
+    bool SendWaitingNow(const Origin& origin, std::uint32_t withinMs);
+    std::size_t Waiting() const;
+
+    const Readings& Current() const { return readings_; }
+    ExpectedState Expected() const;
+    // The port was opened anew: what the supply said before no longer holds.
+    void Reopened();
+
+    // Hooks. The view draws each decode and the offline display and says
+    // what a person sees of failed sends; readings observers get only what
+    // the supply said (a cycle with no reply is no reading) and the offline
+    // display. Nothing an observer throws reaches the poll.
+    void OnDecoded(std::function<void(const decode::CycleReply&, bool received)> view);
+    void OnOffline(std::function<void()> view);
+    // After each decode and each offline display, answered or not.
+    void OnCycleEnd(std::function<void()> view);
+    void OnSendResult(std::function<void(SendKind, std::int16_t result, bool refused)> report);
+    void AddReadingsObserver(ReadingsObserver observer);
+    // Told each line that went out, and who asked for it.
+    void OnSent(std::function<void(const Origin&, const std::string& line)> listener);
+    void OnReopened(std::function<void()> listener);
+
+    // Poll state shared by every tick, nested ones included.
+    std::int16_t PollStep = 0;
+    std::int16_t CycleDone = 0;
+    std::int16_t IdleTicks = 0;
+    std::string RxDataBuf;  // reply text collected during the current cycle
+
+private:
+    // How a command moves the expected state once it has gone out.
+    struct Command {
+        std::string line;
+        Origin origin;
+        Done done;
+        Effect effect = Effect::None;
+        double value = 0;
+    };
+    struct Queue {
+        Origin origin;
+        std::deque<Command> commands;
+    };
+    struct Waiter {
+        Origin origin;
+        Done done;
+    };
+    struct OriginMark {
+        Origin origin;
+        int outstanding = 0;
+        std::uint64_t lastOut = 0;
+    };
+
+    void SetFormatted(setpoint::Kind kind, double value, Origin origin, Done done);
+    void Ask(Command command);
+    void SendPanelKeys();
+    void SendOneWaiting();
+    void SendFrom(std::size_t queue);
+    // Sends the line; true when it went out.
+    Result Transmit(Command& command);
+    void Decode();
+    void GoOffline();
+    void Publish();
+    void Learn(const std::optional<decode::Status>& status, std::uint64_t began);
+    void CheckWaiters(std::optional<std::uint64_t> began, bool answered);
+    void Apply(const Command& command, std::uint64_t at);
+    void Unask(const Command& command);
+    OriginMark& Mark(const Origin& origin);
+    std::optional<bool> ExpectedOutput() const;
+    std::optional<bool> ExpectedRemote() const;
+
+    COMMIO& channel_;
+    Readings readings_;
+    ExpectedState expected_;
+
+    std::deque<Command> panel_;  // the panel's keys and typed setpoints
+    std::vector<Queue> queues_;  // every other origin's, served in turn
+    std::size_t nextQueue_ = 0;
+    bool sendingWaiting_ = false;
+    bool ending_ = false;
+    bool closed_ = false;
+
+    // The line's event count, and the count when the cycle in progress sent
+    // its first query; none before it (a cycle joined halfway, a second
+    // decode of the same cycle).
+    std::uint64_t wireCount_ = 0;
+    std::optional<std::uint64_t> cycleBegan_;
+
+    // The last reported status, and the output keys asked for that no
+    // reported status yet answers.
+    std::optional<decode::Status> reported_;
+    // The output as a status showed it with no output key in doubt.
+    std::optional<bool> reportedOutput_;
+    struct Toggle {
+        std::uint64_t at;  // 0 while still waiting to go out
+    };
+    std::deque<Toggle> outputKeys_;
+    std::optional<std::pair<bool, std::uint64_t>> remoteAsked_, fineAsked_;
+
+    std::vector<OriginMark> marks_;
+    std::vector<Waiter> waiters_;
+
+    std::function<void(const decode::CycleReply&, bool)> decoded_;
+    std::function<void()> offline_;
+    std::function<void()> cycleEnd_;
+    std::function<void(SendKind, std::int16_t, bool)> sendResult_;
+    std::vector<ReadingsObserver> observers_;
+    std::vector<std::function<void(const Origin&, const std::string&)>> sent_;
+    std::vector<std::function<void()>> reopened_;
+};
+
+}  // namespace supply

@@ -1,0 +1,494 @@
+#include "supply/supply_session.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+
+#include "link/protocol.h"
+#include "readings/reading_table.h"
+#include "readings/readings_from_cycle.h"
+
+namespace supply {
+namespace {
+
+// Nothing for a while: the supply is taken for gone and the offline display drawn.
+constexpr std::int16_t kIdleLimit = 30;
+
+constexpr const char* kEnding = "the program is ending";
+constexpr const char* kStale = "the supply did not answer";
+
+// The number a setpoint line carries ("SV 05.00" -> 5).
+double WireValue(const std::string& line) {
+    const std::size_t space = line.find(' ');
+    double value = 0;
+    if (space != std::string::npos) std::from_chars(line.data() + space + 1, line.data() + line.size(), value);
+    return value;
+}
+
+// The number as a person would type it, locale-free; six decimals keep what
+// the wire's two decimals round.
+std::string Typed(double value) {
+    std::array<char, 64> buffer{};
+    const auto [end, ec] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 6);
+    return ec == std::errc() ? std::string(buffer.data(), end) : std::string("nan");
+}
+
+Effect EffectOf(setpoint::Kind kind) {
+    switch (kind) {
+        case setpoint::Kind::OutputVoltage: return Effect::SetOutputVoltage;
+        case setpoint::Kind::VoltageLimit: return Effect::SetVoltageLimit;
+        case setpoint::Kind::CurrentLimit: return Effect::SetCurrentLimit;
+        case setpoint::Kind::PowerLimit: break;
+    }
+    return Effect::SetPowerLimit;
+}
+
+// The status field when it came whole: a cut one says nothing of the flags
+// past its end.
+std::optional<decode::Status> WholeStatus(std::string_view text) {
+    const auto field = decode::FindField(text, protocol::kStatusTag, protocol::kStatusWidth);
+    if (!field || field->size() != protocol::kStatusWidth) return std::nullopt;
+    return decode::ParseStatus(text);
+}
+
+// A limit the supply reports back, and the reading that shows it.
+struct Confirmable {
+    std::optional<SentSetpoint> ExpectedState::*setpoint;
+    ReadingId reading;
+};
+constexpr std::array<Confirmable, 3> kConfirmable = {{
+    {&ExpectedState::voltageLimit, kVoltageLimit},
+    {&ExpectedState::currentLimit, kCurrentLimit},
+    {&ExpectedState::powerLimit, kPowerLimit},
+}};
+
+}  // namespace
+
+SupplySession::SupplySession(COMMIO& channel) : channel_(channel) {}
+
+void SupplySession::Tick() {
+    CycleDone = 0;
+    if (static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
+        if (PollStep == 0) cycleBegan_ = wireCount_;
+        const bool refused = channel_.InTXString == 1;
+        const std::int16_t result = channel_.TxString(protocol::kQueries[static_cast<std::size_t>(PollStep)], 1);
+        if (sendResult_) sendResult_(SendKind::Query, result, refused);
+        ++PollStep;
+    } else {
+        CycleDone = 1;
+        PollStep = 0;
+    }
+    // Keys pressed while the query went out go right after it.
+    SendPanelKeys();
+    SendOneWaiting();
+
+    RxRead(channel_);
+    if (channel_.RxCnt > 0)
+        decode::AppendReceived(RxDataBuf, std::string_view(channel_.RxBuf, static_cast<std::size_t>(channel_.RxCnt)));
+    else
+        ++IdleTicks;
+
+    if (CycleDone == 0) {
+        ++IdleTicks;
+        if (IdleTicks > kIdleLimit) GoOffline();
+        return;
+    }
+    Decode();
+}
+
+void SupplySession::Decode() {
+    const bool received = !RxDataBuf.empty();
+    const decode::CycleReply reply = decode::DecodeCycle(RxDataBuf);
+    const std::optional<decode::Status> status = WholeStatus(RxDataBuf);
+    // A second decode of one cycle (a nested tick ended it) is no cycle of its own.
+    const std::optional<std::uint64_t> began = std::exchange(cycleBegan_, std::nullopt);
+    const std::optional<decode::Status> before = readings_.status;
+    readings_ = AfterCycle(readings_, reply, received, std::chrono::system_clock::now());
+    // A cut status tells the lamps what it has, not the tools.
+    readings_.status = status ? status : before;
+    if (received && began)
+        Learn(status, *began);
+    else if (received && status)
+        reported_ = status;
+    if (decoded_) decoded_(reply, received);
+    // Only an answer says the supply is there.
+    if (received) IdleTicks = 0;
+    RxDataBuf.clear();
+    if (cycleEnd_) cycleEnd_();
+    if (received) Publish();
+    CheckWaiters(began, received);
+}
+
+void SupplySession::GoOffline() {
+    readings_ = AfterOffline(readings_, std::chrono::system_clock::now());
+    reported_.reset();
+    reportedOutput_.reset();
+    if (offline_) offline_();
+    IdleTicks = 0;
+    RxDataBuf.clear();
+    if (cycleEnd_) cycleEnd_();
+    Publish();
+    // Nobody waits for a supply that has gone.
+    for (Waiter& waiter : std::exchange(waiters_, {}))
+        if (waiter.done) waiter.done(Result::Failure(kStale));
+}
+
+void SupplySession::Publish() {
+    for (const ReadingsObserver& observer : observers_) {
+        try {
+            observer(readings_);
+        } catch (...) {
+            // The poll goes on whatever an observer does.
+        }
+    }
+}
+
+// What a status from a cycle that began at `began` answers: every key that
+// went out before it.
+void SupplySession::Learn(const std::optional<decode::Status>& status, std::uint64_t began) {
+    for (const Confirmable& c : kConfirmable) {
+        std::optional<SentSetpoint>& sent = expected_.*c.setpoint;
+        const Reading& reading = readings_[c.reading];
+        if (!sent || sent->sentAt > began || !reading.fromSupply || !reading.value) continue;
+        sent->confirmed = std::abs(*reading.value - sent->value) < 0.005;
+    }
+    if (!status) return;
+    reported_ = status;
+    // A key that went out while this cycle ran may or may not show in it:
+    // then the status tells nothing sure of the output until the next cycle.
+    const bool unsure =
+        std::any_of(outputKeys_.begin(), outputKeys_.end(), [began](const Toggle& key) { return key.at > began; });
+    if (!unsure) {
+        std::erase_if(outputKeys_, [](const Toggle& key) { return key.at != 0; });
+        reportedOutput_ = status->output;
+    }
+    if (remoteAsked_ && remoteAsked_->second != 0 && remoteAsked_->second <= began) remoteAsked_.reset();
+    if (fineAsked_ && fineAsked_->second != 0 && fineAsked_->second <= began) fineAsked_.reset();
+}
+
+void SupplySession::CheckWaiters(std::optional<std::uint64_t> began, bool answered) {
+    if (!began || waiters_.empty()) return;
+    std::vector<Waiter> due;
+    std::erase_if(waiters_, [&](Waiter& waiter) {
+        const OriginMark& mark = Mark(waiter.origin);
+        if (mark.outstanding > 0 || mark.lastOut > *began) return false;
+        due.push_back(std::move(waiter));
+        return true;
+    });
+    for (Waiter& waiter : due)
+        if (waiter.done) waiter.done(answered ? Result::Ok() : Result::Failure(kStale));
+}
+
+SupplySession::OriginMark& SupplySession::Mark(const Origin& origin) {
+    for (OriginMark& mark : marks_)
+        if (mark.origin.SameQueue(origin)) return mark;
+    marks_.push_back(OriginMark{origin});
+    return marks_.back();
+}
+
+void SupplySession::SetFormatted(setpoint::Kind kind, double value, Origin origin, Done done) {
+    SetTyped(kind, Typed(value), origin, std::move(done));
+}
+
+void SupplySession::SetOutputVoltage(double volts, Origin origin, Done done) {
+    SetFormatted(setpoint::Kind::OutputVoltage, volts, origin, std::move(done));
+}
+void SupplySession::SetVoltageLimit(double volts, Origin origin, Done done) {
+    SetFormatted(setpoint::Kind::VoltageLimit, volts, origin, std::move(done));
+}
+void SupplySession::SetCurrentLimit(double amps, Origin origin, Done done) {
+    SetFormatted(setpoint::Kind::CurrentLimit, amps, origin, std::move(done));
+}
+void SupplySession::SetPowerLimit(double watts, Origin origin, Done done) {
+    SetFormatted(setpoint::Kind::PowerLimit, watts, origin, std::move(done));
+}
+
+void SupplySession::SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done) {
+    std::optional<std::string> line = setpoint::CommandFor(kind, typed);
+    if (!line) {
+        if (done) done(Result::Refusal("not a number that can be sent"));
+        return;
+    }
+    const double value = WireValue(*line);
+    Ask(Command{std::move(*line), origin, std::move(done), EffectOf(kind), value});
+}
+
+std::optional<bool> SupplySession::ExpectedOutput() const {
+    if (!reportedOutput_) return std::nullopt;
+    return *reportedOutput_ != (outputKeys_.size() % 2 == 1);
+}
+
+std::optional<bool> SupplySession::ExpectedRemote() const {
+    if (remoteAsked_) return remoteAsked_->first;
+    if (!reported_) return std::nullopt;
+    return reported_->remote;
+}
+
+ExpectedState SupplySession::Expected() const {
+    ExpectedState state = expected_;
+    state.output = ExpectedOutput();
+    state.remote = ExpectedRemote();
+    if (fineAsked_)
+        state.fine = fineAsked_->first;
+    else if (reported_)
+        state.fine = reported_->fine;
+    return state;
+}
+
+void SupplySession::SetOutput(bool on, Origin origin, Done done) {
+    const std::optional<bool> expected = ExpectedOutput();
+    // The key toggles: without a reported state there is no telling what it does.
+    if (!expected) {
+        if (done) done(Result::Refusal("the supply has not reported its output state"));
+        return;
+    }
+    if (*expected == on) {
+        if (done) done(Result::Ok());
+        return;
+    }
+    Press(Key::Output, origin, std::move(done));
+}
+
+void SupplySession::SetRemote(bool on, Origin origin, Done done) {
+    if (ExpectedRemote() == on) {
+        if (done) done(Result::Ok());
+        return;
+    }
+    Press(on ? Key::GoRemote : Key::GoLocal, origin, std::move(done));
+}
+
+void SupplySession::Press(Key key, Origin origin, Done done) {
+    const KeySpec& spec = SpecOf(key);
+    Ask(Command{spec.line, origin, std::move(done), spec.effect});
+}
+
+void SupplySession::Save(Origin origin, Done done) { Press(Key::Save, origin, std::move(done)); }
+
+void SupplySession::SendLine(std::string line, Origin origin, Done done) {
+    Effect effect = Effect::None;
+    for (const KeySpec& spec : kKeys)
+        if (line == spec.line) effect = spec.effect;
+    constexpr std::pair<const char*, Effect> kSets[] = {{"SV ", Effect::SetOutputVoltage},
+                                                        {"SU ", Effect::SetVoltageLimit},
+                                                        {"SI ", Effect::SetCurrentLimit},
+                                                        {"SP ", Effect::SetPowerLimit}};
+    for (const auto& [prefix, set] : kSets)
+        if (line.starts_with(prefix)) effect = set;
+    const double value = WireValue(line);
+    Ask(Command{std::move(line), origin, std::move(done), effect, value});
+}
+
+void SupplySession::Ask(Command command) {
+    if (closed_) {
+        if (command.done) command.done(Result::Refusal(kEnding));
+        return;
+    }
+    ++Mark(command.origin).outstanding;
+    switch (command.effect) {
+        case Effect::ToggleOutput: outputKeys_.push_back(Toggle{0}); break;
+        case Effect::RemoteOn:
+        case Effect::RemoteOff: remoteAsked_.emplace(command.effect == Effect::RemoteOn, 0); break;
+        case Effect::FineOn:
+        case Effect::FineOff: fineAsked_.emplace(command.effect == Effect::FineOn, 0); break;
+        default: break;
+    }
+    if (command.origin.FromPanel()) {
+        panel_.push_back(std::move(command));
+        return SendPanelKeys();
+    }
+    for (Queue& queue : queues_) {
+        if (!queue.origin.SameQueue(command.origin)) continue;
+        queue.commands.push_back(std::move(command));
+        return;
+    }
+    queues_.push_back(Queue{command.origin, {}});
+    queues_.back().commands.push_back(std::move(command));
+}
+
+// A key pressed while another text goes out waits for it: the mark keeps two
+// texts from interleaving, and the queue loses nothing.
+void SupplySession::SendPanelKeys() {
+    while (!closed_ && !panel_.empty() && channel_.InTXString == 0) {
+        Command command = std::move(panel_.front());
+        panel_.pop_front();
+        const Result result = Transmit(command);
+        if (command.done) command.done(result);
+    }
+}
+
+// A tick nested in a send would have its line refused, and one nested in a
+// waiting line's send or box would overtake it: neither sends.
+void SupplySession::SendOneWaiting() {
+    if (ending_ || queues_.empty()) return;
+    if (nextQueue_ >= queues_.size()) nextQueue_ = 0;
+    SendFrom(nextQueue_);
+}
+
+void SupplySession::SendFrom(std::size_t index) {
+    if (closed_ || sendingWaiting_ || channel_.InTXString == 1) return;
+    Queue& queue = queues_[index];
+    Command command = std::move(queue.commands.front());
+    queue.commands.pop_front();
+    if (queue.commands.empty()) {
+        queues_.erase(queues_.begin() + static_cast<std::ptrdiff_t>(index));
+        nextQueue_ = index;
+    } else {
+        nextQueue_ = index + 1;
+    }
+    sendingWaiting_ = true;
+    const Result result = Transmit(command);
+    sendingWaiting_ = false;
+    if (command.done) command.done(result);
+}
+
+Result SupplySession::Transmit(Command& command) {
+    const bool refused = channel_.InTXString == 1;
+    const std::int16_t sent = channel_.TxString(command.line.c_str(), 1);
+    OriginMark& mark = Mark(command.origin);
+    --mark.outstanding;
+    const bool out = sent == 0 && !refused;
+    if (out) {
+        const std::uint64_t at = ++wireCount_;
+        mark.lastOut = at;
+        Apply(command, at);
+    } else {
+        Unask(command);
+    }
+    if (out)
+        for (const auto& listener : sent_) listener(command.origin, command.line);
+    if (sendResult_) sendResult_(SendKind::Command, sent, refused);
+    if (out) return Result::Ok();
+    return refused ? Result::Refusal("another send was going on") : Result::Failure(channel_.LastFailure());
+}
+
+void SupplySession::Apply(const Command& command, std::uint64_t at) {
+    auto setpoint = [&](std::optional<SentSetpoint> ExpectedState::*which) {
+        expected_.*which = SentSetpoint{command.value, command.origin, false, at};
+    };
+    switch (command.effect) {
+        case Effect::None: break;
+        case Effect::ToggleOutput:
+            for (Toggle& key : outputKeys_)
+                if (key.at == 0) {
+                    key.at = at;
+                    break;
+                }
+            break;
+        case Effect::RemoteOn:
+        case Effect::RemoteOff:
+            if (remoteAsked_) remoteAsked_->second = at;
+            break;
+        case Effect::FineOn:
+        case Effect::FineOff:
+            if (fineAsked_) fineAsked_->second = at;
+            break;
+        case Effect::SetOutputVoltage: setpoint(&ExpectedState::outputVoltage); break;
+        case Effect::SetVoltageLimit: setpoint(&ExpectedState::voltageLimit); break;
+        case Effect::SetCurrentLimit: setpoint(&ExpectedState::currentLimit); break;
+        case Effect::SetPowerLimit: setpoint(&ExpectedState::powerLimit); break;
+        case Effect::StepOutputVoltage: expected_.outputVoltage.reset(); break;
+        case Effect::StepVoltageLimit: expected_.voltageLimit.reset(); break;
+        case Effect::StepCurrentLimit: expected_.currentLimit.reset(); break;
+        case Effect::StepPowerLimit: expected_.powerLimit.reset(); break;
+    }
+}
+
+// A line that never went out changes nothing the supply does.
+void SupplySession::Unask(const Command& command) {
+    switch (command.effect) {
+        case Effect::ToggleOutput:
+            for (auto key = outputKeys_.rbegin(); key != outputKeys_.rend(); ++key)
+                if (key->at == 0) {
+                    outputKeys_.erase(std::next(key).base());
+                    break;
+                }
+            break;
+        case Effect::RemoteOn:
+        case Effect::RemoteOff:
+            if (remoteAsked_ && remoteAsked_->second == 0) remoteAsked_.reset();
+            break;
+        case Effect::FineOn:
+        case Effect::FineOff:
+            if (fineAsked_ && fineAsked_->second == 0) fineAsked_.reset();
+            break;
+        default: break;
+    }
+}
+
+void SupplySession::WhenSettled(Origin origin, Done done) { waiters_.push_back(Waiter{origin, std::move(done)}); }
+
+void SupplySession::Forget(Origin origin) {
+    std::erase_if(queues_, [&](Queue& queue) {
+        if (!queue.origin.SameQueue(origin)) return false;
+        for (const Command& command : queue.commands) Unask(command);
+        return true;
+    });
+    std::erase_if(waiters_, [&](const Waiter& waiter) { return waiter.origin.SameQueue(origin); });
+    std::erase_if(marks_, [&](const OriginMark& mark) { return mark.origin.SameQueue(origin); });
+}
+
+void SupplySession::Ending() {
+    ending_ = true;
+    // Their callers are going too: nobody is told.
+    for (const Queue& queue : queues_)
+        for (const Command& command : queue.commands) Unask(command);
+    queues_.clear();
+}
+
+void SupplySession::Close() {
+    Ending();
+    closed_ = true;
+    for (const Command& command : panel_) Unask(command);
+    panel_.clear();
+    waiters_.clear();
+}
+
+bool SupplySession::SendWaitingNow(const Origin& origin, std::uint32_t withinMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(withinMs);
+    const std::uint32_t timeout = channel_.TxTimeout;
+    for (;;) {
+        const auto queue =
+            std::find_if(queues_.begin(), queues_.end(), [&](const Queue& q) { return q.origin.SameQueue(origin); });
+        if (queue == queues_.end() || closed_) break;
+        if (sendingWaiting_ || channel_.InTXString == 1) return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        // A line that cannot go holds the ending no longer than the time given.
+        channel_.TxTimeout = std::min(timeout, static_cast<std::uint32_t>(left.count()));
+        SendFrom(static_cast<std::size_t>(queue - queues_.begin()));
+        channel_.TxTimeout = timeout;
+    }
+    return true;
+}
+
+std::size_t SupplySession::Waiting() const {
+    std::size_t count = panel_.size();
+    for (const Queue& queue : queues_) count += queue.commands.size();
+    return count;
+}
+
+void SupplySession::Reopened() {
+    // Until the supply answers on the new port, nothing it said before counts.
+    readings_.status.reset();
+    reported_.reset();
+    reportedOutput_.reset();
+    for (Reading& reading : readings_.values) reading.fromSupply = false;
+    for (const auto& listener : reopened_) listener();
+}
+
+void SupplySession::OnDecoded(std::function<void(const decode::CycleReply&, bool)> view) { decoded_ = std::move(view); }
+void SupplySession::OnOffline(std::function<void()> view) { offline_ = std::move(view); }
+void SupplySession::OnCycleEnd(std::function<void()> view) { cycleEnd_ = std::move(view); }
+void SupplySession::OnSendResult(std::function<void(SendKind, std::int16_t, bool)> report) {
+    sendResult_ = std::move(report);
+}
+void SupplySession::AddReadingsObserver(ReadingsObserver observer) { observers_.push_back(std::move(observer)); }
+void SupplySession::OnSent(std::function<void(const Origin&, const std::string&)> listener) {
+    sent_.push_back(std::move(listener));
+}
+void SupplySession::OnReopened(std::function<void()> listener) { reopened_.push_back(std::move(listener)); }
+
+}  // namespace supply
