@@ -58,13 +58,6 @@ std::int16_t SendLine(COMMIO& io, const char* text, bool lineEnd) {
     return io.TxByte(protocol::kLF);
 }
 
-std::string FailureText(const COMMIO& io, std::int16_t result) {
-    if (result == -1) return "no port is open";
-    if (result == 1) return "the program is ending";
-    if (io.CommId >= 0 && Port().IsGone(io.CommId)) return "the device has gone";
-    return "the port took no byte for " + std::to_string(io.TxTimeout / 1000) + " s";
-}
-
 }  // namespace
 
 COMMIO::COMMIO() : Dcb{}, TxTimeout(0) {
@@ -77,19 +70,31 @@ COMMIO::~COMMIO() {
 }
 
 std::int16_t COMMIO::TxByte(char c) {
-    if (CommId < 0) return -1;
+    if (CommId < 0) {
+        lastFailure_ = "no port is open";
+        return -1;
+    }
     const std::uint32_t start = Port().GetCurrentTime();
     int result;
     bool firstAttempt = true;
     do {
         // The quit request stays posted, so the main loop still ends.
-        if (Toolkit().PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) return 1;
+        if (Toolkit().PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) {
+            lastFailure_ = "the program is ending";
+            return 1;
+        }
         firstAttempt = false;
         result = Port().TransmitCommChar(CommId, c);
         // Room that can never come is not waited for.
-        if (result != 0 && Port().IsGone(CommId)) break;
+        if (result != 0 && Port().IsGone(CommId)) {
+            lastFailure_ = "the device has gone";
+            break;
+        }
         const std::uint32_t now = Port().GetCurrentTime();
-        if (static_cast<std::uint32_t>(now - start) > TxTimeout) break;
+        if (static_cast<std::uint32_t>(now - start) > TxTimeout) {
+            lastFailure_ = "the port took no byte for " + std::to_string(TxTimeout / 1000) + " s";
+            break;
+        }
     } while (result != 0);
     if (result != 0) Port().GetCommError(CommId);
     return static_cast<std::int16_t>(result);
@@ -101,9 +106,7 @@ std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
     const std::int16_t result = SendLine(*this, text, lineEnd != 0);
     // Cleared on failure too, or no send would ever go out again.
     InTXString = 0;
-    if (result == 0) return 0;
-    lastFailure_ = FailureText(*this, result);
-    return 1;
+    return result == 0 ? 0 : 1;
 }
 
 bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }

@@ -27,7 +27,7 @@ public:
     // Sends text, then CR LF when lineEnd is non-zero. 0 when sent, or when
     // refused because another send is going on; 1 when a byte failed.
     std::int16_t TxString(const char* text, std::int16_t lineEnd);
-    // Why the last failed send failed, in words for the user.
+    // Why the last failed byte failed, in words for the user.
     const std::string& LastFailure() const { return lastFailure_; }
 
     DCB Dcb;

@@ -32,7 +32,9 @@ Readings AfterCycle(const Readings& previous, const decode::CycleReply& reply, b
     for (std::size_t f = 0; f < reply.fields.size(); ++f) {
         if (!reply.fields[f]) continue;
         const ReadingId id = ReadingOfField(static_cast<protocol::FieldIndex>(f));
-        next.values[id] = ReadingOfText(*reply.fields[f], true);
+        // A field cut short is shown as it came but is no reading of the supply's.
+        const bool whole = reply.fields[f]->size() == protocol::kFields[f].width;
+        next.values[id] = ReadingOfText(*reply.fields[f], whole);
     }
     if (reply.status) next.status = reply.status;
     if (received) next.online = true;

@@ -87,11 +87,12 @@ TEST(AfterCycle, TheLaterOfTwoTagsForOneLimitIsShown) {
     EXPECT_EQ(Cycle(Readings{}, "u20U15")[kVoltageLimit].text, "20") << "the decode takes capitals first";
 }
 
+// The display shows it blank; as a reading of the supply's it is cut short.
 TEST(AfterCycle, AFieldEndingAtItsTagBlanksItsReading) {
     const Readings next = Cycle(Cycle(Readings{}, "V12.00"), "A0.480V");
     EXPECT_EQ(next[kVoltage].text, "");
     EXPECT_FALSE(next[kVoltage].value);
-    EXPECT_TRUE(next[kVoltage].fromSupply);
+    EXPECT_FALSE(next[kVoltage].fromSupply);
 }
 
 TEST(AfterCycle, ANonFiniteReadingHasNoNumber) {
