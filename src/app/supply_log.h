@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 
 class SupplyLog {
 public:

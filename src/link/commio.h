@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "link/comm_port.h"
+#include "protocol/comm_port.h"
 
 namespace owl {
 class TWindow;

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "link/comm_port.h"
 #include "link/port_table.h"
+#include "protocol/comm_port.h"
 
 class QObject;
 class QSocketNotifier;

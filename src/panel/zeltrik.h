@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "link/protocol.h"
-#include "panel/decode.h"
-#include "panel/panel_snapshot.h"
-#include "panel/setpoint.h"
 #include "panel/tx_error_report.h"
+#include "protocol/decode.h"
+#include "protocol/protocol.h"
+#include "protocol/setpoint.h"
+#include "readings/panel_snapshot.h"
 #include "toolkit/toolkit.h"
 
 inline constexpr unsigned kPollTimerId = 1;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "link/protocol.h"
-#include "panel/decode.h"
+#include "protocol/decode.h"
+#include "protocol/protocol.h"
 
 enum ReadingId : std::size_t {
     kVoltage,

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "panel/decode.h"
+#include "protocol/decode.h"
 #include "readings/readings.h"
 
 // A reading's text as a number: leading spaces allowed; a text cut short,

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 
 class CsvFile {
 public:

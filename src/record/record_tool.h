@@ -7,7 +7,7 @@
 
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 #include "record/csv_file.h"
 #include "record/recording.h"
 

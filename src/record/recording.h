@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 #include "record/csv_file.h"
 
 class Recording {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <optional>
 
-#include "link/protocol.h"
-#include "panel/setpoint.h"
+#include "protocol/protocol.h"
+#include "protocol/setpoint.h"
 
 namespace scpi {
 namespace {

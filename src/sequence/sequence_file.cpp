@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "sequence/csv_records.h"
 
 namespace sequence {

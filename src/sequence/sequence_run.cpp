@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "sequence/run_texts.h"
 #include "sequence/step_commands.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "panel/setpoint.h"
+#include "protocol/setpoint.h"
 
 namespace sequence {
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 
 enum class TrendQuantity { kVoltage, kCurrent, kPower, kVoltageLimit, kCurrentLimit };
 inline constexpr std::size_t kTrendQuantities = 5;

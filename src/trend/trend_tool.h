@@ -9,7 +9,7 @@
 
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 #include "trend/trend_model.h"
 #include "trend/trend_view.h"
 

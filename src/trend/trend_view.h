@@ -5,7 +5,7 @@
 #pragma once
 
 #include "menu/file_prompts.h"
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 #include "trend/trend_model.h"
 
 class QWidget;

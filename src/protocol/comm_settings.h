@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "link/comm_port.h"
+#include "protocol/comm_port.h"
 
 // DCB::StopBits holds 1 or 2 as they are; one and a half stop bits are held as 3.
 inline constexpr std::uint8_t kOneAndHalfStopBits = 3;

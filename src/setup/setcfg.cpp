@@ -1,4 +1,4 @@
-#include "config/setcfg.h"
+#include "setup/setcfg.h"
 
 #include "resources/setup_1002.h"
 

@@ -1,4 +1,4 @@
-#include "config/config.h"
+#include "protocol/config.h"
 
 #include <cerrno>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "panel/setpoint.h"
+#include "protocol/setpoint.h"
 
 #include <algorithm>
 #include <clocale>
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace setpoint {
 namespace {

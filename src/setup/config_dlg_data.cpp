@@ -1,4 +1,4 @@
-#include "config/config_dlg_data.h"
+#include "setup/config_dlg_data.h"
 
 CfgDialogData::CfgDialogData() {
     for (const char* port : {"COM 1", "COM 2", "COM 3", "COM 4"}) ComPortList.AddString(port);

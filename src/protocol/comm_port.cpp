@@ -1,4 +1,4 @@
-#include "link/comm_port.h"
+#include "protocol/comm_port.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace decode {
 
