@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "panel/decode.h"
-#include "panel/setpoint.h"
+#include "protocol/decode.h"
+#include "protocol/setpoint.h"
 
 namespace {
 

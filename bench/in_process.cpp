@@ -6,8 +6,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "link/comm_port.h"
 #include "panel/zeltrik.h"
+#include "protocol/comm_port.h"
 #include "resources/panel_1001.h"
 
 using namespace owl;

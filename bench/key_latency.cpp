@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "in_process.h"
-#include "link/protocol.h"
 #include "link/posix_comm_port.h"
+#include "protocol/protocol.h"
 #include "pty_tap.h"
 #include "resources/panel_1001.h"
 

@@ -24,10 +24,10 @@
 #include <string_view>
 
 #include "in_process.h"
-#include "link/protocol.h"
 #include "link/posix_comm_port.h"
-#include "panel/decode.h"
 #include "panel/zeltrik.h"
+#include "protocol/decode.h"
+#include "protocol/protocol.h"
 #include "readings/reading_table.h"
 #include "resources/panel_1001.h"
 

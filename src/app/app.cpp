@@ -1,12 +1,12 @@
 #include "app/app.h"
 
-#include "config/config.h"
-#include "config/config_dlg_data.h"
 #include "link/commio.h"
 #include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
+#include "protocol/config.h"
 #include "resources/icon_1010.h"
 #include "resources/panel_1001.h"
+#include "setup/config_dlg_data.h"
 #include "toolkit/toolkit_services.h"
 
 using namespace owl;

@@ -1,9 +1,9 @@
 #include "app/metrics_tool.h"
 
-#include "config/config.h"
 #include "diagnostics/diagnose.h"
 #include "link/commio.h"
 #include "link/port_table.h"
+#include "protocol/config.h"
 #include "zeltrik_version.h"
 
 namespace {

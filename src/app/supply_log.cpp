@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "config/config.h"
 #include "diagnostics/diagnose.h"
 #include "link/commio.h"
 #include "link/port_table.h"
+#include "protocol/config.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "diagnostics/diagnose.h"
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "toolkit/toolkit_services.h"
 
 using namespace owl;

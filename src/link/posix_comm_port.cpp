@@ -18,9 +18,9 @@
 #include <QSocketNotifier>
 #include <QString>
 
-#include "link/comm_settings.h"
 #include "link/device_lock.h"
 #include "link/port_table.h"
+#include "protocol/comm_settings.h"
 
 namespace {
 

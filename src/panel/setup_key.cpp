@@ -1,14 +1,14 @@
 // The "COM port" key: runs "Setup Config" and puts its choice into force.
 #include <string>
 
-#include "config/config.h"
-#include "config/config_dlg_data.h"
-#include "config/setcfg.h"
 #include "diagnostics/diagnose.h"
 #include "link/commio.h"
 #include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
+#include "protocol/config.h"
 #include "resources/setup_1002.h"
+#include "setup/config_dlg_data.h"
+#include "setup/setcfg.h"
 
 using namespace owl;
 

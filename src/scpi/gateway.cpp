@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "scpi/gateway_client.h"
+#include "gateway_client.h"
 
 namespace scpi {
 

@@ -1,4 +1,4 @@
-#include "scpi/gateway_client.h"
+#include "gateway_client.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 #include "readings/reading_table.h"
 #include "readings/readings_from_cycle.h"
 

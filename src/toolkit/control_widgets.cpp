@@ -1,4 +1,4 @@
-#include "toolkit/control_widgets.h"
+#include "control_widgets.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -8,9 +8,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "toolkit/control_widgets.h"
+#include "control_widgets.h"
 #include "toolkit/toolkit.h"
-#include "toolkit/window_impl.h"
+#include "window_impl.h"
 
 namespace owl {
 

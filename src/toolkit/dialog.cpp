@@ -2,9 +2,9 @@
 #include <QDialog>
 #include <QPoint>
 
-#include "toolkit/control_widgets.h"
+#include "control_widgets.h"
 #include "toolkit/toolkit.h"
-#include "toolkit/window_impl.h"
+#include "window_impl.h"
 
 namespace owl {
 

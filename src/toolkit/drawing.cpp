@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
-#include "toolkit/control_widgets.h"
+#include "control_widgets.h"
 #include "toolkit/toolkit.h"
 
 namespace owl {

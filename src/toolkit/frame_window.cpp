@@ -1,7 +1,7 @@
 #include <QPixmap>
 
+#include "control_widgets.h"
 #include "resources/icon_1010.h"
-#include "toolkit/control_widgets.h"
 #include "toolkit/toolkit.h"
 #include "toolkit/window_placement.h"
 

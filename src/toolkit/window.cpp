@@ -1,8 +1,8 @@
 #include <functional>
 
 #include "toolkit/toolkit.h"
-#include "toolkit/window_impl.h"
-#include "toolkit/window_properties.h"
+#include "window_impl.h"
+#include "window_properties.h"
 
 namespace owl {
 

@@ -21,16 +21,16 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "config/config.h"
-#include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/fresh_program.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
+#include "protocol/config.h"
 #include "resources/icon_1010.h"
 #include "resources/panel_1001.h"
+#include "setup/config_dlg_data.h"
 
 using namespace owl;
 

@@ -18,16 +18,16 @@
 
 #include <gtest/gtest.h>
 
-#include "config/config.h"
-#include "config/config_dlg_data.h"
-#include "config/setcfg.h"
 #include "fakes/fake_port.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
-#include "link/protocol.h"
 #include "panel/zeltrik.h"
+#include "protocol/config.h"
+#include "protocol/protocol.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
+#include "setup/config_dlg_data.h"
+#include "setup/setcfg.h"
 #include "toolkit/qt_services.h"
 
 using namespace owl;

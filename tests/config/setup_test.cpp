@@ -17,8 +17,6 @@
 
 #include <sys/stat.h>
 
-#include "config/config.h"
-#include "config/config_dlg_data.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/file_size_limit.h"
@@ -26,8 +24,10 @@
 #include "fakes/unprivileged.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
+#include "protocol/config.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
+#include "setup/config_dlg_data.h"
 
 using namespace owl;
 

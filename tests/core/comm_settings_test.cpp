@@ -1,4 +1,4 @@
-#include "link/comm_settings.h"
+#include "protocol/comm_settings.h"
 
 #include <gtest/gtest.h>
 

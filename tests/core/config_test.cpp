@@ -1,9 +1,9 @@
-#include "config/config.h"
+#include "protocol/config.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <random>
 #include <set>

@@ -1,4 +1,4 @@
-#include "panel/decode.h"
+#include "protocol/decode.h"
 
 #include <gtest/gtest.h>
 

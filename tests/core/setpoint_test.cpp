@@ -1,4 +1,4 @@
-#include "panel/setpoint.h"
+#include "protocol/setpoint.h"
 
 #include <gtest/gtest.h>
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "config/config.h"
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "link/commio.h"
-#include "link/protocol.h"
+#include "protocol/config.h"
+#include "protocol/protocol.h"
 #include "resources/panel_1001.h"
 #include "resources/setup_1002.h"
 #include "toolkit/toolkit.h"

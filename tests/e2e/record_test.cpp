@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "e2e/sim_process.h"
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 #include "supply_model.h"
 
 namespace {

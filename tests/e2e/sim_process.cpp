@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 SimProcess::SimProcess(const QString& dir, const QString& name, const QStringList& extra)
     : log_(dir + "/" + name + ".log") {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/comm_port.h"
+#include "protocol/comm_port.h"
 
 class FakePort : public CommPort {
 public:

@@ -3,9 +3,9 @@
 #include <memory>
 #include <random>
 
-#include "config/config.h"
-#include "config/config_dlg_data.h"
 #include "link/commio.h"
+#include "protocol/config.h"
+#include "setup/config_dlg_data.h"
 
 namespace fs = std::filesystem;
 

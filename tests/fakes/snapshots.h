@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "panel/panel_snapshot.h"
+#include "readings/panel_snapshot.h"
 #include "readings/readings_from_cycle.h"
 
 inline std::chrono::system_clock::time_point UtcTime(std::chrono::year_month_day date, std::chrono::milliseconds ms) {

@@ -3,7 +3,7 @@
 // It says "go" on its first line once it is about to start.
 #include <cstdio>
 
-#include "config/config.h"
+#include "protocol/config.h"
 
 int main() {
     std::fputs("go\n", stdout);

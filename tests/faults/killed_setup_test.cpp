@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "config/config.h"
+#include "protocol/config.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "link/comm_settings.h"
+#include "protocol/comm_settings.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "check.h"
-#include "config/config.h"
+#include "protocol/config.h"
 
 namespace {
 

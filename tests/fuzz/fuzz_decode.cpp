@@ -15,8 +15,8 @@
 #include <string_view>
 
 #include "check.h"
-#include "link/protocol.h"
-#include "panel/decode.h"
+#include "protocol/decode.h"
+#include "protocol/protocol.h"
 
 namespace {
 

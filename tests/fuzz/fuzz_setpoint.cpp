@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "check.h"
-#include "panel/setpoint.h"
+#include "protocol/setpoint.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "link/comm_port.h"
+#include "protocol/comm_port.h"
 
 namespace {
 

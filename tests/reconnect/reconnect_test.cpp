@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "config/config.h"
 #include "fakes/modal_deadline.h"
 #include "fakes/program_state.h"
 #include "panel/panel_fixture.h"
+#include "protocol/config.h"
 #include "reconnect/reconnect.h"
 #include "reconnect/reconnect_timer.h"
 #include "resources/panel_1001.h"

@@ -1,6 +1,6 @@
 #include "line_framer.h"
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace sim {
 

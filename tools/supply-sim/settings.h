@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace sim {
 

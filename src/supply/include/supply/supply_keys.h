@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "link/protocol.h"
+#include "protocol/protocol.h"
 
 namespace supply {
 

@@ -22,8 +22,8 @@
 
 #include "diagnostics/result.h"
 #include "link/commio.h"
-#include "panel/decode.h"
-#include "panel/setpoint.h"
+#include "protocol/decode.h"
+#include "protocol/setpoint.h"
 #include "readings/readings.h"
 #include "supply/origin.h"
 #include "supply/supply_keys.h"

@@ -1,0 +1,79 @@
+// The serial channel: one port at a time, fixed line settings, byte-wise sends
+// that keep the window alive while the port is busy, and non-waiting reads.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/comm_port.h"
+
+namespace owl {
+class TWindow;
+}
+
+inline constexpr int kRxReadMax = 1024;
+inline constexpr int kRxBufSize = 2048;
+
+class COMMIO {
+public:
+    COMMIO();
+    ~COMMIO();
+    COMMIO(const COMMIO&) = delete;
+    COMMIO& operator=(const COMMIO&) = delete;
+
+    // 0 sent; -1 no port open; 1 the quit request came while waiting;
+    // otherwise the port's last refusal once TxTimeout has passed.
+    std::int16_t TxByte(char c);
+    // Sends text, then CR LF when lineEnd is non-zero. 0 when sent, or when
+    // refused because another send is going on; 1 when a byte failed.
+    std::int16_t TxString(const char* text, std::int16_t lineEnd);
+    // Why the last failed byte failed, in words for the user.
+    const std::string& LastFailure() const { return lastFailure_; }
+
+    DCB Dcb;
+    std::int16_t NotOpened;
+    std::int16_t CommId;
+    std::uint32_t TxTimeout;
+    // 1 while TxString runs: a send that starts meanwhile is refused.
+    std::int16_t InTXString = 0;
+    // The last receive read (RxRead): its bytes and their count.
+    char RxBuf[kRxBufSize] = {};
+    std::int16_t RxCnt = 0;
+
+private:
+    std::string lastFailure_;
+};
+
+// Open result codes.
+inline constexpr std::uint8_t kOpenOk = 0;
+inline constexpr std::uint8_t kOpenAlreadyOpen = 251;
+inline constexpr std::uint8_t kOpenSettingsRefused = 253;
+inline constexpr std::uint8_t kOpenBadSettings = 254;
+inline constexpr std::uint8_t kOpenFailed = 255;
+
+// Queue sizes asked of the port and the per-byte limit set by an open.
+inline constexpr unsigned kRxQueue = 1024;
+// Kept at the original's 128 bytes: with no flow control the line's rate is
+// the only brake, and the queue bounds what waits ahead of the supply (about
+// half a second at 2400 baud); a supply that stops reading fills it, and the
+// sender's wait and its "TX Char Error!" box begin where users of the
+// original met them.
+inline constexpr unsigned kTxQueue = 128;
+inline constexpr std::uint32_t kTxTimeoutMs = 30000;
+// The failed-send box that every sender shows.
+inline constexpr const char* kTxErrorText = "TX Char Error!";
+inline constexpr const char* kTxErrorCaption = " TX Rs232 ";
+
+extern COMMIO Com2;
+
+// Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
+// "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.
+std::uint8_t OpenPortByIndex(std::int16_t index, owl::TWindow* owner);
+// True for the port indexes 0..3.
+bool NamesPort(std::int16_t index);
+// Opens as OpenPortByIndex does, without a box.
+std::uint8_t TryPortByIndex(std::int16_t index);
+void ClosePort();
+void RxRead();
+// The receive read of one channel.
+void RxRead(COMMIO& io);
