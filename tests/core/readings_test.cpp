@@ -91,7 +91,7 @@ TEST(AfterCycle, AFieldEndingAtItsTagBlanksItsReading) {
     const Readings next = Cycle(Cycle(Readings{}, "V12.00"), "A0.480V");
     EXPECT_EQ(next[kVoltage].text, "");
     EXPECT_FALSE(next[kVoltage].value);
-    EXPECT_TRUE(next[kVoltage].fromSupply);
+    EXPECT_FALSE(next[kVoltage].fromSupply) << "cut short at its tag";
 }
 
 TEST(AfterCycle, ANonFiniteReadingHasNoNumber) {

@@ -60,7 +60,7 @@ protected:
     }
 
     std::ostringstream log;
-    Reconnect reconnect{log};
+    Reconnect reconnect{session, log};
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
 TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     Answer(kReply);
     std::ostringstream timerLog;
-    ReconnectTimer timer(timerLog);
+    ReconnectTimer timer(session, timerLog);
     timer.AfterCycle();
     EXPECT_FALSE(timer.Running());
 
@@ -308,7 +308,7 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         ClosePort();
         if (!opens) Away("COM2");
         std::ostringstream timerLog;
-        ReconnectTimer timer(timerLog);
+        ReconnectTimer timer(session, timerLog);
         OpenPortByIndex(ConfigData[0], nullptr);
 
         // The first check stops the timer of a port that opened and logs the loss of one that did not.
