@@ -5,12 +5,23 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/program_state.h"
 #include "link/commio.h"
 #include "supply/supply_session.h"
+
+// What the supply does in a test, one step at a time.
+struct SessionStep {
+    enum Kind { kAnswer, kSilent, kOffline, kReopened } kind;
+    const char* text = "";  // the answer's
+};
+inline SessionStep Answering(const char* text) { return {SessionStep::kAnswer, text}; }
+inline constexpr SessionStep kSilentCycle{SessionStep::kSilent};
+inline constexpr SessionStep kGoneOffline{SessionStep::kOffline};
+inline constexpr SessionStep kPortReopened{SessionStep::kReopened};
 
 class SessionFixture {
 public:
@@ -48,6 +59,16 @@ public:
     void Silent() { Tick(kTicksPerCycle); }
     // Silent until the offline display has come.
     void Offline() { Tick(2 * kTicksPerCycle); }
+    void Play(const std::vector<SessionStep>& steps) {
+        for (const SessionStep& step : steps) {
+            switch (step.kind) {
+                case SessionStep::kAnswer: Answer(step.text); break;
+                case SessionStep::kSilent: Silent(); break;
+                case SessionStep::kOffline: Offline(); break;
+                case SessionStep::kReopened: session.Reopened(); break;
+            }
+        }
+    }
 
     FreshGlobals globals;
     FakeToolkit tk;
