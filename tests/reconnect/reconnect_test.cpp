@@ -96,6 +96,26 @@ TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePol
     EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
 }
 
+// Back on the port before the offline display: what the supply said on the
+// old one is no reading any more, its status least of all.
+TEST_F(ReconnectTest, AReopenedPortStartsWithNoStatusAndNoReadingFromTheSupply) {
+    Answer("V12.00\r\nF100010\r\n");
+    ASSERT_TRUE(session.Current().status);
+    ASSERT_TRUE(session.Expected().output);
+    port.gone = true;
+    Away("COM2");
+    reconnect.Check();
+    port.gone = false;
+    Return("COM2");
+    port.now += kReconnectEveryMs;
+    reconnect.Check();
+    ASSERT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+
+    EXPECT_FALSE(session.Current().status);
+    EXPECT_FALSE(session.Expected().output) << "no status has come on the new port";
+    EXPECT_FALSE(session.Current()[kVoltage].fromSupply);
+}
+
 TEST_F(ReconnectTest, EachReopenOfALostPortIsReportedOnce) {
     int reopened = 0;
     reconnect.OnReopened([&] { ++reopened; });
