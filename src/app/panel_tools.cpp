@@ -78,7 +78,7 @@ protected:
         menu_->Add(QStringLiteral("Ports…"), QKeySequence(Qt::CTRL | Qt::Key_P),
                    [surface] { RunPortsDialog(surface); });
         SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
-        reconnect_.emplace(std::cerr);
+        reconnect_.emplace(Session, std::cerr);
         signals_.emplace(AskToEnd);
         if (metrics_) reconnect_->OnReopened([this] { metrics_->CountReconnect(); });
         record_.emplace(*menu_, surface, UserFilePrompts(), std::move(options_.recordFile));
@@ -95,13 +95,16 @@ protected:
             *menu_, surface, Session, sequence::UserSequencePrompts(), pollCycle,
             [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), options_.headless),
             AskToEnd, std::cout);
+        // Only what the supply said: a cycle with no reply is no reading.
+        Session.AddReadingsObserver([this](const Readings& r) {
+            record_->Observe(r);
+            trend_->Observe(r);
+            supplyLog_.Observe(r, ConfigData[0]);
+            if (metrics_) metrics_->Observe(r);
+        });
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
-            record_->Observe(s);
-            trend_->Observe(s);
-            supplyLog_.Observe(s, ConfigData[0]);
             if (scpi_) scpi_->Observe(s);
             sequence_->Observe(s);
-            if (metrics_) metrics_->Observe(s);
             reconnect_->AfterCycle();
         });
         const int status = HelloApp::MessageLoop();

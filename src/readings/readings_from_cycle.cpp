@@ -29,6 +29,8 @@ Readings AfterCycle(const Readings& previous, const decode::CycleReply& reply, b
     Readings next = previous;
     next.time = time;
     // In field order: of two tags for one limit, the later one's text is shown.
+    // A field cut short is drawn as it came, but it is no reading: "I1." is no
+    // current limit.
     for (std::size_t f = 0; f < reply.fields.size(); ++f) {
         if (!reply.fields[f]) continue;
         const ReadingId id = ReadingOfField(static_cast<protocol::FieldIndex>(f));

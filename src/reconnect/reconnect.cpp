@@ -43,5 +43,6 @@ void Reconnect::Check() {
     // The failed-send box of the lost port says what is no longer so; the
     // send that showed it goes on as after OK.
     owl::Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
+    session_.Reopened();
     if (reopened_) reopened_();
 }

@@ -7,7 +7,7 @@ constexpr int kCheckEveryMs = 100;
 
 }  // namespace
 
-ReconnectTimer::ReconnectTimer(std::ostream& log) : reconnect_(log) {
+ReconnectTimer::ReconnectTimer(supply::SupplySession& session, std::ostream& log) : reconnect_(session, log) {
     timer_.setInterval(kCheckEveryMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
     // The first check comes once the start-up open has been made: a port that

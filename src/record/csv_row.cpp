@@ -1,5 +1,6 @@
 #include "record/csv_row.h"
 
+#include <array>
 #include <string_view>
 
 #include "csv/csv_field.h"
@@ -9,6 +10,18 @@
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+
+struct StatusColumn {
+    const char* name;
+    bool decode::Status::*flag;
+};
+constexpr std::array<StatusColumn, 5> kStatusColumns = {{
+    {"output_on", &decode::Status::output},
+    {"overtemp", &decode::Status::overtemp},
+    {"fine", &decode::Status::fine},
+    {"remote", &decode::Status::remote},
+    {"locked", &decode::Status::locked},
+}};
 
 // The panel draws its texts as Latin-1; the file is UTF-8.
 void AppendUtf8(std::string& out, unsigned char c) {
@@ -31,7 +44,8 @@ void AppendField(std::string& out, std::string_view text) {
 std::string CsvHeaderLine() {
     std::string header = "time";
     for (const ReadingSpec& spec : kReadings) header += std::string(",") + spec.csvColumn;
-    return header + ",output_on,overtemp,fine,remote,locked,online" + kLineEnd;
+    for (const StatusColumn& column : kStatusColumns) header += std::string(",") + column.name;
+    return header + ",online" + kLineEnd;
 }
 
 std::string CsvRow(const Readings& s) {
@@ -40,8 +54,11 @@ std::string CsvRow(const Readings& s) {
         row += ',';
         if (s.online && reading.fromSupply) AppendField(row, reading.text);
     }
-    const decode::Status status = s.status.value_or(decode::Status{});
-    for (const bool flag : {status.output, status.overtemp, status.fine, status.remote, status.locked, s.online})
-        row += flag ? ",1" : ",0";
-    return row + kLineEnd;
+    // No status since the supply last answered again: its flags are not known,
+    // and a 0 would read as "output off".
+    for (const StatusColumn& column : kStatusColumns) {
+        row += ',';
+        if (s.status) row += (*s.status).*column.flag ? '1' : '0';
+    }
+    return row + (s.online ? ",1" : ",0") + kLineEnd;
 }

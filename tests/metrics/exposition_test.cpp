@@ -82,24 +82,12 @@ const char* const kOnlineText =
     "# TYPE zeltrik_build_info gauge\n"
     "zeltrik_build_info{version=\"1.0\"} 1\n";
 
-// Offline, the readings' gauges are gone and the lamps dark; the age, the
-// counters and the version stay.
+// Offline, the readings' gauges and the lamps are gone; the age, the counters
+// and the version stay.
 const char* const kOfflineText =
     "# HELP zeltrik_link_up 1 while the supply answers (the ONLINE lamp), else 0.\n"
     "# TYPE zeltrik_link_up gauge\n"
     "zeltrik_link_up{port=\"COM2\",device=\"/dev/ttyUSB0\"} 0\n"
-    "# HELP zeltrik_output_enabled 1 while the supply reports its output on, else 0.\n"
-    "# TYPE zeltrik_output_enabled gauge\n"
-    "zeltrik_output_enabled{port=\"COM2\",device=\"/dev/ttyUSB0\"} 0\n"
-    "# HELP zeltrik_overtemperature 1 while the supply reports overtemperature, else 0.\n"
-    "# TYPE zeltrik_overtemperature gauge\n"
-    "zeltrik_overtemperature{port=\"COM2\",device=\"/dev/ttyUSB0\"} 0\n"
-    "# HELP zeltrik_remote 1 while the supply reports remote operation, else 0.\n"
-    "# TYPE zeltrik_remote gauge\n"
-    "zeltrik_remote{port=\"COM2\",device=\"/dev/ttyUSB0\"} 0\n"
-    "# HELP zeltrik_locked 1 while the supply reports its keys locked, else 0.\n"
-    "# TYPE zeltrik_locked gauge\n"
-    "zeltrik_locked{port=\"COM2\",device=\"/dev/ttyUSB0\"} 0\n"
     "# HELP zeltrik_reading_age_seconds Seconds since the last poll cycle with replies.\n"
     "# TYPE zeltrik_reading_age_seconds gauge\n"
     "zeltrik_reading_age_seconds{port=\"COM2\",device=\"/dev/ttyUSB0\"} 31.5\n"
@@ -173,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "zeltrik_output_voltage_volts", false},
                       PresenceCase{"age_before_any_cycle", OfflineReadings(), std::nullopt,
                                    "zeltrik_reading_age_seconds", false},
-                      PresenceCase{"lamp_before_any_status", WithoutStatus(), 0, "zeltrik_locked", true}),
+                      PresenceCase{"lamp_before_any_status", WithoutStatus(), 0, "zeltrik_locked", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Exposition, LampsFollowTheStatusFlags) {

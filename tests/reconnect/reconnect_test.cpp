@@ -60,7 +60,7 @@ protected:
     }
 
     std::ostringstream log;
-    Reconnect reconnect{log};
+    Reconnect reconnect{session, log};
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
@@ -94,6 +94,26 @@ TEST_F(ReconnectTest, LostPortFailsAtOnceIsTriedEveryTwoSecondsSilentlyAndThePol
     EXPECT_EQ(TriedNames(), (std::vector<std::string>{"COM2", "COM2", "COM2"}));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{kTxErrorText});
     EXPECT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+}
+
+// Back on the port before the offline display: what the supply said on the
+// old one is no reading any more, its status least of all.
+TEST_F(ReconnectTest, AReopenedPortStartsWithNoStatusAndNoReadingFromTheSupply) {
+    Answer("V12.00\r\nF100010\r\n");
+    ASSERT_TRUE(session.Current().status);
+    ASSERT_TRUE(session.Expected().output);
+    port.gone = true;
+    Away("COM2");
+    reconnect.Check();
+    port.gone = false;
+    Return("COM2");
+    port.now += kReconnectEveryMs;
+    reconnect.Check();
+    ASSERT_EQ(log.str(), "zeltrik: COM2 is not open; trying it every 2 s\nzeltrik: COM2 is open again\n");
+
+    EXPECT_FALSE(session.Current().status);
+    EXPECT_FALSE(session.Expected().output) << "no status has come on the new port";
+    EXPECT_FALSE(session.Current()[kVoltage].fromSupply);
 }
 
 TEST_F(ReconnectTest, EachReopenOfALostPortIsReportedOnce) {
@@ -286,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
 TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     Answer(kReply);
     std::ostringstream timerLog;
-    ReconnectTimer timer(timerLog);
+    ReconnectTimer timer(session, timerLog);
     timer.AfterCycle();
     EXPECT_FALSE(timer.Running());
 
@@ -308,7 +328,7 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         ClosePort();
         if (!opens) Away("COM2");
         std::ostringstream timerLog;
-        ReconnectTimer timer(timerLog);
+        ReconnectTimer timer(session, timerLog);
         OpenPortByIndex(ConfigData[0], nullptr);
 
         // The first check stops the timer of a port that opened and logs the loss of one that did not.

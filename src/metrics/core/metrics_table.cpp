@@ -14,11 +14,13 @@ std::optional<double> Supplied(const MetricsSnapshot& s) {
     return *reading.value / divisor;
 }
 
-// A status lamp: 1 while lit. The lamps are dark until the supply reports its
-// status and while it is offline.
+// A status lamp: 1 while lit. None until a whole status has come since the
+// supply last answered again, and none while it is offline: a 0 then would
+// read as "output off".
 template <bool decode::Status::*flag>
 std::optional<double> Lamp(const MetricsSnapshot& s) {
-    return s.readings.status && (*s.readings.status).*flag ? 1.0 : 0.0;
+    if (!s.readings.status) return std::nullopt;
+    return (*s.readings.status).*flag ? 1.0 : 0.0;
 }
 
 constexpr auto kGauge = MetricType::kGauge;

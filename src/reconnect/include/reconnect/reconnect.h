@@ -1,7 +1,8 @@
 // Gets the supply back after its port was lost (an adapter pulled, a
 // simulator ended) or never opened: a silent try at the configured port
 // every 2 s, one line on the log when the tries begin and one when the
-// port is back, when its failed-send box is closed too. Driven by frequent
+// port is back, when its failed-send box is closed too and the session
+// forgets what the supply said on the old one. Driven by frequent
 // calls of Check(); the time is the port table's millisecond clock.
 #pragma once
 
@@ -9,11 +10,13 @@
 #include <functional>
 #include <ostream>
 
+#include "supply/supply_session.h"
+
 inline constexpr std::uint32_t kReconnectEveryMs = 2000;
 
 class Reconnect {
 public:
-    explicit Reconnect(std::ostream& log) : log_(log) {}
+    Reconnect(supply::SupplySession& session, std::ostream& log) : session_(session), log_(log) {}
 
     void Check();
     bool Retrying() const { return retrying_; }
@@ -21,6 +24,7 @@ public:
     void OnReopened(std::function<void()> reopened) { reopened_ = std::move(reopened); }
 
 private:
+    supply::SupplySession& session_;
     std::ostream& log_;
     std::function<void()> reopened_;
     bool retrying_ = false;

@@ -12,7 +12,7 @@
 
 class ReconnectTimer {
 public:
-    explicit ReconnectTimer(std::ostream& log);
+    ReconnectTimer(supply::SupplySession& session, std::ostream& log);
 
     // Called after each of the panel's cycles.
     void AfterCycle() { Check(); }

@@ -7,6 +7,7 @@
 
 // The time, the readings' columns in table order, then the status flags.
 std::string CsvHeaderLine();
-// A reading the supply has not sent since it last answered again stays empty:
-// the zeros the offline display draws would read as a measurement.
+// A reading the supply has not sent whole since it last answered again stays
+// empty, and so do the status flags until a whole status has come: the zeros
+// the offline display draws would read as a measurement.
 std::string CsvRow(const Readings& readings);
