@@ -56,8 +56,8 @@ bool InProcessPanel::Run(std::vector<Step> steps, int stepTimeoutMs) {
 
 const CalcDialog& InProcessPanel::Panel() const { return *app_->MyDialog; }
 
+const supply::SupplySession& InProcessPanel::Session() const { return app_->Session; }
+
 HWND InProcessPanel::Control(int id) const { return GetDlgItem(app_->MyDialog->GetHandle(), id); }
 
-void InProcessPanel::Click(int id) const {
-    QTest::mouseClick(qobject_cast<QPushButton*>(Control(id)), Qt::LeftButton);
-}
+void InProcessPanel::Click(int id) const { QTest::mouseClick(qobject_cast<QPushButton*>(Control(id)), Qt::LeftButton); }

@@ -14,6 +14,9 @@
 #include "toolkit/qt_services.h"
 
 class CalcDialog;
+namespace supply {
+class SupplySession;
+}
 class CommPort;
 
 class InProcessPanel {
@@ -37,6 +40,7 @@ public:
     void Click(int id) const;
     // While Run runs.
     const CalcDialog& Panel() const;
+    const supply::SupplySession& Session() const;
 
 private:
     QTemporaryDir dir_;

@@ -51,9 +51,9 @@ struct Lamp {
     bool litWhenSet;
 };
 constexpr Lamp kStatusLamps[] = {
-    {kIdLampOff, &decode::Status::output, false},     {kIdLampOn, &decode::Status::output, true},
+    {kIdLampOff, &decode::Status::output, false},       {kIdLampOn, &decode::Status::output, true},
     {kIdLampOvertemp, &decode::Status::overtemp, true}, {kIdLampFine, &decode::Status::fine, true},
-    {kIdLampRemote, &decode::Status::remote, true},    {kIdLampLocked, &decode::Status::locked, true},
+    {kIdLampRemote, &decode::Status::remote, true},     {kIdLampLocked, &decode::Status::locked, true},
 };
 
 // Reply fields in text: every reply starts with its tag, and nothing else in a
@@ -86,11 +86,11 @@ protected:
 };
 
 struct Counts {
-    std::size_t arrived = 0;     // fields in the bytes the panel read
-    std::size_t overLimit = 0;   // fields in text dropped past the collected-text limit
-    std::size_t inLimit = 0;     // fields in the text of a decode that was checked
-    std::size_t shown = 0;       // of those, fields the panel showed after the decode
-    std::size_t cycles = 0;      // decodes checked
+    std::size_t arrived = 0;    // fields in the bytes the panel read
+    std::size_t overLimit = 0;  // fields in text dropped past the collected-text limit
+    std::size_t inLimit = 0;    // fields in the text of a decode that was checked
+    std::size_t shown = 0;      // of those, fields the panel showed after the decode
+    std::size_t cycles = 0;     // decodes checked
 };
 
 // Sees every receive read the poll tick makes. On the decoding tick it works
@@ -101,7 +101,7 @@ public:
     Counts counts;
     PaintedText painted;
     std::function<HWND(int)> control;
-    std::function<const CalcDialog&()> panel;
+    std::function<const supply::SupplySession&()> session;
 
     int ReadComm(int id, char* buffer, int size) override {
         const int count = PosixCommPort::ReadComm(id, buffer, size);
@@ -109,12 +109,12 @@ public:
         if (pending_) Check(*pending_);
         pending_.reset();
         counts.arrived += TagsIn(bytes);
-        std::string text = panel().RxDataBuf;
+        std::string text = session().RxDataBuf;
         if (!bytes.empty()) {
             if (text.size() + bytes.size() > decode::kMaxCollected) counts.overLimit += TagsIn(text) + TagsIn(bytes);
             decode::AppendReceived(text, bytes);
         }
-        if (panel().CycleDone != 0) {
+        if (session().CycleDone != 0) {
             pending_ = decode::DecodeCycle(text);
         }
         return count;
@@ -132,8 +132,7 @@ private:
             ++counts.inLimit;
             HWND display = control(kFieldControl[f]);
             const std::string& want = expected[kFieldControl[f]];
-            if (GetDrawnText(display).text == want && painted.text[display] == want)
-                ++counts.shown;
+            if (GetDrawnText(display).text == want && painted.text[display] == want) ++counts.shown;
         }
         if (reply.status) {
             ++counts.inLimit;
@@ -169,7 +168,7 @@ int main(int argc, char** argv) {
     WatchedPort port;
     InProcessPanel panel(port);
     port.control = [&panel](int id) { return panel.Control(id); };
-    port.panel = [&panel]() -> const CalcDialog& { return panel.Panel(); };
+    port.session = [&panel]() -> const supply::SupplySession& { return panel.Session(); };
     QElapsedTimer running;
     long firstKb = 0, lastKb = 0;
     const bool ran = panel.Run(

@@ -28,6 +28,15 @@ bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t period
 
 }  // namespace
 
+PollStart ReadPollStart() {
+    // An empty file holds no choice: it counts as no file.
+    if (ReadConfigFile(kConfigFileName, ConfigData) <= 0) return {kDefaultPortIndex, kDefaultPeriodIndex};
+    ConfigDlgData.ComPortList.Select(ConfigData[0]);
+    ConfigData[1] = kStoredPeriodIndex;
+    ConfigDlgData.UpdateList.Select(kStoredPeriodIndex);
+    return {ConfigData[0], ConfigData[1]};
+}
+
 void HelloApp::InitMainWindow() {
     MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session);
     MyWin = new TFrameWindow(nullptr, kTitle, MyDialog, true);
@@ -39,17 +48,8 @@ void HelloApp::InitMainWindow() {
 int HelloApp::MessageLoop() {
     MyDialog->MakeFonts();
 
-    bool polling;
-    // An empty file holds no choice: it counts as no file.
-    if (ReadConfigFile(kConfigFileName, ConfigData) <= 0) {
-        polling = StartPolling(*MyDialog, kDefaultPortIndex, kDefaultPeriodIndex);
-    } else {
-        ConfigDlgData.ComPortList.Select(ConfigData[0]);
-        ConfigData[1] = kStoredPeriodIndex;
-        ConfigDlgData.UpdateList.Select(kStoredPeriodIndex);
-        polling = StartPolling(*MyDialog, ConfigData[0], ConfigData[1]);
-    }
-    if (!polling) {
+    const PollStart start = ReadPollStart();
+    if (!StartPolling(*MyDialog, start.portIndex, start.periodIndex)) {
         MessageBox(MyWin->GetHandle(), kTimerFailureText, kTimerFailureCaption, MB_ICONEXCLAMATION);
         MyDialog->CloseWindow(IDCANCEL);
     }

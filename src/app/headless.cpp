@@ -1,8 +1,5 @@
 #include "app/headless.h"
 
-#include <QByteArray>
-#include <QtGlobal>
-
 #include "diagnostics/diagnose.h"
 
 int HeadlessToolkitServices::MessageBox(owl::TWindow*, const std::string& text, const std::string& caption, unsigned) {
@@ -17,5 +14,3 @@ int HeadlessToolkitServices::MessageBox(owl::TWindow*, const std::string& text, 
     Diagnose(line);
     return owl::IDOK;
 }
-
-void ChooseHeadlessPlatform() { qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen")); }

@@ -1,8 +1,7 @@
 #include "app/qt_platform.h"
 
-#include <memory>
-
 #include <QApplication>
+#include <QCoreApplication>
 
 #include "app/headless.h"
 #include "link/posix_comm_port.h"
@@ -10,17 +9,29 @@
 
 using namespace owl;
 
-int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry, bool headless) {
-    if (headless) ChooseHeadlessPlatform();
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    const std::unique_ptr<QtToolkitServices> services =
-        headless ? std::make_unique<HeadlessToolkitServices>() : std::make_unique<QtToolkitServices>();
-    SetToolkit(services.get());
+namespace {
+
+int WithServices(QtToolkitServices& services, const std::function<int()>& entry) {
+    SetToolkit(&services);
     // The channel closes a forgotten port during static finalisation, after
     // this function has returned: the port table must outlive it.
     SetPort(new PosixCommPort);
-    const int status = entry(argc, argv);
+    const int status = entry();
     SetToolkit(nullptr);
     return status;
+}
+
+}  // namespace
+
+int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QtToolkitServices services;
+    return WithServices(services, [&] { return entry(argc, argv); });
+}
+
+int RunHeadless(int argc, char** argv, const std::function<int()>& entry) {
+    QCoreApplication app(argc, argv);
+    HeadlessToolkitServices services;
+    return WithServices(services, entry);
 }

@@ -15,9 +15,18 @@ SequenceTool::SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySess
                            sequence::SequencePrompts prompts, std::chrono::milliseconds pollCycle,
                            std::function<std::string()> recordingFile, std::optional<SequenceFromStart> fromStart,
                            std::function<void()> endProgram, std::ostream& out)
-    : surface_(surface),
-      session_(session),
-      prompts_(std::move(prompts)),
+    : SequenceTool(session, pollCycle, std::move(recordingFile), std::move(fromStart), std::move(endProgram), out) {
+    surface_ = surface;
+    prompts_ = std::move(prompts);
+    menu.Add(QStringLiteral("Sequence…"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { Open(); });
+    // Once the loop runs, so that the panel's window has found its place first.
+    if (fromStart_ && fromStart_->showWindow) QTimer::singleShot(0, surface, [this] { Open(); });
+}
+
+SequenceTool::SequenceTool(supply::SupplySession& session, std::chrono::milliseconds pollCycle,
+                           std::function<std::string()> recordingFile, std::optional<SequenceFromStart> fromStart,
+                           std::function<void()> endProgram, std::ostream& out)
+    : session_(session),
       endProgram_(std::move(endProgram)),
       out_(out),
       controller_(
@@ -40,7 +49,6 @@ SequenceTool::SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySess
                      });
     QObject::connect(&controller_, &SequenceController::stopped, &controller_,
                      [](const QString& reason) { Diagnose("sequence: " + reason.toStdString()); });
-    menu.Add(QStringLiteral("Sequence…"), QKeySequence(Qt::CTRL | Qt::Key_L), [this] { Open(); });
     if (!fromStart_) return;
     controller_.Load(fromStart_->steps);
     if (fromStart_->endWithRun)
@@ -51,8 +59,6 @@ SequenceTool::SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySess
         });
     // Waits for the supply's first reading by itself.
     controller_.Start(fromStart_->repeat);
-    // Once the loop runs, so that the panel's window has found its place first.
-    if (fromStart_->showWindow) QTimer::singleShot(0, surface, [this] { Open(); });
 }
 
 void SequenceTool::Open() {

@@ -1,9 +1,11 @@
 #include "panel/tx_error_report.h"
 
-#include "link/commio.h"
-#include "toolkit/toolkit.h"
-
-using namespace owl;
+void TxErrorReport::Sent(supply::SendKind kind, std::int16_t result, bool refused) {
+    if (kind == supply::SendKind::Query)
+        Query(result, refused);
+    else
+        Command(result, refused);
+}
 
 // TxString gives 0 for a send it refused because another is going out;
 // nothing went out to prove the line good.
@@ -35,6 +37,6 @@ void TxErrorReport::Failed() {
 void TxErrorReport::Show() {
     if (open_) return;
     open_ = true;
-    owner_.MessageBox(kTxErrorText, kTxErrorCaption, MB_ICONEXCLAMATION);
+    show_();
     open_ = false;
 }

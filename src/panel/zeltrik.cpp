@@ -47,12 +47,8 @@ CalcDialog::CalcDialog(TWindow* parent, TResId resId, supply::SupplySession& ses
     session_.OnDecoded([this](const decode::CycleReply& reply, bool received) { ShowReply(reply, received); });
     session_.OnOffline([this] { ShowOffline(); });
     session_.OnCycleEnd([this] { NotifyObservers(); });
-    session_.OnSendResult([this](supply::SendKind kind, std::int16_t result, bool refused) {
-        if (kind == supply::SendKind::Query)
-            txReport_.Query(result, refused);
-        else
-            txReport_.Command(result, refused);
-    });
+    session_.OnSendResult(
+        [this](supply::SendKind kind, std::int16_t result, bool refused) { txReport_.Sent(kind, result, refused); });
 }
 
 CalcDialog::~CalcDialog() {

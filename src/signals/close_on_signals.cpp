@@ -26,6 +26,8 @@ void OnSignal(int) {
 
 // A modal loop would hold the close back until the user answered it.
 void EndModalDialogs() {
+    // A run without widgets has no dialog to end.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
         if (!dialog->isVisible()) break;
         dialog->reject();

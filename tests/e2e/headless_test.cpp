@@ -17,10 +17,13 @@
 
 namespace {
 
-// No display of any kind, and the platform left for the program to choose.
-void StartWithoutDisplay(QProcess& program, const QString& dir, const QString& device, const QStringList& arguments) {
+// No display of any kind, and the platform left for the program to choose
+// unless one is named.
+void StartWithoutDisplay(QProcess& program, const QString& dir, const QString& device, const QStringList& arguments,
+                         const char* platform = nullptr) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(QLatin1String(name));
+    if (platform) env.insert(QStringLiteral("QT_QPA_PLATFORM"), QLatin1String(platform));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), QStringLiteral("/nonexistent/zeltrik-test"));
     env.insert(QStringLiteral("ZELTRIK_COM2"), device);
     program.setProcessEnvironment(env);
@@ -32,11 +35,11 @@ void StartWithoutDisplay(QProcess& program, const QString& dir, const QString& d
 // Standard error read so far, until has holds or 10 s pass.
 bool ErrorsUntil(QProcess& program, QByteArray& err, const std::function<bool(const QByteArray&)>& has) {
     return WaitUntil(
-        [&] {
-            err += program.readAllStandardError();
-            return has(err) || program.state() == QProcess::NotRunning;
-        },
-        10000) &&
+               [&] {
+                   err += program.readAllStandardError();
+                   return has(err) || program.state() == QProcess::NotRunning;
+               },
+               10000) &&
            has(err);
 }
 
@@ -75,6 +78,25 @@ TEST(Headless, PollsTheSupplyAndRecordsIt) {
     EXPECT_GE(file.readAll().count('\n'), 2);  // the header and a row at least
 }
 
+// Qt would end a program that needs a platform plugin it cannot load.
+TEST(Headless, NeedsNoPlatformPluginToPollAndRecord) {
+    QTemporaryDir dir;
+    SimProcess sim(dir.path());
+    const QString csv = dir.filePath("run.csv");
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), sim.Device(), {"--headless", "--record", csv}, "nonexistent");
+    EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 20; }, 8000));
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(program.exitCode(), 1) << err.toStdString();
+    EXPECT_FALSE(err.contains("platform plugin")) << err.toStdString();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_GE(file.readAll().count('\n'), 2);
+}
+
 struct RefusedCase {
     const char* name;
     QStringList arguments;  // "TAKEN" stands for a port that is in use
@@ -105,10 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedCase{"NoTool", {"--headless"}, "zeltrik: nothing would come out of --headless: name a tool"},
         RefusedCase{"Trend", {"--headless", "--trend", "--scpi", "0"}, "zeltrik: --trend needs a window"},
-        RefusedCase{"PortTaken", {"--headless", "--scpi", "127.0.0.1:TAKEN"}, "zeltrik: SCPI: cannot listen on 127.0.0.1:"},
-        RefusedCase{"NoIpAddress", {"--headless", "--scpi", "999.1.2.3:0"}, "zeltrik: SCPI: \"999.1.2.3\" is no IP address"},
-        RefusedCase{"AddressNotHere", {"--headless", "--scpi", "192.0.2.1:0"}, "zeltrik: SCPI: cannot listen on 192.0.2.1:0"},
-        RefusedCase{"PortNoNumber", {"--headless", "--scpi", "five"}, "zeltrik: --scpi: \"five\": the port must be a number"},
+        RefusedCase{
+            "PortTaken", {"--headless", "--scpi", "127.0.0.1:TAKEN"}, "zeltrik: SCPI: cannot listen on 127.0.0.1:"},
+        RefusedCase{
+            "NoIpAddress", {"--headless", "--scpi", "999.1.2.3:0"}, "zeltrik: SCPI: \"999.1.2.3\" is no IP address"},
+        RefusedCase{
+            "AddressNotHere", {"--headless", "--scpi", "192.0.2.1:0"}, "zeltrik: SCPI: cannot listen on 192.0.2.1:0"},
+        RefusedCase{
+            "PortNoNumber", {"--headless", "--scpi", "five"}, "zeltrik: --scpi: \"five\": the port must be a number"},
         RefusedCase{"PortTooBig", {"--scpi", "65536"}, "zeltrik: --scpi: \"65536\": the port must be a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,6 +1,8 @@
 // The application: builds the panel in its frame, starts it up and runs the loop.
 #pragma once
 
+#include <cstdint>
+
 #include "link/commio.h"
 #include "supply/supply_session.h"
 #include "toolkit/toolkit.h"
@@ -8,6 +10,15 @@
 class CalcDialog;
 
 extern owl::TFrameWindow* MyWin;
+
+// The port and the update period a run starts with.
+struct PollStart {
+    std::int16_t portIndex;
+    std::int16_t periodIndex;
+};
+// From ZELTRIK.CFG into the configuration record and Setup's fields; the
+// defaults when there is no file.
+PollStart ReadPollStart();
 
 class HelloApp : public owl::TApplication {
 public:

@@ -1,5 +1,6 @@
-// The panel without a window: nobody is there to answer a box, so its text
-// goes to standard error and the program goes on.
+// The toolkit services of a run without widgets: the pump, the posted work and
+// the quit request on Qt Core's loop; nobody is there to answer a box, so its
+// text goes to standard error and the program goes on.
 #pragma once
 
 #include <string>
@@ -10,7 +11,3 @@ class HeadlessToolkitServices : public owl::QtToolkitServices {
 public:
     int MessageBox(owl::TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
 };
-
-// Makes Qt take its offscreen platform, so that no display is needed; before
-// the application object exists.
-void ChooseHeadlessPlatform();

@@ -4,5 +4,8 @@
 
 #include <functional>
 
-// headless: on Qt's offscreen platform, with boxes written to standard error.
-int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry, bool headless = false);
+// With widgets, on the platform Qt chooses.
+int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry);
+// Without any: Qt Core's application and no platform, with boxes written to
+// standard error.
+int RunHeadless(int argc, char** argv, const std::function<int()>& entry);

@@ -48,6 +48,10 @@ public:
     SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySession& session, sequence::SequencePrompts prompts,
                  std::chrono::milliseconds pollCycle, std::function<std::string()> recordingFile,
                  std::optional<SequenceFromStart> fromStart, std::function<void()> endProgram, std::ostream& out);
+    // Without a panel: only the run from the command line, and no window.
+    SequenceTool(supply::SupplySession& session, std::chrono::milliseconds pollCycle,
+                 std::function<std::string()> recordingFile, std::optional<SequenceFromStart> fromStart,
+                 std::function<void()> endProgram, std::ostream& out);
     SequenceTool(const SequenceTool&) = delete;
     SequenceTool& operator=(const SequenceTool&) = delete;
 
@@ -68,7 +72,7 @@ public:
     void Open();
 
 private:
-    QWidget* surface_;
+    QWidget* surface_ = nullptr;
     supply::SupplySession& session_;
     sequence::SequencePrompts prompts_;
     std::function<void()> endProgram_;

@@ -2,18 +2,21 @@
 // fails every query, so boxes would pile up: one is open at a time, and a
 // query that keeps failing reports only the first failure of its run, which
 // ends when a query or a command goes out (a refused one does not count).
+// How the box shows is the owner's: a window's box, or a line without one.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-namespace owl {
-class TWindow;
-}
+#include "supply/supply_session.h"
 
 class TxErrorReport {
 public:
-    explicit TxErrorReport(owl::TWindow& owner) : owner_(owner) {}
+    // show: shows kTxErrorText and returns once it has been answered.
+    explicit TxErrorReport(std::function<void()> show) : show_(std::move(show)) {}
+
+    // The session's result of a send, to Query or Command.
+    void Sent(supply::SendKind kind, std::int16_t result, bool refused);
 
     // TxString's result for a poll query; refused: another send held the
     // line, so nothing went out.
@@ -29,7 +32,7 @@ private:
     void Failed();
     void Show();
 
-    owl::TWindow& owner_;
+    std::function<void()> show_;
     std::function<void()> failed_;
     bool open_ = false;
     bool queryReported_ = false;

@@ -100,6 +100,6 @@ private:
 
     supply::SupplySession& session_;
     owl::TStatic* frame_;  // the reading-area frame, bound for the panel's life
-    TxErrorReport txReport_{*this};
+    TxErrorReport txReport_{[this] { MessageBox(kTxErrorText, kTxErrorCaption, owl::MB_ICONEXCLAMATION); }};
     std::vector<PanelObserver> observers_;
 };

@@ -1,0 +1,78 @@
+#include "app/headless_run.h"
+
+#include <iostream>
+#include <utility>
+
+#include "app/app.h"
+#include "protocol/config.h"
+#include "menu/file_prompts.h"
+#include "toolkit/toolkit_services.h"
+
+using namespace owl;
+
+namespace {
+
+void ShowBox(const std::string& text, const std::string& caption) {
+    Toolkit().MessageBox(nullptr, text, caption, MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
+HeadlessRun::HeadlessRun(CommandLine options)
+    : options_(std::move(options)), txReport_([] { ShowBox(kTxErrorText, kTxErrorCaption); }) {
+    session_.OnSendResult(
+        [this](supply::SendKind kind, std::int16_t result, bool refused) { txReport_.Sent(kind, result, refused); });
+    session_.OnCycleEnd([this] {
+        if (sequence_) sequence_->Observe(session_.Current());
+        tools_.AfterCycle(session_.Current());
+    });
+}
+
+void HeadlessRun::AskToEnd() {
+    Toolkit().Post([this] {
+        if (Toolkit().QuitPosted()) return;
+        // A send is going on: asked again once it is out.
+        if (sequence_ && !sequence_->ReadyToEnd()) return AskToEnd();
+        Toolkit().PostQuitMessage();
+    });
+}
+
+// The tick goes through the event queue, as the panel's does: a send that
+// waits with the loop running runs the ticks that come due meanwhile, nested
+// in it, and no more than one waits.
+void HeadlessRun::StartPolling() {
+    const PollStart start = ReadPollStart();
+    OpenPortByIndex(start.portIndex, nullptr);
+    QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
+        if (tickQueued_) return;
+        tickQueued_ = true;
+        QMetaObject::invokeMethod(
+            &poll_,
+            [this] {
+                tickQueued_ = false;
+                session_.Tick();
+            },
+            Qt::QueuedConnection);
+    });
+    poll_.start(TimerElapseMs(start.periodIndex));
+}
+
+int HeadlessRun::Run() {
+    // Before the first poll: a run that cannot serve what it was asked to ends.
+    if (!tools_.Start([this] { AskToEnd(); })) return kUsageError;
+    txReport_.OnFailure([this] { tools_.SendFailed(); });
+    record_.emplace([](const std::string& target) { ShowBox(CannotWriteText(target), "Record readings"); });
+    record_->Start(std::move(options_.recordFile));
+    sequence_.emplace(
+        session_, tools_.PollCycle(), [this] { return record_->Path(); },
+        SequenceToRun(std::move(options_.sequence), true), [this] { AskToEnd(); }, std::cout);
+    session_.AddReadingsObserver([this](const Readings& r) { record_->Observe(r); });
+    StartPolling();
+    while (!Toolkit().PumpMessages(-1)) {
+    }
+    poll_.stop();
+    session_.Close();
+    if (Com2.CommId >= 0) ClosePort();
+    // 1 however the run ends, as the panel's, unless a run from the command line ended it.
+    return sequence_->ExitStatus().value_or(1);
+}

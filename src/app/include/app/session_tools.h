@@ -1,0 +1,54 @@
+// The tools on the supply session that a run has with its panel or without:
+// the SCPI gateway, the metrics, the port bindings and the reconnect, the end
+// on a signal and the supply's lines on the terminal. The window adds its own
+// (the menu, the trend, the windows) beside them.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/metrics_tool.h"
+#include "app/sequence_tool.h"
+#include "app/supply_log.h"
+#include "readings/readings.h"
+#include "reconnect/reconnect_timer.h"
+#include "scpi/gateway.h"
+#include "signals/close_on_signals.h"
+
+namespace supply {
+class SupplySession;
+}
+
+class SessionTools {
+public:
+    SessionTools(supply::SupplySession& session, const CommandLine& options);
+
+    // Before the first poll: false, having said why, when the run cannot
+    // serve what it was asked. endProgram runs on a signal.
+    bool Start(std::function<void()> endProgram);
+    // Called for every send that failed, reported or not.
+    void SendFailed();
+    // After each of the poll's cycles, answered or not.
+    void AfterCycle(const Readings& readings);
+    // One poll cycle at the period the run starts with.
+    std::chrono::milliseconds PollCycle() const { return pollCycle_; }
+
+private:
+    supply::SupplySession& session_;
+    const CommandLine& options_;
+    std::chrono::milliseconds pollCycle_{0};
+    std::optional<ReconnectTimer> reconnect_;
+    std::optional<CloseOnSignals> signals_;
+    SupplyLog supplyLog_{std::cerr};
+    std::optional<MetricsTool> metrics_;
+    // Last, so that it goes first: its clients' commands wait in the session.
+    std::unique_ptr<scpi::Gateway> scpi_;
+};
+
+// The run asked for on the command line, as the sequence tool takes it.
+std::optional<SequenceFromStart> SequenceToRun(std::optional<SequenceOption> option, bool headless);
