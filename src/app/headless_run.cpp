@@ -24,7 +24,7 @@ HeadlessRun::HeadlessRun(CommandLine options)
         [this](supply::SendKind kind, std::int16_t result, bool refused) { txReport_.Sent(kind, result, refused); });
     session_.OnCycleEnd([this] {
         if (sequence_) sequence_->Observe(session_.Current());
-        tools_.AfterCycle(session_.Current());
+        tools_.AfterCycle();
     });
 }
 

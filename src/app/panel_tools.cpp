@@ -54,7 +54,7 @@ protected:
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { trend_->Observe(s); });
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
             sequence_->Observe(s);
-            tools_.AfterCycle(s);
+            tools_.AfterCycle();
         });
         const int status = HelloApp::MessageLoop();
         return sequence_->ExitStatus().value_or(status);

@@ -1,7 +1,6 @@
 #include "app/scpi_tool.h"
 
 #include <string>
-#include <utility>
 
 #include "diagnostics/diagnose.h"
 #include "supply/supply_session.h"
@@ -18,14 +17,8 @@ std::string Endpoint(const std::string& address, quint16 port) {
 }  // namespace
 
 std::unique_ptr<scpi::Gateway> StartScpiGateway(supply::SupplySession& session, const scpi::ListenAddress& where) {
-    auto gateway = std::make_unique<scpi::Gateway>(
-        [&session](std::string line, std::function<void()> sent) {
-            session.SendLine(std::move(line), supply::Origin{supply::OriginKind::NetworkClient},
-                             [sent = std::move(sent)](const Result&) {
-                                 if (sent) sent();
-                             });
-        },
-        kProgramVersion, [](const std::string& line) { Diagnose(line); });
+    auto gateway =
+        std::make_unique<scpi::Gateway>(session, kProgramVersion, [](const std::string& line) { Diagnose(line); });
     if (const auto why = gateway->Listen(where.address, where.port)) {
         Diagnose("SCPI: " + *why);
         return nullptr;

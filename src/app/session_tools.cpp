@@ -46,10 +46,7 @@ void SessionTools::SendFailed() {
     if (metrics_) metrics_->CountTxError();
 }
 
-void SessionTools::AfterCycle(const Readings& readings) {
-    if (scpi_) scpi_->Observe(readings);
-    reconnect_->AfterCycle();
-}
+void SessionTools::AfterCycle() { reconnect_->AfterCycle(); }
 
 std::optional<SequenceFromStart> SequenceToRun(std::optional<SequenceOption> option, bool headless) {
     if (!option) return std::nullopt;

@@ -7,8 +7,8 @@
 
 namespace scpi {
 
-Gateway::Gateway(CommandSink sink, std::string version, Log log, QObject* parent)
-    : QObject(parent), instrument_(std::move(sink), std::move(version)), log_(std::move(log)) {
+Gateway::Gateway(supply::SupplySession& supply, std::string version, Log log, QObject* parent)
+    : QObject(parent), instrument_(supply, std::move(version)), log_(std::move(log)) {
     connect(&server_, &QTcpServer::newConnection, this, &Gateway::Accept);
 }
 

@@ -80,6 +80,8 @@ void GatewayClient::Reply(const std::string& text) {
 void GatewayClient::Close() {
     if (closed_) return;
     closed_ = true;
+    // Gone at once, not when the client object is: no tick in between sends for it.
+    session_.Leave();
     socket_->disconnect(this);
     socket_->abort();
     emit Closed(this);

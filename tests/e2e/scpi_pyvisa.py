@@ -93,7 +93,7 @@ class Gateway(unittest.TestCase):
         assert status == 1, f"the panel ended with {status}, not 1"
 
     def client(self):
-        inst = self.rm.open_resource(self.resource, read_termination="\n", write_termination="\n", timeout=3000)
+        inst = self.rm.open_resource(self.resource, read_termination="\n", write_termination="\n", timeout=int(DEADLINE_S * 1000))
         self.addCleanup(inst.close)
         # Every query before the first reading is stale; the supply answers within a cycle.
         self.assertNotEqual(eventually(lambda: STALE if inst.query("MEAS:VOLT?") == STALE else "", ""), STALE)
@@ -126,6 +126,32 @@ class Gateway(unittest.TestCase):
         for state, reported in (("OFF", "0"), ("ON", "1"), ("0", "0"), ("1", "1")):
             inst.write(f"OUTP {state}")
             self.assertEqual(eventually(lambda: inst.query("OUTPut:STATe?"), reported), reported)
+        self.assertEqual(self.errors(inst), [])
+
+    def test_output_on_twice_leaves_the_output_on(self):
+        inst = self.client()
+        inst.write("OUTP OFF")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        self.assertEqual(inst.query("OUTP?"), "0")
+        for _ in range(2):
+            inst.write("OUTP ON")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        self.assertEqual(inst.query("OUTP?"), "1")
+        # A cycle more: a second key would have shown by now.
+        self.assertEqual(inst.query("*CLS;VOLT 4;*OPC?"), "1")
+        self.assertEqual(inst.query("OUTP?"), "1")
+        self.assertEqual(self.errors(inst), [])
+
+    def test_a_voltage_set_is_measured_right_after_operation_complete(self):
+        inst = self.client()
+        # Limits well above what 3 V drives through the simulator's 25 ohm load.
+        inst.write("VOLT:LIM 30;:CURR 1.5;:POW 150;:OUTP ON")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        for volts, shown in (("3", "3.00"), ("4.5", "4.50"), ("3", "3.00")):
+            self.assertEqual(inst.query(f"VOLT {volts};*OPC?"), "1")
+            self.assertEqual(inst.query("MEAS:VOLT?"), shown, volts)
+            self.assertEqual(inst.query("VOLT?"), shown, volts)
+        self.assertEqual(inst.query("VOLT 5.5;*WAI;MEAS:VOLT?"), "5.50")
         self.assertEqual(self.errors(inst), [])
 
     def test_limits_are_set_and_reported(self):

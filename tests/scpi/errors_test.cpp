@@ -15,10 +15,17 @@ TEST(ErrorEntry, GivesTheStandardTexts) {
         {kSettingsConflict, "-221,\"Settings conflict\""},
         {kDataOutOfRange, "-222,\"Data out of range\""},
         {kDataStale, "-230,\"Data stale\""},
+        {kDeviceSpecificError, "-300,\"Device-specific error\""},
         {kQueueOverflow, "-350,\"Queue overflow\""},
         {kInputBufferOverrun, "-363,\"Input buffer overrun\""},
     };
     for (const auto& [code, entry] : cases) EXPECT_EQ(ErrorEntry(code), entry);
+}
+
+TEST(ErrorEntry, GivesTheDetailAfterTheTextWithItsQuotesDoubled) {
+    EXPECT_EQ(ErrorEntry(kDeviceSpecificError, "the device has gone"),
+              "-300,\"Device-specific error; the device has gone\"");
+    EXPECT_EQ(ErrorEntry(kDeviceSpecificError, "no \"COM2\""), "-300,\"Device-specific error; no \"\"COM2\"\"\"");
 }
 
 TEST(ErrorQueue, GivesErrorsFirstInFirstOutThenNoError) {

@@ -11,44 +11,40 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "scpi/supply_fixture.h"
 
 namespace scpi {
 namespace {
 
 constexpr int kDeadlineMs = 5000;
 
-// Runs the event loop until the condition holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& condition, int deadlineMs = kDeadlineMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > deadlineMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-void Spin(int ms) {
-    WaitFor([] { return false; }, ms);
-}
-
-Readings Online() {
-    Readings readings;
-    readings.values[kVoltage] = {"12.00", 12.0, true};
-    readings.online = true;
-    readings.status = decode::Status{.output = true, .remote = true};
-    return readings;
-}
-
-class GatewayTest : public ::testing::Test {
+class GatewayTest : public ::testing::Test, public scpi_test::SupplyFixture {
 protected:
     void SetUp() override {
         ASSERT_EQ(gateway.Listen("127.0.0.1", 0), std::nullopt);
-        gateway.Observe(Online());
+        EndCycle(scpi_test::kOnRemote);
+    }
+
+    // Runs the event loop until the condition holds or the deadline passes; the
+    // supply is polled meanwhile, and answers, while it serves.
+    bool WaitFor(const std::function<bool()>& condition, int deadlineMs = kDeadlineMs) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > deadlineMs) return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (serving) Serve(scpi_test::kOnRemote);
+        }
+        return true;
+    }
+    void Spin(int ms) {
+        WaitFor([] { return false; }, ms);
     }
 
     std::unique_ptr<QTcpSocket> Connect() {
@@ -59,7 +55,7 @@ protected:
     }
 
     // Sends the line (if any) and waits for the next reply.
-    static std::string Ask(QTcpSocket& socket, const std::string& line) {
+    std::string Ask(QTcpSocket& socket, const std::string& line) {
         socket.write(line.data(), static_cast<qint64>(line.size()));
         if (!WaitFor([&] { return socket.canReadLine(); })) return "(no reply)";
         return socket.readLine().toStdString();
@@ -72,19 +68,9 @@ protected:
         return false;
     }
 
-    std::vector<std::string> sent;
-    std::vector<std::function<void()>> pending;
-    bool sendAtOnce = true;
+    bool serving = true;
     std::vector<std::string> log;
-    Gateway gateway{[this](std::string line, std::function<void()> done) {
-                        sent.push_back(std::move(line));
-                        if (sendAtOnce) {
-                            done();
-                        } else {
-                            pending.push_back(std::move(done));
-                        }
-                    },
-                    "1.2.3", [this](const std::string& line) { log.push_back(line); }};
+    Gateway gateway{supply, "1.2.3", [this](const std::string& line) { log.push_back(line); }};
 };
 
 TEST_F(GatewayTest, AnswersQueriesAndSendsCommands) {
@@ -92,7 +78,7 @@ TEST_F(GatewayTest, AnswersQueriesAndSendsCommands) {
     EXPECT_EQ(Ask(*client, "*IDN?\n"), "TALVEN,Remote Control Tester,0,1.2.3\n");
     EXPECT_EQ(Ask(*client, "MEAS:VOLT?\r\n"), "12.00\n");
     EXPECT_EQ(Ask(*client, "VOLT 5;*OPC?\n"), "1\n");
-    EXPECT_EQ(sent, std::vector<std::string>{"SV 05.00"});
+    EXPECT_EQ(Wire(), std::vector<std::string>{"SV 05.00"});
 }
 
 TEST_F(GatewayTest, ServesTwoClientsEachWithItsOwnErrors) {
@@ -130,19 +116,16 @@ TEST_F(GatewayTest, DropsALineLongerThan1024BytesWithAnError) {
 }
 
 TEST_F(GatewayTest, StopsReadingAClientWith64CommandsWaiting) {
-    sendAtOnce = false;
+    serving = false;
     auto busy = Connect();
     for (int i = 0; i < 100; ++i) busy->write("VOLT 5\n");
-    ASSERT_TRUE(WaitFor([&] { return sent.size() >= Session::kMaxWaiting; }));
+    ASSERT_TRUE(WaitFor([&] { return supply.Waiting() >= Session::kMaxWaiting; }));
     auto other = Connect();
     EXPECT_EQ(Ask(*other, "MEAS:VOLT?\n"), "12.00\n");
     Spin(100);
-    EXPECT_EQ(sent.size(), Session::kMaxWaiting);
-    for (auto& done : std::exchange(pending, {})) done();
-    EXPECT_TRUE(WaitFor([&] {
-        for (auto& done : std::exchange(pending, {})) done();
-        return sent.size() == 100;
-    }));
+    EXPECT_EQ(supply.Waiting(), Session::kMaxWaiting);
+    serving = true;
+    EXPECT_TRUE(WaitFor([&] { return Wire().size() == 100; }));
     EXPECT_EQ(Ask(*busy, "*OPC?\n"), "1\n");
 }
 
@@ -174,22 +157,42 @@ TEST_F(GatewayTest, DropsAClientThatDoesNotReadItsReplies) {
     ::close(raw);
 }
 
-TEST_F(GatewayTest, ToleratesSendsThatGoOutAfterTheClientHasGone) {
-    sendAtOnce = false;
+TEST_F(GatewayTest, SendsNothingOfAClientThatHasGone) {
+    serving = false;
     {
         auto client = Connect();
         client->write("VOLT 5;*OPC?\n");
-        ASSERT_TRUE(WaitFor([&] { return sent.size() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return supply.Waiting() == 1; }));
     }
     ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == 0; }));
-    for (auto& done : std::exchange(pending, {})) done();
+    serving = true;
+    Spin(100);
+    EXPECT_EQ(supply.Waiting(), 0u);
+    EXPECT_EQ(Wire(), std::vector<std::string>{});
+}
+
+TEST_F(GatewayTest, AFloodingClientHoldsAnotherBackForItsTurnOnly) {
+    serving = false;
+    auto flood = Connect();
+    for (int i = 0; i < 60; ++i) flood->write("VOLT 5\n");
+    ASSERT_TRUE(WaitFor([&] { return supply.Waiting() == 60; }));
+    auto other = Connect();
+    other->write("VOLT 6;*OPC?\n");
+    ASSERT_TRUE(WaitFor([&] { return supply.Waiting() == 61; }));
+    serving = true;
+    EXPECT_EQ(Ask(*other, ""), "1\n");
+    const auto& wire = Wire();
+    const auto mine = std::find(wire.begin(), wire.end(), "SV 06.00");
+    ASSERT_NE(mine, wire.end());
+    EXPECT_LE(mine - wire.begin(), 1);
+    EXPECT_GT(supply.Waiting(), 20u) << "answered while the flood still waits";
 }
 
 TEST(GatewayListen, SaysWhyItCannotListen) {
-    const auto ignore = [](std::string, std::function<void()>) {};
-    Gateway first{ignore, "1", [](const std::string&) {}};
+    scpi_test::SupplyFixture fixture;
+    Gateway first{fixture.supply, "1", [](const std::string&) {}};
     ASSERT_EQ(first.Listen("127.0.0.1", 0), std::nullopt);
-    Gateway second{ignore, "1", [](const std::string&) {}};
+    Gateway second{fixture.supply, "1", [](const std::string&) {}};
     const auto taken = second.Listen("127.0.0.1", first.Port());
     ASSERT_TRUE(taken);
     EXPECT_NE(taken->find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos) << *taken;

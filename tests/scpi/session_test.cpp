@@ -2,62 +2,57 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "scpi/command_table.h"
+#include "scpi/supply_fixture.h"
 
 namespace scpi {
 namespace {
 
+using scpi_test::kOnRemote;
+
 enum class State { kNoReading, kOffline, kRemote, kLocal, kOutputOff, kOvertemp, kNoStatus, kCurrentMissing };
 
-Readings Make(State state) {
-    Readings readings;
-    const std::pair<const char*, double> shown[] = {{"12.00", 12.0}, {"0.480", 0.48}, {"005.8", 5.8}, {"15", 15.0},
-                                                    {"1.50", 1.5},   {"060", 60.0},   {"000", 0.0},   {"000", 0.0}};
-    for (std::size_t id = 0; id < kReadingCount; ++id) readings.values[id] = {shown[id].first, shown[id].second, true};
-    readings.online = state != State::kOffline;
-    decode::Status status;
-    status.output = state != State::kOutputOff;
-    status.remote = state != State::kLocal;
-    status.overtemp = state == State::kOvertemp;
-    if (state != State::kOffline && state != State::kNoStatus) readings.status = status;
-    if (state == State::kCurrentMissing) readings.values[kCurrent].fromSupply = false;
-    return readings;
+// What the supply says in a cycle to show the state.
+std::string ReplyOf(State state) {
+    switch (state) {
+        case State::kLocal: return "V12.00A0.480W005.8U15I1.50P060F100000B000D000";
+        case State::kOutputOff: return "V12.00A0.480W005.8U15I1.50P060F000010B000D000";
+        case State::kOvertemp: return "V12.00A0.480W005.8U15I1.50P060F110010B000D000";
+        case State::kNoStatus: return "V12.00A0.480W005.8U15I1.50P060B000D000";
+        case State::kCurrentMissing: return "V12.00W005.8U15I1.50P060F100010B000D000";
+        default: return kOnRemote;
+    }
 }
 
-// A sink that records each line and keeps its callback until told to call it.
-struct FakeSink {
-    std::vector<std::string> lines;
-    std::vector<std::function<void()>> pending;
-    bool sendAtOnce = true;
-
-    CommandSink Sink() {
-        return [this](std::string line, std::function<void()> sent) {
-            lines.push_back(std::move(line));
-            if (sendAtOnce) {
-                sent();
-            } else {
-                pending.push_back(std::move(sent));
-            }
-        };
-    }
-    void SendAll() {
-        auto callbacks = std::move(pending);
-        pending.clear();
-        for (auto& sent : callbacks) sent();
-    }
-};
-
-class SessionTest : public ::testing::Test {
+class SessionTest : public ::testing::Test, public scpi_test::SupplyFixture {
 protected:
+    // The supply reports the state in a whole cycle; the wire is cleared of it.
+    void Report(State state) {
+        if (state == State::kNoReading) return;
+        EndCycle(ReplyOf(state));
+        // Heard from once, then silent until taken for gone.
+        for (int i = 0; i < 100 && state == State::kOffline && supply.Current().online; ++i) Tick();
+        ASSERT_EQ(supply.Current().online, state != State::kOffline);
+        Wire();
+    }
+    // Ticks until nothing of the client's waits any more, the supply answering
+    // each cycle with reply (nothing: silent).
+    void Flush(const std::string& reply = {}, Session* client = nullptr) {
+        Session& waiting = client != nullptr ? *client : session;
+        for (int i = 0; i < 1000 && (waiting.Waiting() > 0 || supply.Waiting() > 0); ++i) Serve(reply);
+        ASSERT_EQ(waiting.Waiting(), 0u);
+    }
     void Feed(std::string_view line) { session.Feed(line); }
     std::string TakeReplies() { return std::exchange(replies, {}); }
     // Reads the queue as a client does.
     std::vector<int> Errors() {
-        const std::size_t sent = sink.lines.size();
+        const std::size_t asked = supply.Waiting();
         std::vector<int> codes;
         for (;;) {
             Feed("SYST:ERR?");
@@ -65,12 +60,17 @@ protected:
             if (reply == "0,\"No error\"\n" || codes.size() > ErrorQueue::kCapacity) break;
             codes.push_back(std::stoi(reply));
         }
-        EXPECT_EQ(sink.lines.size(), sent);
+        EXPECT_EQ(supply.Waiting(), asked);
         return codes;
     }
+    std::vector<std::string> Keys(std::string_view key) {
+        std::vector<std::string> keys;
+        for (const std::string& line : Wire())
+            if (line == key) keys.push_back(line);
+        return keys;
+    }
 
-    FakeSink sink;
-    Instrument instrument{sink.Sink(), "1.2.3"};
+    Instrument instrument{supply, "1.2.3"};
     std::string replies;
     int progressed = 0;
     Session session{instrument, [this](std::string text) { replies += text; }, [this] { ++progressed; }};
@@ -88,10 +88,11 @@ class SessionCase : public SessionTest, public ::testing::WithParamInterface<Cas
 
 TEST_P(SessionCase, RepliesSendsAndQueuesErrors) {
     const Case& c = GetParam();
-    if (c.state != State::kNoReading) instrument.Update(Make(c.state));
+    Report(c.state);
     Feed(c.line);
+    Flush();
     EXPECT_EQ(TakeReplies(), c.reply);
-    EXPECT_EQ(sink.lines, c.sent);
+    EXPECT_EQ(Wire(), c.sent);
     EXPECT_EQ(Errors(), c.errors);
 }
 
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kRemote, "MEAS:VOLT?", "12.00\n", {}, {}}, Case{S::kRemote, "MEAS:CURR?", "0.480\n", {}, {}},
         Case{S::kRemote, "MEAS:POW?", "5.8\n", {}, {}},
         Case{S::kRemote, "MEAS:VOLT?;CURR?;POW?", "12.00;0.480;5.8\n", {}, {}},
-        Case{S::kRemote, "VOLT?", "12.00\n", {}, {}}, Case{S::kRemote, "VOLT:LIM?", "15\n", {}, {}},
+        Case{S::kRemote, "VOLT?", kStale, {}, {-230}}, Case{S::kRemote, "VOLT:LIM?", "15\n", {}, {}},
         Case{S::kRemote, "CURR?", "1.50\n", {}, {}}, Case{S::kRemote, "POW?", "60\n", {}, {}},
         Case{S::kRemote, "OUTP?", "1\n", {}, {}}, Case{S::kOutputOff, "OUTP?", "0\n", {}, {}},
         Case{S::kRemote, "STAT:QUES:COND?", "0\n", {}, {}}, Case{S::kOvertemp, "STAT:QUES:COND?", "16\n", {}, {}},
@@ -142,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kNoReading, "VOLT 5", "", {"SV 05.00"}, {}}, Case{S::kNoReading, "OUTP ON", "", {}, {-230}},
         Case{S::kOffline, "*RST", "", {}, {-230}}, Case{S::kRemote, "VOLT 5;FOO;CURR 1", "", {"SV 05.00"}, {-113}},
         Case{S::kRemote, "VOLT 150;CURR 1", "", {"SI 1.00"}, {-222}},
-        Case{S::kRemote, "VOLT 5;VOLT?", "12.00\n", {"SV 05.00"}, {}}));
+        Case{S::kRemote, "VOLT 5;VOLT?", "5.00\n", {"SV 05.00"}, {}}));
 
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
     for (int i = 0; i < 20; ++i) Feed("FOO");
@@ -155,53 +156,198 @@ TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
 }
 
 TEST_F(SessionTest, OperationCompleteWaitsForEarlierSends) {
-    instrument.Update(Make(State::kRemote));
-    sink.sendAtOnce = false;
+    Report(State::kRemote);
     Feed("MEAS:VOLT?;:VOLT 5;*OPC?;:MEAS:CURR?");
     Feed("*IDN?");
     EXPECT_EQ(TakeReplies(), "");
     EXPECT_EQ(session.Waiting(), 4u);  // one send out, three commands behind it
-    sink.SendAll();
+    Flush(kOnRemote);
     EXPECT_EQ(TakeReplies(), "12.00;1;0.480\nTALVEN,Remote Control Tester,0,1.2.3\n");
     EXPECT_EQ(session.Waiting(), 0u);
     EXPECT_EQ(progressed, 1);
 }
 
 TEST_F(SessionTest, OperationCompleteAnswersAtOnceWithNothingOutstanding) {
-    sink.sendAtOnce = false;
     Feed("*OPC?");
     EXPECT_EQ(TakeReplies(), "1\n");
 }
 
 TEST_F(SessionTest, WaitHoldsLaterCommandsBack) {
-    instrument.Update(Make(State::kRemote));
-    sink.sendAtOnce = false;
+    Report(State::kRemote);
     Feed("VOLT 5");
     Feed("*WAI;VOLT 6");
-    EXPECT_EQ(sink.lines, std::vector<std::string>{"SV 05.00"});
-    sink.SendAll();
-    EXPECT_EQ(sink.lines, (std::vector<std::string>{"SV 05.00", "SV 06.00"}));
+    // Out on the first tick, in a cycle begun before it: its answer is not in yet.
+    EndCycle(kOnRemote);
+    EXPECT_EQ(Wire(), std::vector<std::string>{"SV 05.00"});
+    Flush(kOnRemote);
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"SV 05.00", "SV 06.00"}));
 }
 
 TEST_F(SessionTest, CountsSendsNotYetGoneOutAsWaiting) {
-    instrument.Update(Make(State::kRemote));
-    sink.sendAtOnce = false;
+    Report(State::kRemote);
     for (std::size_t i = 0; i < Session::kMaxWaiting; ++i) Feed("VOLT 5");
     EXPECT_EQ(session.Waiting(), Session::kMaxWaiting);
-    sink.SendAll();
+    Flush();
     EXPECT_EQ(session.Waiting(), 0u);
 }
 
-TEST_F(SessionTest, ASendThatGoesOutAfterTheSessionIsHarmless) {
-    FakeSink later;
-    later.sendAtOnce = false;
-    Instrument other{later.Sink(), "1"};
+TEST_F(SessionTest, ASessionGoneTakesItsCommandsWithIt) {
     {
-        Session gone{other, [](std::string) {}};
+        Session gone{instrument, [](std::string) {}};
         gone.Feed("VOLT 5;*OPC?");
     }
-    later.SendAll();
-    EXPECT_EQ(later.lines.size(), 1u);
+    for (int i = 0; i < 3 * scpi_test::kTicksPerCycle; ++i) Serve(kOnRemote);
+    EXPECT_EQ(Wire().size(), 0u);
+}
+
+// The output key toggles: a second client, or a second line, asking for the
+// state already asked for sends nothing; asking back sends the key again.
+struct ToggleCase {
+    State state;
+    std::vector<std::pair<int, const char*>> lines;  // client 0 or 1, the line
+    std::size_t keys;
+};
+
+class ToggleCaseTest : public SessionTest, public ::testing::WithParamInterface<ToggleCase> {};
+
+TEST_P(ToggleCaseTest, SendsTheKeyOnlyWhereTheExpectedOutputDiffers) {
+    Report(GetParam().state);
+    Session other{instrument, [](std::string) {}};
+    Session* clients[] = {&session, &other};
+    for (const auto& [client, line] : GetParam().lines) clients[client]->Feed(line);
+    Flush();
+    Flush({}, &other);
+    EXPECT_EQ(Keys(protocol::kKeyOutput).size(), GetParam().keys);
+    EXPECT_EQ(Errors(), std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ToggleCaseTest,
+                         ::testing::Values(ToggleCase{S::kOutputOff, {{0, "OUTP ON"}, {0, "OUTP ON"}}, 1},
+                                           ToggleCase{S::kOutputOff, {{0, "OUTP ON;OUTP ON"}}, 1},
+                                           ToggleCase{S::kOutputOff, {{0, "OUTP ON"}, {1, "OUTP ON"}}, 1},
+                                           ToggleCase{S::kOutputOff, {{0, "OUTP ON"}, {0, "*RST"}}, 2},
+                                           ToggleCase{S::kOutputOff, {{0, "OUTP ON"}, {1, "*RST"}}, 2},
+                                           ToggleCase{S::kRemote, {{0, "OUTP OFF"}, {1, "OUTP 0"}}, 1},
+                                           ToggleCase{S::kRemote, {{0, "*RST"}, {0, "OUTP ON"}, {1, "OUTP ON"}}, 2}));
+
+TEST_F(SessionTest, TheRemoteKeysFollowTheExpectedState) {
+    Report(State::kLocal);
+    Session other{instrument, [](std::string) {}};
+    Feed("SYST:REM");
+    other.Feed("SYST:REM");
+    Feed("SYST:LOC");
+    Flush();
+    EXPECT_EQ(Wire(), (std::vector<std::string>{protocol::kGoRemote, protocol::kGoLocal}));
+}
+
+// *OPC? after a setting: answered once a cycle begun after the setting went out
+// has been decoded; a query after it reads the supply's answer, and a silent
+// supply still gets the client its answer, with the stale error.
+struct SettledCase {
+    bool answers;
+    const char* measured;
+    std::vector<int> errors;
+};
+
+class SettledCaseTest : public SessionTest, public ::testing::WithParamInterface<SettledCase> {};
+
+TEST_P(SettledCaseTest, OperationCompleteAnswersOnceTheSupplyAnsweredTheSetting) {
+    const SettledCase& c = GetParam();
+    Report(State::kRemote);
+    Feed("VOLT 3;*OPC?");
+    Tick();
+    ASSERT_EQ(Wire(), std::vector<std::string>{"SV 03.00"});
+    // That cycle began before the setting went out: its answer is the old one.
+    EndCycle(kOnRemote);
+    EXPECT_EQ(TakeReplies(), "");
+    port.Receive(c.answers ? "V03.00A0.250W000.7F100010" : "");
+    Tick(scpi_test::kTicksPerCycle - 1);
+    EXPECT_EQ(TakeReplies(), "") << "before the cycle's decode";
+    Tick();
+    EXPECT_EQ(TakeReplies(), "1\n");
+    Feed("MEAS:VOLT?");
+    EXPECT_EQ(TakeReplies(), c.measured);
+    EXPECT_EQ(Errors(), c.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(Supply, SettledCaseTest,
+                         ::testing::Values(SettledCase{true, "3.00\n", {}}, SettledCase{false, "12.00\n", {-230}}));
+
+TEST_F(SessionTest, WaitEndsWhenTheSupplyIsTakenForGone) {
+    Report(State::kRemote);
+    Feed("VOLT 3;*WAI;*IDN?");
+    for (int i = 0; i < 100 && supply.Current().online; ++i) Tick();
+    ASSERT_FALSE(supply.Current().online);
+    EXPECT_EQ(TakeReplies(), "TALVEN,Remote Control Tester,0,1.2.3\n");
+    EXPECT_EQ(Errors(), std::vector<int>{-230});
+}
+
+// A command that did not go out tells its client why, and only that client.
+TEST_F(SessionTest, AFailedSendPutsTheReasonOnTheClientsQueue) {
+    Report(State::kRemote);
+    std::string theirs;
+    Session other{instrument, [&theirs](std::string text) { theirs += text; }};
+    ClosePort();
+    Feed("VOLT 5");
+    Flush();
+    Feed("SYST:ERR?;ERR?");
+    EXPECT_EQ(TakeReplies(), "-300,\"Device-specific error; no port is open\";0,\"No error\"\n");
+    other.Feed("SYST:ERR?");
+    EXPECT_EQ(theirs, "0,\"No error\"\n") << "another client's queue";
+}
+
+TEST_F(SessionTest, AClientThatLeavesTakesItsWaitingCommandsWithIt) {
+    for (const bool destroyed : {false, true}) {
+        Report(State::kOutputOff);
+        const std::size_t before = Wire().size();
+        auto gone = std::make_unique<Session>(instrument, [](std::string) {});
+        for (int i = 0; i < 5; ++i) gone->Feed("VOLT 5;OUTP ON;*OPC?");
+        Feed("CURR 1");
+        if (destroyed) {
+            gone.reset();
+        } else {
+            gone->Leave();
+        }
+        Flush(kOnRemote);
+        for (int i = 0; i < 3 * scpi_test::kTicksPerCycle; ++i) Serve(kOnRemote);
+        EXPECT_EQ(std::vector<std::string>(Wire().begin() + static_cast<std::ptrdiff_t>(before), Wire().end()),
+                  std::vector<std::string>{"SI 1.00"})
+            << (destroyed ? "destroyed" : "left");
+        EXPECT_EQ(supply.Waiting(), 0u);
+    }
+}
+
+TEST_F(SessionTest, ClientsAreServedInTurn) {
+    Report(State::kRemote);
+    Session flood{instrument, [](std::string) {}};
+    std::string answered;
+    Session other{instrument, [&answered](std::string text) { answered += text; }};
+    constexpr int kFlood = 60;
+    for (int i = 0; i < kFlood; ++i) flood.Feed("VOLT 5");
+    other.Feed("VOLT 6;*OPC?");
+    for (int i = 0; i < 1000 && answered.empty(); ++i) Serve(kOnRemote);
+    EXPECT_EQ(answered, "1\n");
+    const auto& wire = Wire();
+    const auto mine = std::find(wire.begin(), wire.end(), "SV 06.00");
+    ASSERT_NE(mine, wire.end());
+    EXPECT_LE(mine - wire.begin(), 1) << "the flood's turn, then this client's";
+    EXPECT_GT(flood.Waiting(), kFlood / 2u) << "answered while the flood still waits";
+}
+
+// The level last set, by any client or the panel; the supply does not report it.
+TEST_F(SessionTest, TheLevelQueryAnswersWhatWasLastSetFromAnySource) {
+    Report(State::kRemote);
+    Session other{instrument, [](std::string) {}};
+    Feed("VOLT?");
+    EXPECT_EQ(TakeReplies(), kStale);
+    supply.SetOutputVoltage(7.5, supply::kTypedField);
+    Feed("VOLT?");
+    EXPECT_EQ(TakeReplies(), "7.50\n");
+    other.Feed("VOLT 4");
+    Flush({}, &other);
+    Feed("VOLT?");
+    EXPECT_EQ(TakeReplies(), "4.00\n");
+    EXPECT_EQ(Errors(), std::vector<int>{-230});
 }
 
 TEST(PlainNumber, PrintsTheNumberWithTheDisplaysDecimals) {

@@ -6,14 +6,14 @@
 #include <optional>
 
 #include "protocol/protocol.h"
-#include "protocol/setpoint.h"
 
 namespace scpi {
 namespace {
 
-// Readings count only while the panel hears the supply.
+// Readings count only while the supply is heard.
 const Readings* Live(const Context& context) {
-    return context.readings != nullptr && context.readings->online ? context.readings : nullptr;
+    const Readings& readings = context.supply.Current();
+    return readings.online ? &readings : nullptr;
 }
 
 std::optional<decode::Status> LiveStatus(const Context& context) {
@@ -34,13 +34,19 @@ void QueryReading(Context& context, const Command&) {
     context.replies.push_back(PlainNumber((*readings)[id]));
 }
 
-// A typed setpoint as the supply takes it: at the wire's decimals, within its
-// bounds (refused, never clamped), formatted by the panel's own setpoint code.
+// A setpoint as the supply takes it: at the wire's decimals, within its
+// bounds (refused, never clamped).
 struct SetpointSpec {
-    setpoint::Kind kind;
+    void (supply::SupplySession::*set)(double, supply::Origin, supply::Done);
     int decimals;
     double max;
 };
+
+std::string Fixed(double number, int decimals) {
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, decimals).ptr;
+    return std::string(text, end);
+}
 
 template <const SetpointSpec& spec>
 void SetSetpoint(Context& context, const Command& command) {
@@ -55,22 +61,19 @@ void SetSetpoint(Context& context, const Command& command) {
         return context.errors.Push(kDataOutOfRange);
     }
     const double units = static_cast<double>(std::llround(number * scale)) / scale;
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, units, std::chars_format::fixed, spec.decimals).ptr;
-    const auto line = setpoint::CommandFor(spec.kind, std::string_view(text, static_cast<std::size_t>(end - text)));
-    if (line) context.send(*line);
+    (context.supply.*spec.set)(units, context.origin, context.outcome());
 }
 
-constexpr SetpointSpec kOutputVoltageSpec{setpoint::Kind::OutputVoltage, 2, protocol::kMaxOutputVoltage};
-constexpr SetpointSpec kVoltageLimitSpec{setpoint::Kind::VoltageLimit, 0, protocol::kMaxVoltageLimit};
-constexpr SetpointSpec kCurrentLimitSpec{setpoint::Kind::CurrentLimit, 2, protocol::kMaxCurrentLimit};
-constexpr SetpointSpec kPowerLimitSpec{setpoint::Kind::PowerLimit, 0, protocol::kMaxPowerLimit};
+using supply::SupplySession;
+constexpr SetpointSpec kOutputVoltageSpec{&SupplySession::SetOutputVoltage, 2, protocol::kMaxOutputVoltage};
+constexpr SetpointSpec kVoltageLimitSpec{&SupplySession::SetVoltageLimit, 0, protocol::kMaxVoltageLimit};
+constexpr SetpointSpec kCurrentLimitSpec{&SupplySession::SetCurrentLimit, 2, protocol::kMaxCurrentLimit};
+constexpr SetpointSpec kPowerLimitSpec{&SupplySession::SetPowerLimit, 0, protocol::kMaxPowerLimit};
 
 void SwitchOutput(Context& context, bool on) {
-    const auto status = LiveStatus(context);
     // The key toggles: without a reported state there is no telling what it does.
-    if (!status) return context.errors.Push(kDataStale);
-    if (status->output != on) context.send(protocol::kKeyOutput);
+    if (!context.supply.Expected().output) return context.errors.Push(kDataStale);
+    context.supply.SetOutput(on, context.origin, context.outcome());
 }
 
 void Identify(Context& context, const Command&) {
@@ -80,18 +83,12 @@ void ClearStatus(Context& context, const Command&) { context.errors.Clear(); }
 void OperationComplete(Context& context, const Command&) { context.replies.emplace_back("1"); }
 void Wait(Context&, const Command&) {}
 void Reset(Context& context, const Command&) { SwitchOutput(context, false); }
-void Save(Context& context, const Command&) { context.send(protocol::kSave); }
+void Save(Context& context, const Command&) { context.supply.Save(context.origin, context.outcome()); }
 void NextError(Context& context, const Command&) { context.replies.push_back(ErrorEntry(context.errors.Pop())); }
 void Version(Context& context, const Command&) { context.replies.emplace_back("1999.0"); }
 
-void GoRemote(Context& context, const Command&) {
-    const auto status = LiveStatus(context);
-    if (!status || !status->remote) context.send(protocol::kGoRemote);
-}
-void GoLocal(Context& context, const Command&) {
-    const auto status = LiveStatus(context);
-    if (!status || status->remote) context.send(protocol::kGoLocal);
-}
+void GoRemote(Context& context, const Command&) { context.supply.SetRemote(true, context.origin, context.outcome()); }
+void GoLocal(Context& context, const Command&) { context.supply.SetRemote(false, context.origin, context.outcome()); }
 
 void Output(Context& context, const Command& command) {
     if (!command.query) return SwitchOutput(context, command.value->number != 0.0);
@@ -107,8 +104,16 @@ void Questionable(Context& context, const Command&) {
     context.replies.push_back(std::to_string(status->overtemp ? kOvertemperatureBit : 0));
 }
 
+// The level last set, by whoever set it: the supply does not report it back.
+void OutputVoltage(Context& context, const Command& command) {
+    if (!command.query) return SetSetpoint<kOutputVoltageSpec>(context, command);
+    const auto set = context.supply.Expected().outputVoltage;
+    if (!set) return AnswerStale(context);
+    context.replies.push_back(Fixed(set->value, kOutputVoltageSpec.decimals));
+}
+
 template <const SetpointSpec& spec, ReadingId reported>
-void Setpoint(Context& context, const Command& command) {
+void Limit(Context& context, const Command& command) {
     if (command.query) return QueryReading<reported>(context, command);
     SetSetpoint<spec>(context, command);
 }
@@ -121,8 +126,8 @@ using enum Rule;
 constexpr std::array<CommandRow, 19> kCommands = {{
     {"*IDN",                                             kQuery, kNone,    kAlways,        Identify},
     {"*CLS",                                             kSet,   kNone,    kAlways,        ClearStatus},
-    {"*OPC",                                             kQuery, kNone,    kAfterSends,    OperationComplete},
-    {"*WAI",                                             kSet,   kNone,    kAfterSends,    Wait},
+    {"*OPC",                                             kQuery, kNone,    kAfterSettled,  OperationComplete},
+    {"*WAI",                                             kSet,   kNone,    kAfterSettled,  Wait},
     {"*RST",                                             kSet,   kNone,    kSupplySetting, Reset},
     {"*SAV",                                             kSet,   kNone,    kSupplySetting, Save},
     {"SYSTem:ERRor[:NEXT]",                              kQuery, kNone,    kAlways,        NextError},
@@ -132,10 +137,10 @@ constexpr std::array<CommandRow, 19> kCommands = {{
     {"MEASure[:SCALar]:VOLTage[:DC]",                    kQuery, kNone,    kAlways,        QueryReading<kVoltage>},
     {"MEASure[:SCALar]:CURRent[:DC]",                    kQuery, kNone,    kAlways,        QueryReading<kCurrent>},
     {"MEASure[:SCALar]:POWer[:DC]",                      kQuery, kNone,    kAlways,        QueryReading<kPower>},
-    {"[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", kBoth,  kNumber,  kSupplySetting, Setpoint<kOutputVoltageSpec, kVoltage>},
-    {"[SOURce:]VOLTage:LIMit",                           kBoth,  kNumber,  kSupplySetting, Setpoint<kVoltageLimitSpec, kVoltageLimit>},
-    {"[SOURce:]CURRent",                                 kBoth,  kNumber,  kSupplySetting, Setpoint<kCurrentLimitSpec, kCurrentLimit>},
-    {"[SOURce:]POWer",                                   kBoth,  kNumber,  kSupplySetting, Setpoint<kPowerLimitSpec, kPowerLimit>},
+    {"[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", kBoth,  kNumber,  kSettingReadBack, OutputVoltage},
+    {"[SOURce:]VOLTage:LIMit",                           kBoth,  kNumber,  kSupplySetting, Limit<kVoltageLimitSpec, kVoltageLimit>},
+    {"[SOURce:]CURRent",                                 kBoth,  kNumber,  kSupplySetting, Limit<kCurrentLimitSpec, kCurrentLimit>},
+    {"[SOURce:]POWer",                                   kBoth,  kNumber,  kSupplySetting, Limit<kPowerLimitSpec, kPowerLimit>},
     {"OUTPut[:STATe]",                                   kBoth,  kBoolean, kSupplySetting, Output},
     {"STATus:QUEStionable:CONDition",                    kQuery, kNone,    kAlways,        Questionable},
 }};
@@ -154,11 +159,8 @@ std::string PlainNumber(const Reading& reading) {
             ++decimals;
         }
     }
-    char text[64];
     // Adding zero turns a negative zero into zero.
-    const double number = reading.value.value_or(0.0) + 0.0;
-    const auto end = std::to_chars(text, text + sizeof text, number, std::chars_format::fixed, decimals).ptr;
-    return std::string(text, end);
+    return Fixed(reading.value.value_or(0.0) + 0.0, decimals);
 }
 
 }  // namespace scpi

@@ -1,6 +1,7 @@
 #include "scpi/errors.h"
 
 #include <array>
+#include <utility>
 
 namespace scpi {
 namespace {
@@ -10,7 +11,7 @@ struct ErrorSpec {
     std::string_view text;
 };
 
-constexpr std::array<ErrorSpec, 10> kErrors = {{
+constexpr std::array<ErrorSpec, 11> kErrors = {{
     {kNoError, "No error"},
     {kSyntaxError, "Syntax error"},
     {kParameterNotAllowed, "Parameter not allowed"},
@@ -19,6 +20,7 @@ constexpr std::array<ErrorSpec, 10> kErrors = {{
     {kSettingsConflict, "Settings conflict"},
     {kDataOutOfRange, "Data out of range"},
     {kDataStale, "Data stale"},
+    {kDeviceSpecificError, "Device-specific error"},
     {kQueueOverflow, "Queue overflow"},
     {kInputBufferOverrun, "Input buffer overrun"},
 }};
@@ -32,23 +34,28 @@ std::string_view ErrorText(ErrorCode code) {
     return {};
 }
 
-std::string ErrorEntry(ErrorCode code) {
-    return std::to_string(static_cast<int>(code)) + ",\"" + std::string(ErrorText(code)) + "\"";
+std::string ErrorEntry(ErrorCode code, std::string_view detail) {
+    std::string text(ErrorText(code));
+    if (!detail.empty()) text += "; " + std::string(detail);
+    // A quote in the text is doubled, as SCPI strings take it.
+    std::string quoted;
+    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return std::to_string(static_cast<int>(code)) + ",\"" + quoted + "\"";
 }
 
-void ErrorQueue::Push(ErrorCode code) {
+void ErrorQueue::Push(ErrorCode code, std::string detail) {
     if (entries_.size() < kCapacity) {
-        entries_.push_back(code);
+        entries_.push_back(Error{code, std::move(detail)});
     } else {
-        entries_.back() = kQueueOverflow;
+        entries_.back() = Error{kQueueOverflow, {}};
     }
 }
 
-ErrorCode ErrorQueue::Pop() {
-    if (entries_.empty()) return kNoError;
-    const ErrorCode code = entries_.front();
+Error ErrorQueue::Pop() {
+    if (entries_.empty()) return Error{};
+    Error error = std::move(entries_.front());
     entries_.pop_front();
-    return code;
+    return error;
 }
 
 }  // namespace scpi

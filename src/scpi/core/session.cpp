@@ -7,10 +7,18 @@
 
 namespace scpi {
 
-Instrument::Instrument(CommandSink sink, std::string version) : sink_(std::move(sink)), version_(std::move(version)) {}
+Instrument::Instrument(supply::SupplySession& supply, std::string version)
+    : supply_(supply), version_(std::move(version)) {}
 
 Session::Session(Instrument& instrument, std::function<void(std::string)> reply, std::function<void()> progressed)
-    : instrument_(instrument), reply_(std::move(reply)), progressed_(std::move(progressed)) {}
+    : instrument_(instrument),
+      origin_(instrument.NewClient()),
+      reply_(std::move(reply)),
+      progressed_(std::move(progressed)) {}
+
+Session::~Session() { Leave(); }
+
+void Session::Leave() { instrument_.Supply().Forget(origin_); }
 
 void Session::Feed(std::string_view line) {
     for (Parsed& parsed : ParseLine(line, Commands())) {
@@ -31,15 +39,16 @@ void Session::Overrun() {
     Run();
 }
 
-// Re-entered from a send that completes at once, or from a new line while a
-// reply is delivered: the running loop takes care of what they add.
-void Session::Run() {
-    if (running_) return;
+// Re-entered from a command's outcome that comes at once, or from a new line
+// while a reply is delivered: the running loop takes care of what they add.
+std::size_t Session::Run() {
+    if (running_) return 0;
     running_ = true;
+    std::size_t taken = 0;
     while (!items_.empty()) {
         Item item = items_.front();
         if (const auto* command = std::get_if<Command>(&item)) {
-            if (Commands()[command->row].rule == Rule::kAfterSends && unsent_ > 0) break;
+            if (Held(*command)) break;
             items_.pop_front();
             --queued_;
             Execute(*command);
@@ -49,36 +58,74 @@ void Session::Run() {
             errors_.Push(*error);
         } else {
             items_.pop_front();
-            if (replies_.empty()) continue;
-            std::string text;
-            for (const std::string& reply : replies_) text += (text.empty() ? "" : ";") + reply;
-            replies_.clear();
-            reply_(text + '\n');
+            if (!replies_.empty()) {
+                std::string text;
+                for (const std::string& reply : replies_) text += (text.empty() ? "" : ";") + reply;
+                replies_.clear();
+                reply_(text + '\n');
+            }
         }
+        ++taken;
     }
     running_ = false;
+    return taken;
+}
+
+bool Session::Held(const Command& command) {
+    switch (Commands()[command.row].rule) {
+        case Rule::kAfterSettled:
+            if (settling_) return true;
+            if (!unsettled_) return false;
+            settling_ = true;
+            instrument_.Supply().WhenSettled(origin_, [self = std::weak_ptr<Session*>(self_)](const Result& result) {
+                if (const auto session = self.lock()) (*session)->Settled(result);
+            });
+            return true;
+        case Rule::kSettingReadBack: return command.query && unsent_ > 0;
+        case Rule::kAlways:
+        case Rule::kSupplySetting: break;
+    }
+    return false;
 }
 
 void Session::Execute(const Command& command) {
     const CommandRow& row = Commands()[command.row];
-    const Readings* readings = instrument_.Latest();
-    if (row.rule == Rule::kSupplySetting && !command.query && readings != nullptr && readings->online &&
-        readings->status && !readings->status->remote) {
+    const Readings& readings = instrument_.Supply().Current();
+    const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
+    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
         return errors_.Push(kSettingsConflict);
     }
-    Context context{readings, instrument_.Version(), errors_, replies_, [this](std::string line) {
-                        ++unsent_;
-                        instrument_.Send(std::move(line), [self = std::weak_ptr<Session*>(self_)] {
-                            if (const auto session = self.lock()) (*session)->Sent();
-                        });
-                    }};
+    Context context{instrument_.Supply(),        origin_, instrument_.Version(), errors_, replies_,
+                    [this] { return Outcome(); }};
     row.handler(context, command);
 }
 
-void Session::Sent() {
-    --unsent_;
-    Run();
-    if (progressed_) progressed_();
+supply::Done Session::Outcome() {
+    ++unsent_;
+    unsettled_ = true;
+    return [self = std::weak_ptr<Session*>(self_)](const Result& result) {
+        const auto session = self.lock();
+        if (!session) return;
+        Session& client = **session;
+        --client.unsent_;
+        if (!result.ok()) client.errors_.Push(kDeviceSpecificError, result.reason());
+        client.Progress();
+    };
+}
+
+void Session::Settled(const Result& result) {
+    settling_ = false;
+    unsettled_ = false;
+    // The client is answered all the same, and told the supply stayed silent.
+    if (!result.ok()) errors_.Push(kDataStale);
+    Progress();
+}
+
+void Session::Progress() {
+    // A session held at a wait is read again once the wait ends.
+    if (Run() > 0 || items_.empty()) {
+        if (progressed_) progressed_();
+    }
 }
 
 }  // namespace scpi

@@ -1,5 +1,4 @@
-// The SCPI gateway beside the panel: clients' commands go out through the
-// panel's send path, and its readings answer their queries.
+// The SCPI gateway beside the panel: a client of the supply session.
 #pragma once
 
 #include <memory>

@@ -34,7 +34,7 @@ public:
     // Called for every send that failed, reported or not.
     void SendFailed();
     // After each of the poll's cycles, answered or not.
-    void AfterCycle(const Readings& readings);
+    void AfterCycle();
     // One poll cycle at the period the run starts with.
     std::chrono::milliseconds PollCycle() const { return pollCycle_; }
 

@@ -1,5 +1,5 @@
-// The SCPI gateway: a TCP server whose clients command the supply through the
-// panel's send path and are answered from the latest readings.
+// The SCPI gateway: a TCP server whose clients command the supply session, each
+// as an origin of its own, and are answered from what it knows of the supply.
 #pragma once
 
 #include <QHostAddress>
@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "readings/command_sink.h"
-#include "readings/readings.h"
 #include "scpi/session.h"
+#include "supply/supply_session.h"
 
 namespace scpi {
 
@@ -28,7 +27,7 @@ public:
 
     // version is what *IDN? gives as its last field; log takes one line (no
     // line end) about a refused or dropped client.
-    Gateway(CommandSink sink, std::string version, Log log, QObject* parent = nullptr);
+    Gateway(supply::SupplySession& supply, std::string version, Log log, QObject* parent = nullptr);
     ~Gateway() override;
 
     // Starts listening: nullopt when it does, else why not (a bad address, a
@@ -36,9 +35,6 @@ public:
     std::optional<std::string> Listen(const std::string& address, quint16 port);
     QHostAddress Address() const { return server_.serverAddress(); }
     quint16 Port() const { return server_.serverPort(); }
-
-    // Takes the panel's readings after each cycle.
-    void Observe(const Readings& readings) { instrument_.Update(readings); }
 
     std::size_t ClientCount() const { return clients_.size(); }
 

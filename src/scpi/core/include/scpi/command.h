@@ -29,9 +29,10 @@ enum class Param { kNone, kNumber, kBoolean };
 
 // What runs a command, and when.
 enum class Rule {
-    kAlways,         // at once, whatever the supply reports
-    kAfterSends,     // once every earlier command of the client has gone out
-    kSupplySetting,  // refused while the supply reports local operation
+    kAlways,           // at once, whatever the supply reports
+    kAfterSettled,     // once the client's earlier commands have gone out and the supply's answer to them is read
+    kSupplySetting,    // refused while the supply reports local operation
+    kSettingReadBack,  // a supply setting whose query answers what was set, once the client's earlier commands went out
 };
 
 struct Context;

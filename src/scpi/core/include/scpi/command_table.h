@@ -11,17 +11,22 @@
 #include "readings/readings.h"
 #include "scpi/command.h"
 #include "scpi/errors.h"
+#include "supply/supply_session.h"
 
 namespace scpi {
 
-// What a handler works with: the latest readings, the client's error queue and
-// the replies of its line so far, and the way to the supply.
+// What a handler works with: the supply (its readings, what it is expected to
+// be, the way to command it), the client's origin, error queue and the replies
+// of its line so far.
 struct Context {
-    const Readings* readings;  // none before the first
+    supply::SupplySession& supply;
+    supply::Origin origin;
     std::string_view version;
     ErrorQueue& errors;
     std::vector<std::string>& replies;
-    std::function<void(std::string)> send;
+    // The done of a command handed to the supply: the client waits for it, and
+    // learns of a command that did not go out.
+    std::function<supply::Done()> outcome;
 };
 
 std::span<const CommandRow> Commands();

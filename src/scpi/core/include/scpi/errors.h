@@ -17,28 +17,39 @@ enum ErrorCode : int {
     kSettingsConflict = -221,
     kDataOutOfRange = -222,
     kDataStale = -230,
+    kDeviceSpecificError = -300,
     kQueueOverflow = -350,
     kInputBufferOverrun = -363,
 };
 
 std::string_view ErrorText(ErrorCode code);
 
-// The reply to SYSTem:ERRor?: the number, a comma and the quoted text.
-std::string ErrorEntry(ErrorCode code);
+// An error as queued: its number, and for some what befell (the reason a
+// command did not go out).
+struct Error {
+    ErrorCode code = kNoError;
+    std::string detail;
+    bool operator==(ErrorCode other) const { return code == other; }
+};
+
+// The reply to SYSTem:ERRor?: the number, a comma and the quoted text, with the
+// detail after a semicolon.
+std::string ErrorEntry(ErrorCode code, std::string_view detail = {});
+inline std::string ErrorEntry(const Error& error) { return ErrorEntry(error.code, error.detail); }
 
 // First in, first out; when full, the newest entry becomes the overflow error.
 class ErrorQueue {
 public:
     static constexpr std::size_t kCapacity = 16;
 
-    void Push(ErrorCode code);
+    void Push(ErrorCode code, std::string detail = {});
     // The oldest error, removed; kNoError when empty.
-    ErrorCode Pop();
+    Error Pop();
     void Clear() { entries_.clear(); }
     std::size_t Size() const { return entries_.size(); }
 
 private:
-    std::deque<ErrorCode> entries_;
+    std::deque<Error> entries_;
 };
 
 }  // namespace scpi

@@ -1,49 +1,51 @@
-// The instrument behind the gateway: the latest readings and the way to the
-// supply, shared by all clients; and one client's session, which runs its
-// lines in order. Plain C++.
+// The instrument behind the gateway: the supply session, shared by all
+// clients, each of them one origin of its own; and one client's session, which
+// runs its lines in order. Plain C++.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "readings/command_sink.h"
-#include "readings/readings.h"
 #include "scpi/command.h"
 #include "scpi/errors.h"
+#include "supply/origin.h"
+#include "supply/supply_session.h"
 
 namespace scpi {
 
 class Instrument {
 public:
-    Instrument(CommandSink sink, std::string version);
+    Instrument(supply::SupplySession& supply, std::string version);
 
-    void Update(const Readings& readings) { latest_ = readings; }
-    const Readings* Latest() const { return latest_ ? &*latest_ : nullptr; }
+    supply::SupplySession& Supply() { return supply_; }
     const std::string& Version() const { return version_; }
-    void Send(std::string line, std::function<void()> sent) { sink_(std::move(line), std::move(sent)); }
+    // An origin no other client has had: its own queue and its own waits.
+    supply::Origin NewClient() { return supply::Origin{supply::OriginKind::NetworkClient, ++clients_}; }
 
 private:
-    CommandSink sink_;
+    supply::SupplySession& supply_;
     std::string version_;
-    std::optional<Readings> latest_;
+    std::uint64_t clients_ = 0;
 };
 
 class Session {
 public:
     // A client with this many commands waiting (queued, or handed to the supply
-    // and not yet gone out) is sent no more until they drain.
+    // and not yet gone out) is read no more until they drain.
     static constexpr std::size_t kMaxWaiting = 64;
 
     // reply gets each line's replies, joined and ended with LF; progressed is
     // called when commands have drained without a new line from the client.
     Session(Instrument& instrument, std::function<void(std::string)> reply, std::function<void()> progressed = {});
+    // The client's commands not yet gone out go with it.
+    ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -52,25 +54,36 @@ public:
     // A line of the client's was too long and dropped.
     void Overrun();
     std::size_t Waiting() const { return queued_ + unsent_; }
+    // The client has gone: none of its waiting commands goes out, its waits end.
+    void Leave();
 
 private:
     struct EndOfLine {};
     using Item = std::variant<Command, ErrorCode, EndOfLine>;
 
-    void Run();
+    // How many items it took.
+    std::size_t Run();
+    bool Held(const Command& command);
     void Execute(const Command& command);
-    void Sent();
+    supply::Done Outcome();
+    void Settled(const Result& result);
+    // After a command's outcome or the settled wait: the client may be read again.
+    void Progress();
 
     Instrument& instrument_;
+    supply::Origin origin_;
     std::function<void(std::string)> reply_;
     std::function<void()> progressed_;
     std::deque<Item> items_;
     std::size_t queued_ = 0;  // commands and errors in items_
     std::size_t unsent_ = 0;
+    // Commands were handed to the supply since the client last waited for them.
+    bool unsettled_ = false;
+    bool settling_ = false;  // waiting for the supply's answer to them
     ErrorQueue errors_;
     std::vector<std::string> replies_;
     bool running_ = false;
-    // Lets a send's callback that comes after the session has gone find nothing.
+    // Lets a callback that comes after the session has gone find nothing.
     std::shared_ptr<Session*> self_ = std::make_shared<Session*>(this);
 };
 
