@@ -109,6 +109,7 @@ void SupplySession::Decode() {
     readings_ = AfterCycle(readings_, reply, received, std::chrono::system_clock::now());
     // A cut status tells the lamps what it has, not the tools.
     readings_.status = status ? status : before;
+    if (began) ++readings_.cycle;
     if (received && began)
         Learn(status, *began);
     else if (received && status)

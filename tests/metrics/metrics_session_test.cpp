@@ -63,6 +63,13 @@ INSTANTIATE_TEST_SUITE_P(
                            1.0,
                            "zeltrik_output_power_watts",
                            5.8},
+        MetricsSessionCase{"NoEnergyAcrossASilentCycle",
+                           {Answering(kFull), kSilentCycle, Answering(kFull), Answering(kFull)},
+                           3,
+                           5.8,
+                           0.0,
+                           "zeltrik_output_power_watts",
+                           5.8},
         MetricsSessionCase{
             "SilentUntilOffline", {Answering(kFull), kGoneOffline}, 1, 0, 2.0, "zeltrik_output_enabled", std::nullopt},
         MetricsSessionCase{"APowerCutShortAddsNoEnergy",

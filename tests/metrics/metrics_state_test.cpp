@@ -37,8 +37,13 @@ class Energy : public ::testing::TestWithParam<EnergyCase> {};
 
 TEST_P(Energy, IntegratesReportedPowerOnlyWhileOnline) {
     MetricsState state;
-    for (const Cycle& c : GetParam().cycles)
-        state.Feed(c.online ? OnlineWithPower(c.watts) : OfflineReadings(), At(c.seconds));
+    std::uint64_t cycle = 0;
+    for (const Cycle& c : GetParam().cycles) {
+        // The cycles follow each other, as the session numbers them.
+        Readings readings = c.online ? OnlineWithPower(c.watts) : OfflineReadings();
+        readings.cycle = ++cycle;
+        state.Feed(readings, At(c.seconds));
+    }
     const MetricsSnapshot s = state.Snapshot(At(1000));
     EXPECT_DOUBLE_EQ(s.energyJoules, GetParam().joules);
     EXPECT_EQ(s.pollCycles, GetParam().pollCycles);

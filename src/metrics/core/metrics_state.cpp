@@ -22,6 +22,9 @@ void MetricsState::Feed(const Readings& readings, Clock::time_point now) {
         return;
     }
     ++pollCycles_;
+    // A silent cycle between the two: the power in it is not known.
+    if (lastCycle_ && readings.cycle != *lastCycle_ + 1) lastPower_.reset();
+    lastCycle_ = readings.cycle;
     const std::optional<double> power = SuppliedPower(readings);
     // Trapezoids between two decoded cycles in a row that both carry the
     // power: an offline stretch, or a cycle without it, adds nothing.

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +51,9 @@ struct Readings {
     std::optional<decode::Status> status;
     // A reply has come since the start or since the offline display.
     bool online = false;
+    // The whole poll cycles decoded since the start, answered or not: a gap
+    // between two readings tells of silent cycles between them.
+    std::uint64_t cycle = 0;
 
     const Reading& operator[](ReadingId id) const { return values[id]; }
 };

@@ -36,6 +36,7 @@ private:
     // The power at the last decoded cycle, when the supply sent one and no
     // offline display has come since: where the next interval starts.
     std::optional<double> lastPower_;
+    std::optional<std::uint64_t> lastCycle_;
     double energyJoules_ = 0;
     std::uint64_t pollCycles_ = 0;
     std::uint64_t reconnects_ = 0;
