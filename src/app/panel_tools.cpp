@@ -100,7 +100,6 @@ protected:
             trend_->Observe(s);
             supplyLog_.Observe(s, ConfigData[0]);
             if (scpi_) scpi_->Observe(s);
-            sequence_->Observe(s);
             if (metrics_) metrics_->Observe(s);
             reconnect_->AfterCycle();
         });

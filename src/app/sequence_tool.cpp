@@ -20,14 +20,7 @@ SequenceTool::SequenceTool(PanelMenu& menu, QWidget* surface, supply::SupplySess
       prompts_(std::move(prompts)),
       endProgram_(std::move(endProgram)),
       out_(out),
-      controller_(
-          [&session](std::string line, std::function<void()> sent) {
-              session.SendLine(std::move(line), supply::Origin{supply::OriginKind::Sequence},
-                               [sent = std::move(sent)](const Result&) {
-                                   if (sent) sent();
-                               });
-          },
-          pollCycle),
+      controller_(session, pollCycle),
       fromStart_(std::move(fromStart)) {
     controller_.SetRecordingSource(std::move(recordingFile));
     session.OnSent([this](const supply::Origin& origin, const std::string& line) {
