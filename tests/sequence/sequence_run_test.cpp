@@ -139,6 +139,34 @@ TEST_F(RunTest, WaitsAtMostTwoCyclesPastTheDwellForAReading) {
     EXPECT_EQ(run->stopReason(), StopReason::CheckFailed);
 }
 
+// A cycle the supply left silent is no reading: it cannot check the step,
+// though the readings before it would have passed.
+TEST_F(RunTest, ASilentCycleAfterTheSetpointsFailsTheCheckWithNoReading) {
+    Begin({Checked(5, 12, 1, 11.5, 12.5), MakeStep(1, 5, 1)});
+    Cycle();
+    Flush();
+    Cycle();  // began before the setpoints
+    supply.online = false;
+    Cycle();
+    ASSERT_EQ(run->results().size(), 1u);
+    EXPECT_EQ(run->results()[0].outcome, Outcome::Fail);
+    EXPECT_EQ(run->results()[0].detail, "no reading");
+    EXPECT_EQ(run->stopReason(), StopReason::CheckFailed);
+}
+
+TEST_F(RunTest, ASetpointThatDoesNotGoOutStopsTheRunBeforeItsDwell) {
+    Begin({Checked(5, 12, 1, 11.5, 12.5)});
+    Cycle();
+    port.gone = true;
+    Flush();
+    EXPECT_EQ(run->stopReason(), StopReason::NotSent);
+    EXPECT_TRUE(run->StopText().starts_with("a setpoint did not reach the supply: ")) << run->StopText();
+    EXPECT_GT(run->StopText().size(), std::string("a setpoint did not reach the supply: ").size());
+    EXPECT_TRUE(run->results().empty());
+    EXPECT_EQ(run->NextDue(), std::nullopt) << "no dwell";
+    EXPECT_FALSE(run->AllPassed());
+}
+
 TEST_F(RunTest, AReadingWithoutTheCheckedValueDoesNotServe) {
     Begin({Checked(0.1, 12, 1, 11.5, 12.5)});
     Cycle();
