@@ -22,10 +22,7 @@ HeadlessRun::HeadlessRun(CommandLine options)
     : options_(std::move(options)), txReport_([] { ShowBox(kTxErrorText, kTxErrorCaption); }) {
     session_.OnSendResult(
         [this](supply::SendKind kind, std::int16_t result, bool refused) { txReport_.Sent(kind, result, refused); });
-    session_.OnCycleEnd([this] {
-        if (sequence_) sequence_->Observe(session_.Current());
-        tools_.AfterCycle();
-    });
+    session_.OnCycleEnd([this] { tools_.AfterCycle(); });
 }
 
 void HeadlessRun::AskToEnd() {

@@ -52,10 +52,7 @@ protected:
             std::cout);
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { record_->Observe(s); });
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { trend_->Observe(s); });
-        MyDialog->AddObserver([this](const PanelSnapshot& s) {
-            sequence_->Observe(s);
-            tools_.AfterCycle();
-        });
+        MyDialog->AddObserver([this](const PanelSnapshot&) { tools_.AfterCycle(); });
         const int status = HelloApp::MessageLoop();
         return sequence_->ExitStatus().value_or(status);
     }

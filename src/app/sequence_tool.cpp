@@ -29,14 +29,7 @@ SequenceTool::SequenceTool(supply::SupplySession& session, std::chrono::millisec
     : session_(session),
       endProgram_(std::move(endProgram)),
       out_(out),
-      controller_(
-          [&session](std::string line, std::function<void()> sent) {
-              session.SendLine(std::move(line), supply::Origin{supply::OriginKind::Sequence},
-                               [sent = std::move(sent)](const Result&) {
-                                   if (sent) sent();
-                               });
-          },
-          pollCycle),
+      controller_(session, pollCycle),
       fromStart_(std::move(fromStart)) {
     controller_.SetRecordingSource(std::move(recordingFile));
     session.OnSent([this](const supply::Origin& origin, const std::string& line) {

@@ -6,12 +6,16 @@
 
 namespace sequence {
 
-SequenceController::SequenceController(CommandSink sink, Clock::duration pollCycle,
+SequenceController::SequenceController(supply::SupplySession& session, Clock::duration pollCycle,
                                        std::function<Clock::time_point()> now, QObject* parent)
-    : QObject(parent), sink_(std::move(sink)), pollCycle_(pollCycle), now_(std::move(now)) {
+    : QObject(parent), session_(session), pollCycle_(pollCycle), now_(std::move(now)) {
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
     connect(&wake_, &QTimer::timeout, this, [this] { Tick(); });
+    std::weak_ptr<bool> alive = alive_;
+    session.AddReadingsObserver([this, alive](const Readings& readings) {
+        if (!alive.expired()) Observe(readings);
+    });
 }
 
 SequenceController::~SequenceController() = default;
@@ -31,16 +35,10 @@ void SequenceController::SetRecordingSource(std::function<std::string()> recordi
 
 bool SequenceController::Start(int repeat) {
     if (Active() || steps_.empty()) return false;
-    // A command's sent callback comes from the panel's send path, outside any
-    // call here: what it moved on is told from there.
-    std::weak_ptr<bool> alive = alive_;
-    CommandSink sink = [this, alive](std::string line, std::function<void()> sent) {
-        sink_(std::move(line), [this, alive, sent = std::move(sent)] {
-            sent();
-            if (!alive.expired()) Publish();
-        });
-    };
-    run_ = std::make_unique<SequenceRun>(steps_, SequenceRun::Options{repeat, pollCycle_}, std::move(sink), now_);
+    run_ = std::make_unique<SequenceRun>(steps_, SequenceRun::Options{repeat, pollCycle_}, session_, now_);
+    // The session's answers come from its poll, outside any call here: what
+    // they moved on is told from there.
+    run_->OnMoved([this] { Publish(); });
     recordingFile_ = recordingSource_ ? recordingSource_() : std::string();
     resultsTold_ = 0;
     phaseTold_.reset();
@@ -118,7 +116,7 @@ void SequenceController::Publish() {
     if (run != run_.get()) return;
     if (!stopTold_ && run->stopReason()) {
         stopTold_ = true;
-        emit stopped(QString::fromUtf8(StopReasonText(*run->stopReason())));
+        emit stopped(QString::fromStdString(run->StopText()));
     }
     if (run != run_.get()) return;
     Arm();

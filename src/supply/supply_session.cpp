@@ -268,20 +268,6 @@ void SupplySession::Press(Key key, Origin origin, Done done) {
 
 void SupplySession::Save(Origin origin, Done done) { Press(Key::Save, origin, std::move(done)); }
 
-void SupplySession::SendLine(std::string line, Origin origin, Done done) {
-    Effect effect = Effect::None;
-    for (const KeySpec& spec : kKeys)
-        if (line == spec.line) effect = spec.effect;
-    constexpr std::pair<const char*, Effect> kSets[] = {{"SV ", Effect::SetOutputVoltage},
-                                                        {"SU ", Effect::SetVoltageLimit},
-                                                        {"SI ", Effect::SetCurrentLimit},
-                                                        {"SP ", Effect::SetPowerLimit}};
-    for (const auto& [prefix, set] : kSets)
-        if (line.starts_with(prefix)) effect = set;
-    const double value = WireValue(line);
-    Ask(Command{std::move(line), origin, std::move(done), effect, value});
-}
-
 void SupplySession::Ask(Command command) {
     if (closed_) {
         if (command.done) command.done(Result::Refusal(kEnding));

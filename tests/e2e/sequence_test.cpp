@@ -127,26 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
     Program, HeadlessSequence,
     testing::Values(
         // The simulator's output starts on: the run only switches it off at the end.
-        HeadlessCase{"AllPass",
-                     kPassing,
-                     0,
-                     {"step 1/3 05.00 V 0.200 A pass", "step 2/3 10.00 V 0.400 A pass",
-                      "step 3/3 12.00 V 0.480 A pass"},
-                     {"SV 05.00", "SI 1.00", "SV 10.00", "SI 1.00", "SV 12.00", "SI 1.00", "KO"},
-                     nullptr},
+        HeadlessCase{
+            "AllPass",
+            kPassing,
+            0,
+            {"step 1/3 05.00 V 0.200 A pass", "step 2/3 10.00 V 0.400 A pass", "step 3/3 12.00 V 0.480 A pass"},
+            {"SV 05.00", "SI 1.00", "SV 10.00", "SI 1.00", "SV 12.00", "SI 1.00", "KO"},
+            nullptr},
         HeadlessCase{"ACheckFails",
                      kFailing,
                      3,
-                     {"step 1/3 not checked",
-                      "step 2/3 10.00 V 0.400 A fail: current 0.400 A below min_A 0.5"},
+                     {"step 1/3 not checked", "step 2/3 10.00 V 0.400 A fail: current 0.400 A below min_A 0.5"},
                      {"SV 05.00", "SI 1.00", "SV 10.00", "SI 1.00", "KO"},
                      "zeltrik: sequence: a check failed\n"},
-        HeadlessCase{"FileRefused",
-                     kRefused,
-                     2,
-                     {},
-                     {},
-                     "steps.csv: line 3, column 2 (voltage_V): "}),
+        HeadlessCase{"FileRefused", kRefused, 2, {}, {}, "steps.csv: line 3, column 2 (voltage_V): "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessSequenceEnded, BySigtermSwitchesTheOutputOffBeforeThePortClosesAndEndsWith3) {
@@ -168,6 +162,42 @@ TEST(HeadlessSequenceEnded, BySigtermSwitchesTheOutputOffBeforeThePortClosesAndE
     EXPECT_TRUE(end.err.contains("zeltrik: sequence: the panel ended\n")) << end.err.toStdString();
     WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);
     EXPECT_EQ(Commands(sim), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
+}
+
+// The supply stops answering just before the second step, whose check could
+// only pass on a reading it never gave.
+TEST(HeadlessSequenceSupplyDies, JustBeforeAStepNeverEndsWith0) {
+    constexpr const char* kTwoSteps =
+        "dwell_s,voltage_V,current_A,min_V,max_V\n"
+        "2,5,1,,\n"
+        "0.5,10,1,9.9,10.1\n";
+    QTemporaryDir dir;
+    std::optional<SimProcess> sim(std::in_place, dir.path());
+    QProcess program;
+    StartPanelBinary(program, dir.path(), sim->Device(),
+                     {"--headless", "--sequence", WriteFile(dir, "s.csv", kTwoSteps)});
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> sent = Commands(*sim);
+            return std::find(sent.begin(), sent.end(), "SI 1.00") != sent.end();
+        },
+        10000));
+    QProcess::execute(QStringLiteral("sleep"), {QStringLiteral("1.7")});
+    sim.reset();
+    QByteArray err;
+    WaitUntil(
+        [&] {
+            err += program.readAllStandardError();
+            return err.contains("zeltrik: sequence:") || program.state() != QProcess::Running;
+        },
+        15000);
+    // Stopped with the output still to switch off on a supply that has gone.
+    if (program.state() == QProcess::Running) ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const Finished end = RunToEnd(program, 10000);
+    err += end.err;
+    EXPECT_EQ(end.status, 3) << err.toStdString();
+    EXPECT_TRUE(err.contains("zeltrik: sequence:")) << err.toStdString();
+    for (const std::string& line : end.out) EXPECT_EQ(line.find("step 2/2 10.00 V"), std::string::npos) << line;
 }
 
 TEST(WindowedSequence, PrintsEachStepAndThePanelGoesOnAfterTheRun) {
@@ -281,11 +311,11 @@ TEST_F(SequenceInPanel, ExitDuringARunSendsTheOutputKeyBeforeThePortCloses) {
     Make(SequenceOption{"s.csv", file.steps, 1});
     const auto run = [] { return Window() ? Window()->Controller().run() : nullptr; };
     std::size_t readingsAtStart = 0;
-    const int status = RunWith({{[&] { return run() && run()->phase() == sequence::SequenceRun::Phase::Running; },
-                                 [&] { readingsAtStart = sim.Queries().size(); }},
-                                // Two cycles: a reading from after the setpoints says the output is on.
-                                {[&] { return sim.Queries().size() >= readingsAtStart + 20; },
-                                 [&] { Click(kIdKeyExit); }}});
+    const int status =
+        RunWith({{[&] { return run() && run()->phase() == sequence::SequenceRun::Phase::Running; },
+                  [&] { readingsAtStart = sim.Queries().size(); }},
+                 // Two cycles: a reading from after the setpoints says the output is on.
+                 {[&] { return sim.Queries().size() >= readingsAtStart + 20; }, [&] { Click(kIdKeyExit); }}});
     EXPECT_EQ(status, 1) << "windowed, the status is the panel's";
     // The simulator logs what it has read, a little after the program wrote it.
     WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);

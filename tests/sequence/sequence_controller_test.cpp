@@ -53,17 +53,15 @@ TEST_F(ControllerTest, TicksOnlyWhileAStepRunsAndTellsEachStepAndTheEnd) {
     EXPECT_EQ(TakeWire(), (Lines{"SV 12.00", "SI 1.00"}));
     FreshCycles();
     now += 500ms;
-    ASSERT_TRUE(WaitFor([&] { return !queued.empty(); })) << "the dwell's end is seen by the timer";
+    ASSERT_TRUE(WaitFor([&] { return session.Waiting() > 0; })) << "the dwell's end is seen by the timer";
     Flush();
     EXPECT_EQ(TakeWire(), (Lines{"SV 05.00", "SI 0.50"}));
     now += 200ms;
     ASSERT_TRUE(WaitFor([&] { return !controller.Ticking(); }));
     EXPECT_EQ(controller.run()->StatusText(), "completed, waiting to switch the output off");
-    FreshCycles();
     Flush();
     EXPECT_EQ(TakeWire(), (Lines{"KO"}));
-    EXPECT_TRUE(finished.empty());
-    supply.output = false;
+    EXPECT_TRUE(finished.empty()) << "not before a reading shows the output off";
     FreshCycles();
     EXPECT_EQ(lines, (Lines{"step 1/2 12.00 V 0.500 A pass", "step 2/2 not checked"}));
     EXPECT_EQ(finished, (std::vector<bool>{true}));
@@ -94,14 +92,14 @@ TEST_F(ControllerTest, WakesOnlyWhenTheRunNeedsTheClock) {
 // On the real clock: the next step's commands are queued within one poll tick
 // of the dwell's end, and not before it.
 TEST_F(ControllerTest, ADwellEndsWithinOneTickOnTheRealClock) {
-    SequenceController real(Sink(), kCycle);
+    SequenceController real(session, kCycle);
     real.Load({MakeStep(0.1, 1, 1), MakeStep(0.1, 2, 1)});
     real.Start(1);
-    real.Observe(Make(supply));
+    Cycle();
     const auto sent = SequenceController::Clock::now();
     Flush();
     TakeWire();
-    ASSERT_TRUE(WaitFor([&] { return !queued.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return session.Waiting() > 0; }));
     const auto late = SequenceController::Clock::now() - sent - 100ms;
     EXPECT_GE(late, 0ms);
     EXPECT_LT(late, 100ms);
@@ -139,7 +137,7 @@ TEST_F(ControllerTest, PanelEndingSendsTheOutputKeyAtOnceAndFinishesWhenItIsOut)
     TakeWire();
     controller.PanelEnding();
     EXPECT_EQ(reasons, (Lines{"the panel ended"}));
-    ASSERT_EQ(queued.size(), 1u);
+    ASSERT_EQ(session.Waiting(), 1u);
     EXPECT_TRUE(finished.empty()) << "not before the output key has gone out";
     EXPECT_TRUE(controller.Active());
     Flush();
@@ -164,23 +162,19 @@ TEST_F(ControllerTest, AListenerMayStopTheRunFromAStepResult) {
     EXPECT_EQ(controller.run()->results().size(), 1u);
 }
 
-// A send path that sends at once calls back while the run is still sending a
-// step: what it tells waits until the step is out.
-TEST(ControllerOnAnImmediateSink, AStopFromAListenerComesAfterTheStepsCommands) {
-    Lines wire;
-    SequenceController controller(
-        [&](std::string line, std::function<void()> sent) {
-            wire.push_back(std::move(line));
-            sent();
-        },
-        1s, [] { return SequenceController::Clock::time_point{}; });
+// An outcome given at once calls back while the run is still sending a step:
+// what it tells waits until the step is asked for.
+TEST(ControllerOnTheSession, AStopFromAListenerComesAfterTheStepsCommands) {
+    SupplyHarness supply;
+    SequenceController controller(supply.session, 1s, [] { return SequenceController::Clock::time_point{}; });
     QObject::connect(&controller, &SequenceController::changed, [&] {
         if (controller.run() && controller.run()->phase() == SequenceRun::Phase::Running) controller.Stop();
     });
     controller.Load({MakeStep(1, 12, 1)});
     controller.Start(1);
-    controller.Observe(Make(SupplyState{}));
-    EXPECT_EQ(wire, (Lines{"SV 12.00", "SI 1.00", "KO"}));
+    supply.Cycle();
+    supply.Flush();
+    EXPECT_EQ(supply.TakeWire(), (Lines{"SV 12.00", "SI 1.00", "KO"}));
 }
 
 TEST_F(ControllerTest, TheReportNamesTheRecordingAndTheSetpointsTyped) {
@@ -217,16 +211,17 @@ TEST_F(ControllerTest, LoadAndStartAreRefusedWhileARunGoes) {
 }
 
 TEST(ControllerLifetime, ACommandThatGoesOutAfterTheControllerIsGoneIsHarmless) {
-    std::vector<std::function<void()>> held;
-    auto controller = std::make_unique<SequenceController>(
-        [&](std::string, std::function<void()> sent) { held.push_back(std::move(sent)); }, 1s,
-        [] { return SequenceController::Clock::time_point{}; });
+    SupplyHarness supply;
+    auto controller = std::make_unique<SequenceController>(supply.session, 1s,
+                                                           [] { return SequenceController::Clock::time_point{}; });
     controller->Load({MakeStep(1, 12, 1)});
     controller->Start(1);
-    controller->Observe(Make(SupplyState{}));
-    ASSERT_FALSE(held.empty());
+    supply.Cycle();
+    ASSERT_GT(supply.session.Waiting(), 0u);
     controller.reset();
-    for (auto& sent : held) sent();
+    supply.Flush();
+    supply.Cycle();
+    supply.Cycle();
 }
 
 }  // namespace

@@ -44,7 +44,9 @@ TEST(SequenceFile, ReadsColumnsByNameInAnyOrder) {
 }
 
 TEST(SequenceFile, TakesTheBoundsAndAMarkAndNoFinalLineEnd) {
-    const auto file = ParseSequence("\xEF\xBB\xBF" "dwell_s, voltage_V ,current_A\n0.1,0,0\n86400,99,10");
+    const auto file = ParseSequence(
+        "\xEF\xBB\xBF"
+        "dwell_s, voltage_V ,current_A\n0.1,0,0\n86400,99,10");
     ASSERT_FALSE(file.error) << file.error->message;
     ASSERT_EQ(file.steps.size(), 2u);
     EXPECT_EQ(file.steps[1].dwellSeconds, 86400);
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoStep", "# head\n" + kHead + "# none\n", "line 2: no step after the header"},
         Refusal{"UnknownColumn", "dwell_s,voltage_V,current_A,volts\n1,2,3,4\n",
                 "line 1, column 4: unknown column \"volts\""},
-        Refusal{"ColumnTwice", "dwell_s,voltage_V,current_A,dwell_s\n", "line 1, column 4: column \"dwell_s\" given twice"},
+        Refusal{"ColumnTwice", "dwell_s,voltage_V,current_A,dwell_s\n",
+                "line 1, column 4: column \"dwell_s\" given twice"},
         Refusal{"MissingColumn", "dwell_s,voltage_V\n1,2\n", "line 1: no column \"current_A\""},
         Refusal{"CommaDecimal", "# x\n\n" + kHead + "1,\"12,5\",1\n",
                 "line 4, column 2 (voltage_V): not a number: \"12,5\""},
@@ -89,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Infinite", kHead + "inf,2,3\n", "line 2, column 1 (dwell_s): not a number: \"inf\""},
         Refusal{"EmptyRequired", kHead + "1,,3\n", "line 2, column 2 (voltage_V): empty"},
         Refusal{"DwellShort", kHead + "0.09,2,3\n", "line 2, column 1 (dwell_s): out of bounds 0.1 to 86400: \"0.09\""},
-        Refusal{"DwellLong", kHead + "86401,2,3\n", "line 2, column 1 (dwell_s): out of bounds 0.1 to 86400: \"86401\""},
+        Refusal{"DwellLong", kHead + "86401,2,3\n",
+                "line 2, column 1 (dwell_s): out of bounds 0.1 to 86400: \"86401\""},
         Refusal{"VoltageHigh", kHead + "1,99.01,3\n", "line 2, column 2 (voltage_V): out of bounds 0 to 99: \"99.01\""},
         Refusal{"VoltageNegative", kHead + "1,-1,3\n", "line 2, column 2 (voltage_V): out of bounds 0 to 99: \"-1\""},
         Refusal{"CurrentHigh", kHead + "1,2,10.5\n", "line 2, column 3 (current_A): out of bounds 0 to 10: \"10.5\""},
@@ -103,14 +107,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2, column 4 (on_fail): neither stop nor continue: \"abort\""},
         Refusal{"TooManyCells", kHead + "1,2,3\n1,2,3,4\n", "line 3, column 4: 4 cells where the header has 3"},
         Refusal{"TooFewCells", kHead + "1,2\n", "line 2, column 3: 2 cells where the header has 3"},
-        Refusal{"BadStepAfterGood", kHead + "1,2,3\n1,2,3\n1,2,x\n", "line 4, column 3 (current_A): not a number: \"x\""},
+        Refusal{"BadStepAfterGood", kHead + "1,2,3\n1,2,3\n1,2,x\n",
+                "line 4, column 3 (current_A): not a number: \"x\""},
         Refusal{"QuoteNotClosed", kHead + "1,\"2\n,3\n", "line 2, column 2: a quote that is not closed"},
         Refusal{"TextAfterQuote", kHead + "1,\"2\"x,3\n", "line 2, column 2: text after the closing quote"},
         Refusal{"QuoteInCell", kHead + "1,2\"\",3\n", "line 2, column 2: a quote inside an unquoted cell"},
         Refusal{"LineInNumber", kHead + "1,\"2\n\",3\n", "line 2, column 2 (voltage_V): not a number: \"2\n\""},
         Refusal{"LinesCountedInQuotes", kHead + "1,2,\"3\r\n\"x\n", "line 3, column 3: text after the closing quote"},
         Refusal{"Nul", kHead + "1,2,3\n1,2" + std::string(1, '\0') + ",3\n", "line 3, column 2: a NUL byte"},
-        Refusal{"NulInComment", "# a" + std::string(1, '\0') + "\n" + kHead + "1,2,3\n", "line 1, column 1: a NUL byte"},
+        Refusal{"NulInComment", "# a" + std::string(1, '\0') + "\n" + kHead + "1,2,3\n",
+                "line 1, column 1: a NUL byte"},
         Refusal{"TooLarge", kHead + std::string(sequence::kMaxFileBytes, '#'), "the file is larger than 1 MiB"}));
 
 TEST(SequenceFile, ReadsAFileAndRefusesOneThatIsTooLarge) {

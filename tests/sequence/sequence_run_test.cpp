@@ -27,7 +27,7 @@ TEST_F(RunTest, WaitsForTheSupplyThenSendsSetpointsBeforeSwitchingTheOutputOn) {
     Begin({first, MakeStep(1, 5, 0.5)});
     supply.online = false;
     Cycle();
-    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(session.Waiting(), 0u);
     EXPECT_EQ(run->phase(), Phase::WaitingForSupply);
 
     supply = {.output = false};
@@ -54,7 +54,7 @@ TEST_F(RunTest, DwellRunsFromTheLastCommandOnTheLineAndEndsWithinOneTick) {
     Flush();
     TakeWire();
     Tick(499ms);
-    EXPECT_TRUE(queued.empty());
+    EXPECT_EQ(session.Waiting(), 0u);
     Tick(1ms);
     Flush();
     EXPECT_EQ(TakeWire(), (Lines{"SV 02.00", "SI 1.00"}));
@@ -139,6 +139,34 @@ TEST_F(RunTest, WaitsAtMostTwoCyclesPastTheDwellForAReading) {
     EXPECT_EQ(run->stopReason(), StopReason::CheckFailed);
 }
 
+// A cycle the supply left silent is no reading: it cannot check the step,
+// though the readings before it would have passed.
+TEST_F(RunTest, ASilentCycleAfterTheSetpointsFailsTheCheckWithNoReading) {
+    Begin({Checked(5, 12, 1, 11.5, 12.5), MakeStep(1, 5, 1)});
+    Cycle();
+    Flush();
+    Cycle();  // began before the setpoints
+    supply.online = false;
+    Cycle();
+    ASSERT_EQ(run->results().size(), 1u);
+    EXPECT_EQ(run->results()[0].outcome, Outcome::Fail);
+    EXPECT_EQ(run->results()[0].detail, "no reading");
+    EXPECT_EQ(run->stopReason(), StopReason::CheckFailed);
+}
+
+TEST_F(RunTest, ASetpointThatDoesNotGoOutStopsTheRunBeforeItsDwell) {
+    Begin({Checked(5, 12, 1, 11.5, 12.5)});
+    Cycle();
+    port.gone = true;
+    Flush();
+    EXPECT_EQ(run->stopReason(), StopReason::NotSent);
+    EXPECT_TRUE(run->StopText().starts_with("a setpoint did not reach the supply: ")) << run->StopText();
+    EXPECT_GT(run->StopText().size(), std::string("a setpoint did not reach the supply: ").size());
+    EXPECT_TRUE(run->results().empty());
+    EXPECT_EQ(run->NextDue(), std::nullopt) << "no dwell";
+    EXPECT_FALSE(run->AllPassed());
+}
+
 TEST_F(RunTest, AReadingWithoutTheCheckedValueDoesNotServe) {
     Begin({Checked(0.1, 12, 1, 11.5, 12.5)});
     Cycle();
@@ -171,7 +199,8 @@ TEST_F(RunTest, RepeatsTheListAndSwitchesOnOnlyAtTheStart) {
     supply.output = true;
     Poll(6s);
     Lines expected = {"SV 01.00", "SI 1.00", "KO", "SV 02.00", "SI 1.00"};
-    for (int round = 2; round <= 3; ++round) expected.insert(expected.end(), {"SV 01.00", "SI 1.00", "SV 02.00", "SI 1.00"});
+    for (int round = 2; round <= 3; ++round)
+        expected.insert(expected.end(), {"SV 01.00", "SI 1.00", "SV 02.00", "SI 1.00"});
     expected.push_back("KO");
     EXPECT_EQ(TakeWire(), expected);
     ASSERT_EQ(run->results().size(), 6u);
@@ -228,20 +257,20 @@ TEST_P(Stops, SwitchTheOutputOffOnce) {
     EXPECT_EQ(t.run->StatusText(), sequence::StopReasonText(GetParam().reason));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reasons, Stops,
-    testing::Values(StopCase{"Requested", StopReason::Requested, [](RunHarness& t) { t.run->Stop(StopReason::Requested); }},
-                    StopCase{"PanelEnding", StopReason::PanelEnding,
-                             [](RunHarness& t) { t.run->Stop(StopReason::PanelEnding); }},
-                    StopCase{"CheckFailed", StopReason::CheckFailed,
-                             [](RunHarness& t) {
-                                 t.supply.volts = 20;
-                                 t.Poll(7s);
-                             }},
-                    StopCase{"Local", StopReason::Local, [](RunHarness& t) {
-                                 t.supply.remote = false;
-                                 t.Cycle();
-                             }}));
+INSTANTIATE_TEST_SUITE_P(Reasons, Stops,
+                         testing::Values(StopCase{"Requested", StopReason::Requested,
+                                                  [](RunHarness& t) { t.run->Stop(StopReason::Requested); }},
+                                         StopCase{"PanelEnding", StopReason::PanelEnding,
+                                                  [](RunHarness& t) { t.run->Stop(StopReason::PanelEnding); }},
+                                         StopCase{"CheckFailed", StopReason::CheckFailed,
+                                                  [](RunHarness& t) {
+                                                      t.supply.volts = 20;
+                                                      t.Poll(7s);
+                                                  }},
+                                         StopCase{"Local", StopReason::Local, [](RunHarness& t) {
+                                                      t.supply.remote = false;
+                                                      t.Cycle();
+                                                  }}));
 
 TEST_F(RunTest, PanelEndingFinishesOnceTheOutputKeyIsOut) {
     Begin({MakeStep(10, 12, 1)});
@@ -281,21 +310,25 @@ TEST_F(RunTest, AnOutputKeyNotYetInAReadingIsNotSentAgain) {
     Cycle();
     Flush();
     EXPECT_EQ(TakeWire().back(), "KO");
+    // The key in flight counts: off takes one more, at once, and no other.
     run->Stop(StopReason::Requested);
-    Cycle();  // may predate the output key
-    Flush();
-    EXPECT_TRUE(TakeWire().empty());
-    supply.output = true;
-    Cycle();
     Flush();
     EXPECT_EQ(TakeWire(), (Lines{"KO"}));
+    Cycle();  // may predate the output keys
+    Flush();
+    EXPECT_TRUE(TakeWire().empty());
+    Cycle();
+    Cycle();
+    Flush();
+    EXPECT_TRUE(TakeWire().empty());
+    EXPECT_TRUE(run->Finished());
 }
 
-// At the panel's end no reading will come: an output key that went out since
-// the last reading is taken as done, one with a reading since as unknown.
+// At the panel's end no reading will come: an output key that no reading has
+// answered yet is taken as done.
 struct EndingCase {
     const char* name;
-    bool outputBefore;   // what the readings say
+    bool outputBefore;  // what the readings say
     int readingsAfterKey;
     bool keyAtEnd;
 };
@@ -322,7 +355,7 @@ TEST_P(PanelEnding, ActsOnWhatIsKnown) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PanelEnding,
                          testing::Values(EndingCase{"KeySentNoReadingSince", false, 0, true},
-                                         EndingCase{"OneReadingSinceIsUnknown", false, 1, false},
+                                         EndingCase{"OneReadingInDoubtCountsTheKey", false, 1, true},
                                          EndingCase{"TwoReadingsSayOn", true, 2, true},
                                          EndingCase{"TwoReadingsSayOff", false, 2, false}));
 

@@ -3,16 +3,12 @@
 #include <algorithm>
 #include <array>
 
-#include "protocol/protocol.h"
 #include "sequence/run_texts.h"
-#include "sequence/step_commands.h"
 
 namespace sequence {
 namespace {
 
-// A reading counts for a step from the second Readings after its commands
-// went out; the same holds for what a reading says of the output key.
-constexpr int kFreshAfter = 2;
+constexpr supply::Origin kOrigin{supply::OriginKind::Sequence};
 
 // How long a step waits for its reading past the dwell, in poll cycles.
 constexpr int kAwaitCycles = 2;
@@ -64,9 +60,10 @@ const char* StopReasonText(StopReason reason) {
         case StopReason::CheckFailed: return "a check failed";
         case StopReason::PanelEnding: return "the panel ended";
         case StopReason::Offline: return "the supply went offline";
-        case StopReason::Local: break;
+        case StopReason::Local: return "the supply went into local operation";
+        case StopReason::NotSent: break;
     }
-    return "the supply went into local operation";
+    return "a setpoint did not reach the supply";
 }
 
 const char* OutcomeText(Outcome outcome) {
@@ -78,9 +75,9 @@ const char* OutcomeText(Outcome outcome) {
     return "not checked";
 }
 
-SequenceRun::SequenceRun(std::vector<Step> steps, Options options, CommandSink sink,
+SequenceRun::SequenceRun(std::vector<Step> steps, Options options, supply::SupplySession& session,
                          std::function<Clock::time_point()> now)
-    : steps_(std::move(steps)), options_(options), sink_(std::move(sink)), now_(std::move(now)) {
+    : steps_(std::move(steps)), options_(options), session_(session), now_(std::move(now)) {
     options_.repeat = std::max(options_.repeat, 1);
 }
 
@@ -89,54 +86,80 @@ void SequenceRun::Start() {
     phase_ = Phase::WaitingForSupply;
 }
 
-void SequenceRun::Send(std::string line, std::function<void()> sent) {
+void SequenceRun::Ask(const std::function<void(supply::Done)>& command, std::function<void(const Result&)> done) {
+    ++asked_;
+    // An answer given at once comes inside a call of the run: the controller
+    // tells what moved after that call, so only a later answer tells it here.
+    auto inside = std::make_shared<bool>(true);
     std::weak_ptr<bool> alive = alive_;
-    sink_(std::move(line), [alive, sent = std::move(sent)] {
-        if (!alive.expired()) sent();
+    command([this, alive, inside, done = std::move(done)](const Result& result) {
+        if (alive.expired()) return;
+        --asked_;
+        done(result);
+        FinishWhenAllOut();
+        if (!*inside && moved_) moved_();
     });
-}
-
-void SequenceRun::SendOutputKey() {
-    ++outputKeysPending_;
-    Send(protocol::kKeyOutput, [this] { OnOutputKeySent(); });
-}
-
-void SequenceRun::OnOutputKeySent() {
-    --outputKeysPending_;
-    ++keysSinceReading_;
-    readingsSinceOutputKey_ = 0;
-    if (phase_ == Phase::SwitchingOff) SwitchOffWhenKnown();
+    *inside = false;
 }
 
 void SequenceRun::BeginStep() {
+    const Step& step = CurrentStep();
     const bool firstOfRun = round_ == 1 && step_ == 0;
-    std::vector<std::string> lines = StepCommands(CurrentStep());
     stepPhase_ = StepPhase::Sending;
+    settled_ = false;
     candidate_.reset();
     const unsigned generation = ++generation_;
-    stepSendsPending_ = static_cast<int>(lines.size());
-    const bool switchOn = firstOfRun && status_ && !status_->output;
-    if (switchOn) ++stepSendsPending_;
-    for (std::string& line : lines) Send(std::move(line), [this, generation] { OnStepSent(generation); });
-    if (switchOn) {
-        ++outputKeysPending_;
-        Send(protocol::kKeyOutput, [this, generation] {
-            OnOutputKeySent();
-            OnStepSent(generation);
-        });
+    std::vector<std::function<void(supply::Done)>> commands = {
+        [this, volts = step.voltage](supply::Done d) { session_.SetOutputVoltage(volts, kOrigin, std::move(d)); },
+        [this, amps = step.current](supply::Done d) { session_.SetCurrentLimit(amps, kOrigin, std::move(d)); },
+    };
+    if (step.power)
+        commands.push_back(
+            [this, watts = *step.power](supply::Done d) { session_.SetPowerLimit(watts, kOrigin, std::move(d)); });
+    if (firstOfRun) commands.push_back([this](supply::Done d) { session_.SetOutput(true, kOrigin, std::move(d)); });
+    stepSendsPending_ = static_cast<int>(commands.size());
+    for (const auto& command : commands) {
+        // An outcome given at once may have ended the step already.
+        if (generation != generation_) return;
+        Ask(command, [this, generation](const Result& result) { OnStepSent(generation, result); });
     }
-    if (stepSendsPending_ == 0) OnStepSent(generation);
 }
 
-void SequenceRun::OnStepSent(unsigned generation) {
+void SequenceRun::OnStepSent(unsigned generation, const Result& result) {
     if (generation != generation_ || phase_ != Phase::Running || stepPhase_ != StepPhase::Sending) return;
-    if (stepSendsPending_ > 0) --stepSendsPending_;
-    if (stepSendsPending_ > 0) return;
+    if (!result.ok()) {
+        stopDetail_ = result.reason();
+        return Stop(StopReason::NotSent);
+    }
+    if (--stepSendsPending_ > 0) return;
     const Clock::time_point sentAt = now_();
     dwellEnd_ =
         sentAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(CurrentStep().dwellSeconds));
-    readingsSinceStepSent_ = 0;
     stepPhase_ = StepPhase::Dwelling;
+    std::weak_ptr<bool> alive = alive_;
+    session_.WhenSettled(kOrigin, [this, alive, generation](const Result& settled) {
+        if (alive.expired()) return;
+        OnSettled(generation, settled);
+        if (moved_) moved_();
+    });
+}
+
+void SequenceRun::OnSettled(unsigned generation, const Result& result) {
+    if (generation != generation_ || phase_ != Phase::Running) return;
+    if (!result.ok()) {
+        // The supply did not answer the setpoints: nothing can check them.
+        if (CurrentStep().IsChecked()) Conclude();
+        return;
+    }
+    settled_ = true;
+    // The cycle that answered them has just been published.
+    Consider(session_.Current());
+}
+
+void SequenceRun::Consider(const Readings& readings) {
+    if (!settled_ || !readings.online || !Serves(readings, CurrentStep())) return;
+    candidate_ = readings;
+    if (stepPhase_ == StepPhase::Awaiting) Conclude();
 }
 
 void SequenceRun::Conclude() {
@@ -175,32 +198,25 @@ void SequenceRun::NextStep() {
 }
 
 void SequenceRun::OnReadings(const Readings& readings) {
-    Observe(readings);
+    const bool online = readings.online;
+    const std::optional<decode::Status> status = online ? readings.status : std::nullopt;
     switch (phase_) {
         case Phase::Idle:
         case Phase::Finished: return;
-        case Phase::SwitchingOff: return SwitchOffWhenKnown();
+        case Phase::SwitchingOff:
+            if (online && status) SwitchOff();
+            return;
         case Phase::WaitingForSupply:
-            if (!online_ || !status_) return;
-            if (!status_->remote) return Stop(StopReason::Local);
+            if (!online || !status || !session_.Expected().output) return;
+            if (!status->remote) return Stop(StopReason::Local);
             phase_ = Phase::Running;
             if (steps_.empty()) return EnterSwitchingOff();
             return BeginStep();
         case Phase::Running: break;
     }
-    if (!online_) return Stop(StopReason::Offline);
-    if (status_ && !status_->remote) return Stop(StopReason::Local);
-    if (stepPhase_ == StepPhase::Sending) return;
-    if (++readingsSinceStepSent_ < kFreshAfter || !Serves(readings, CurrentStep())) return;
-    candidate_ = readings;
-    if (stepPhase_ == StepPhase::Awaiting) Conclude();
-}
-
-void SequenceRun::Observe(const Readings& readings) {
-    online_ = readings.online;
-    status_ = readings.online ? readings.status : std::nullopt;
-    if (readingsSinceOutputKey_ < kFreshAfter) ++readingsSinceOutputKey_;
-    keysSinceReading_ = 0;
+    if (!online) return Stop(StopReason::Offline);
+    if (status && !status->remote) return Stop(StopReason::Local);
+    if (stepPhase_ != StepPhase::Sending) Consider(readings);
 }
 
 void SequenceRun::OnTick(Clock::time_point now) {
@@ -232,7 +248,11 @@ void SequenceRun::Stop(StopReason reason) {
             return;
         }
         phase_ = Phase::SwitchingOff;
-        return SwitchOffWhenKnown();
+        ++generation_;
+        // No reading will come: the session's expected state is all there is.
+        switchOffAsked_ = false;
+        SwitchOff();
+        return FinishWhenAllOut();
     }
     if (phase_ == Phase::SwitchingOff || phase_ == Phase::Finished) return;
     stopReason_ = reason;
@@ -242,27 +262,44 @@ void SequenceRun::Stop(StopReason reason) {
 void SequenceRun::EnterSwitchingOff() {
     phase_ = Phase::SwitchingOff;
     ++generation_;
-    SwitchOffWhenKnown();
+    SwitchOff();
 }
 
-void SequenceRun::SwitchOffWhenKnown() {
-    if (panelEnding_) {
-        // No reading will come: act on what is known, once the keys still
-        // queued have gone out. One reading after an output key may or may
-        // not show it; then nothing is sent, as a wrong guess would switch on.
-        if (outputKeysPending_ > 0) return;
-        if (!status_ || readingsSinceOutputKey_ == 1) {
-            phase_ = Phase::Finished;
-            return;
-        }
-        const bool on = status_->output != (readingsSinceOutputKey_ == 0 && keysSinceReading_ % 2 == 1);
-        if (on) return SendOutputKey();
+// Refused while the supply's output state is unknown (offline): asked again
+// with the next reading that has a status.
+void SequenceRun::SwitchOff() {
+    if (switchOffAsked_ || phase_ != Phase::SwitchingOff) return;
+    switchOffAsked_ = true;
+    const unsigned generation = generation_;
+    Ask([this](supply::Done d) { session_.SetOutput(false, kOrigin, std::move(d)); },
+        [this, generation](const Result& result) {
+            if (generation != generation_ || phase_ != Phase::SwitchingOff) return;
+            if (!result.ok()) {
+                switchOffAsked_ = false;
+                return;
+            }
+            std::weak_ptr<bool> alive = alive_;
+            session_.WhenSettled(kOrigin, [this, alive](const Result& settled) {
+                if (alive.expired()) return;
+                OnSwitchOffSettled(settled);
+                if (moved_) moved_();
+            });
+        });
+}
+
+void SequenceRun::OnSwitchOffSettled(const Result& result) {
+    if (panelEnding_ || phase_ != Phase::SwitchingOff) return;
+    switchOffAsked_ = false;
+    if (result.ok() && session_.Expected().output == false) {
         phase_ = Phase::Finished;
         return;
     }
-    if (outputKeysPending_ > 0 || readingsSinceOutputKey_ < kFreshAfter || !online_ || !status_) return;
-    if (status_->output) return SendOutputKey();
-    phase_ = Phase::Finished;
+    // Still on by the supply's answer: asked again; silent: with the next reading.
+    if (result.ok()) SwitchOff();
+}
+
+void SequenceRun::FinishWhenAllOut() {
+    if (panelEnding_ && phase_ == Phase::SwitchingOff && asked_ == 0) phase_ = Phase::Finished;
 }
 
 void SequenceRun::NoteTypedSetpoint(std::string command) {
@@ -276,12 +313,19 @@ bool SequenceRun::AllPassed() const {
                         [](const StepResult& r) { return r.outcome == Outcome::Fail; });
 }
 
+std::string SequenceRun::StopText() const {
+    if (!stopReason_) return {};
+    std::string text = StopReasonText(*stopReason_);
+    if (!stopDetail_.empty()) text += ": " + stopDetail_;
+    return text;
+}
+
 std::string SequenceRun::StatusText() const {
     const std::string step = "step " + std::to_string(step_ + 1) + "/" + std::to_string(steps_.size());
     const std::string round = options_.repeat > 1
                                   ? ", round " + std::to_string(round_) + "/" + std::to_string(options_.repeat)
                                   : std::string();
-    const std::string ending = stopReason_ ? StopReasonText(*stopReason_) : "completed";
+    const std::string ending = stopReason_ ? StopText() : "completed";
     switch (phase_) {
         case Phase::Idle: return "not started";
         case Phase::WaitingForSupply: return "waiting for the supply";

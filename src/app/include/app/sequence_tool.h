@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "menu/panel_menu.h"
-#include "readings/readings.h"
 #include "sequence/sequence_controller.h"
 #include "sequence/sequence_prompts.h"
 #include "sequence/sequence_step.h"
@@ -54,8 +53,6 @@ public:
                  std::function<void()> endProgram, std::ostream& out);
     SequenceTool(const SequenceTool&) = delete;
     SequenceTool& operator=(const SequenceTool&) = delete;
-
-    void Observe(const Readings& readings) { controller_.Observe(readings); }
 
     // The panel is ending: the run stops and the output key goes out now.
     // False while that cannot be done yet (a send is going on) and its time

@@ -1,5 +1,5 @@
 // A test sequence run beside the panel: owns the steps loaded and the run,
-// feeds it the panel's readings and a steady clock, and wakes only when the
+// feeds it the session's readings and a steady clock, and wakes only when the
 // run next needs the clock (a dwell's end, the end of a wait for a reading):
 // one single-shot timer, armed anew after everything that moves the run.
 // The window and the command line both drive it.
@@ -16,10 +16,10 @@
 #include <QString>
 #include <QTimer>
 
-#include "readings/command_sink.h"
 #include "readings/readings.h"
 #include "sequence/sequence_run.h"
 #include "sequence/sequence_step.h"
+#include "supply/supply_session.h"
 
 namespace sequence {
 
@@ -29,9 +29,9 @@ class SequenceController : public QObject {
 public:
     using Clock = SequenceRun::Clock;
 
-    // sink: the panel's send path. pollCycle: one poll cycle of the panel.
-    // now: a steady clock, replaced in tests.
-    SequenceController(CommandSink sink, Clock::duration pollCycle,
+    // session: the supply, commanded as a sequence and read from.
+    // pollCycle: one poll cycle. now: a steady clock, replaced in tests.
+    SequenceController(supply::SupplySession& session, Clock::duration pollCycle,
                        std::function<Clock::time_point()> now = &Clock::now, QObject* parent = nullptr);
     ~SequenceController() override;
 
@@ -50,8 +50,6 @@ public:
     // The panel is closing: the run stops and the output key, when needed,
     // goes out at once; finished (runFinished) once it has gone out.
     void PanelEnding();
-    // After every panel cycle and offline display.
-    void Observe(const Readings& readings);
     // A setpoint a person typed during the run, the line that went out.
     void NoteTypedSetpoint(std::string command);
 
@@ -79,12 +77,13 @@ signals:
     void runFinished(bool allPassed);
 
 private:
+    void Observe(const Readings& readings);
     void Tick();
     void Arm();
     void Call(const std::function<void()>& action);
     void Publish();
 
-    CommandSink sink_;
+    supply::SupplySession& session_;
     Clock::duration pollCycle_;
     std::function<Clock::time_point()> now_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

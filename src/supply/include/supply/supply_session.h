@@ -83,8 +83,6 @@ public:
     void SetRemote(bool on, Origin origin, Done done = {});
     void Press(Key key, Origin origin, Done done = {});
     void Save(Origin origin, Done done = {});
-    // TRANSITIONAL: a ready-made line, for the tools not yet on the typed calls.
-    void SendLine(std::string line, Origin origin, Done done = {});
 
     // Called once every command the origin asked for so far has gone out (or
     // failed) and a whole cycle that began after the last of them has been

@@ -1,17 +1,12 @@
-// A test sequence run against the supply: a state machine that the panel's
+// A test sequence run against the supply: a state machine that the supply's
 // readings, a steady clock and the user drive from outside, and that commands
-// the supply through the panel's send path. Plain C++.
+// the supply through the session as a sequence. Plain C++.
 //
-// Which reading a check uses: the sent callback of a step's last command marks
-// the moment its setpoints are on the line. The first Readings after it may
-// come from a cycle that began before (the queries were already out), the
-// second cannot: only the second and later count for that step.
-//
-// The output key toggles, so it is sent only on what a reading says: on at the
-// start when the supply reports the output off (after the first step's
-// setpoints, so the output never comes on at the previous ones), off on a stop
-// or at the end when a reading from a cycle that began after the last output
-// key reports it on.
+// A step dwells once all its setpoints have gone out, and the check uses only
+// readings the supply gave once the session has seen them answered (settled).
+// The output is asked on after the first step's setpoints, so it never comes
+// on at the previous ones, and off on a stop or at the end; the session knows
+// what the toggling key does.
 #pragma once
 
 #include <chrono>
@@ -22,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "readings/command_sink.h"
 #include "readings/readings.h"
 #include "sequence/sequence_step.h"
+#include "supply/supply_session.h"
 
 namespace sequence {
 
-enum class StopReason { Requested, CheckFailed, PanelEnding, Offline, Local };
+enum class StopReason { Requested, CheckFailed, PanelEnding, Offline, Local, NotSent };
 
 // "stopped", "a check failed", "the panel ended", "the supply went offline",
-// "the supply went into local operation".
+// "the supply went into local operation", "a setpoint did not reach the supply".
 const char* StopReasonText(StopReason reason);
 
 enum class Outcome { Pass, Fail, NotChecked };
@@ -64,9 +59,9 @@ public:
 
     enum class Phase {
         Idle,              // not started
-        WaitingForSupply,  // started, no reading with a status yet
+        WaitingForSupply,  // started, the supply's output state not yet known
         Running,
-        SwitchingOff,  // stopped or ended; the output not yet known off
+        SwitchingOff,  // stopped or ended; the output not yet seen off
         Finished,
     };
 
@@ -77,20 +72,27 @@ public:
 
     // now: the same steady clock that OnTick is given, read when a command
     // has gone out.
-    SequenceRun(std::vector<Step> steps, Options options, CommandSink sink, std::function<Clock::time_point()> now);
+    SequenceRun(std::vector<Step> steps, Options options, supply::SupplySession& session,
+                std::function<Clock::time_point()> now);
+    SequenceRun(const SequenceRun&) = delete;
+    SequenceRun& operator=(const SequenceRun&) = delete;
+
+    // Called after the session's answers have moved the run (outside any call
+    // into it).
+    void OnMoved(std::function<void()> moved) { moved_ = std::move(moved); }
 
     void Start();
-    // Every Readings the panel publishes, offline displays included.
+    // Every Readings the session publishes, offline displays included.
     void OnReadings(const Readings& readings);
     // At NextDue, or whenever; a tick before it does nothing.
     void OnTick(Clock::time_point now);
     // When OnTick next has work: a step's dwell end, or the end of its wait
     // for a reading. None while nothing waits on the clock (not running, or a
-    // step's commands still going out: their sent callbacks move it on).
+    // step's commands still going out: their outcomes move it on).
     std::optional<Clock::time_point> NextDue() const;
     // Ignored once stopped, except PanelEnding: the panel will not poll any
-    // more, so the output key goes out at once when the output is on by what
-    // is known, and the run is finished when it has gone out.
+    // more, so the output is asked off at once, and the run is finished once
+    // everything it asked for has gone out.
     void Stop(StopReason reason);
     void NoteTypedSetpoint(std::string command);
 
@@ -99,6 +101,8 @@ public:
     bool WaitingToSwitchOff() const { return phase_ == Phase::SwitchingOff; }
     // None while running and when the run went to its end.
     std::optional<StopReason> stopReason() const { return stopReason_; }
+    // The stop reason in words, with why a setpoint did not go out.
+    std::string StopText() const;
     // The step that runs now, or ran last.
     int round() const { return round_; }
     std::size_t stepIndex() const { return step_; }
@@ -117,44 +121,45 @@ public:
 private:
     enum class StepPhase { Sending, Dwelling, Awaiting };
 
-    void Send(std::string line, std::function<void()> sent);
-    void SendOutputKey();
+    // Asks the session; done is called only while this run lives, and the
+    // controller is told after it.
+    void Ask(const std::function<void(supply::Done)>& command, std::function<void(const Result&)> done);
     void BeginStep();
-    void OnStepSent(unsigned generation);
+    void OnStepSent(unsigned generation, const Result& result);
+    void OnSettled(unsigned generation, const Result& result);
+    void Consider(const Readings& readings);
     void Conclude();
-    void OnOutputKeySent();
     void NextStep();
     void EnterSwitchingOff();
-    void SwitchOffWhenKnown();
-    void Observe(const Readings& readings);
+    void SwitchOff();
+    void OnSwitchOffSettled(const Result& result);
+    void FinishWhenAllOut();
     const Step& CurrentStep() const { return steps_[step_]; }
 
     std::vector<Step> steps_;
     Options options_;
-    CommandSink sink_;
+    supply::SupplySession& session_;
     std::function<Clock::time_point()> now_;
+    std::function<void()> moved_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 
     Phase phase_ = Phase::Idle;
     StepPhase stepPhase_ = StepPhase::Sending;
     int round_ = 1;
     std::size_t step_ = 0;
-    unsigned generation_ = 0;  // tells a step's late sent callbacks from the current ones
+    unsigned generation_ = 0;  // tells a step's late outcomes from the current ones
     int stepSendsPending_ = 0;
     Clock::time_point dwellEnd_{};
     Clock::time_point awaitEnd_{};
-    int readingsSinceStepSent_ = 0;
+    bool settled_ = false;  // the supply has answered the step's setpoints
     std::optional<Readings> candidate_;
 
-    // What the supply last said of itself, and how the output key stands.
-    bool online_ = false;
-    std::optional<decode::Status> status_;
-    int outputKeysPending_ = 0;
-    int readingsSinceOutputKey_ = 2;
-    int keysSinceReading_ = 0;
+    int asked_ = 0;  // commands asked for whose outcome has not come
+    bool switchOffAsked_ = false;
     bool panelEnding_ = false;
 
     std::optional<StopReason> stopReason_;
+    std::string stopDetail_;
     std::vector<StepResult> results_;
     std::vector<TypedSetpoint> typed_;
 };
