@@ -70,6 +70,19 @@ constexpr std::array<Confirmable, 3> kConfirmable = {{
 SupplySession::SupplySession(COMMIO& channel) : channel_(channel) {}
 
 void SupplySession::Tick() {
+    // Someone waits for the supply's answer to a line that went out in the
+    // middle of this cycle: a new cycle now answers it a cycle sooner. What
+    // this one collected, and what this tick reads (the reply to the query
+    // before), came before the line.
+    bool restarted = false;
+    if (restart_ && channel_.InTXString == 0) {
+        if (PollStep > 0 && static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
+            PollStep = 0;
+            RxDataBuf.clear();
+            restarted = true;
+        }
+        restart_ = false;
+    }
     CycleDone = 0;
     if (static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
         if (PollStep == 0) cycleBegan_ = wireCount_;
@@ -86,10 +99,10 @@ void SupplySession::Tick() {
     SendOneWaiting();
 
     RxRead(channel_);
-    if (channel_.RxCnt > 0)
-        decode::AppendReceived(RxDataBuf, std::string_view(channel_.RxBuf, static_cast<std::size_t>(channel_.RxCnt)));
-    else
+    if (channel_.RxCnt <= 0)
         ++IdleTicks;
+    else if (!restarted)
+        decode::AppendReceived(RxDataBuf, std::string_view(channel_.RxBuf, static_cast<std::size_t>(channel_.RxCnt)));
 
     if (CycleDone == 0) {
         ++IdleTicks;
@@ -340,6 +353,7 @@ Result SupplySession::Transmit(Command& command) {
     if (out) {
         const std::uint64_t at = ++wireCount_;
         mark.lastOut = at;
+        if (Waited(command.origin)) restart_ = true;
         Apply(command, at);
     } else {
         Unask(command);
@@ -405,7 +419,19 @@ void SupplySession::Unask(const Command& command) {
     }
 }
 
-void SupplySession::WhenSettled(Origin origin, Done done) { waiters_.push_back(Waiter{origin, std::move(done)}); }
+void SupplySession::WhenSettled(Origin origin, Done done) {
+    waiters_.push_back(Waiter{origin, std::move(done)});
+    const OriginMark& mark = Mark(origin);
+    if (Waited(origin) && mark.outstanding == 0 && cycleBegan_ && mark.lastOut > *cycleBegan_) restart_ = true;
+}
+
+// Only a network client blocks on the answer (*OPC?, *WAI): a sequence's
+// dwell runs for seconds anyway, and without either the poll stays as ever.
+bool SupplySession::Waited(const Origin& origin) const {
+    return origin.kind == OriginKind::NetworkClient &&
+           std::any_of(waiters_.begin(), waiters_.end(),
+                       [&](const Waiter& waiter) { return waiter.origin.SameQueue(origin); });
+}
 
 void SupplySession::Forget(Origin origin) {
     std::erase_if(queues_, [&](Queue& queue) {

@@ -257,11 +257,13 @@ TEST_P(SettledCaseTest, OperationCompleteAnswersOnceTheSupplyAnsweredTheSetting)
     Feed("VOLT 3;*OPC?");
     Tick();
     ASSERT_EQ(Wire(), std::vector<std::string>{"SV 03.00"});
-    // That cycle began before the setting went out: its answer is the old one.
-    EndCycle(kOnRemote);
-    EXPECT_EQ(TakeReplies(), "");
+    // That cycle began before the setting went out: a new one begins at once,
+    // and what this tick reads answers a query before the setting.
+    port.Receive(kOnRemote);
+    Tick();
+    EXPECT_EQ(port.TakeSent(), "V\r\n");
     port.Receive(c.answers ? "V03.00A0.250W000.7F100010" : "");
-    Tick(scpi_test::kTicksPerCycle - 1);
+    Tick(scpi_test::kTicksPerCycle - 2);
     EXPECT_EQ(TakeReplies(), "") << "before the cycle's decode";
     Tick();
     EXPECT_EQ(TakeReplies(), "1\n");

@@ -94,7 +94,7 @@ const ToggleCase kToggleCases[] = {
 TEST_P(Toggles, SendTheKeyOnlyWhenTheExpectedStateDiffers) {
     const ToggleCase& c = GetParam();
     Answer(StatusReply(false));
-    port.TakeSent();
+    Commands();
     c.script(*this);
     Tick(4);  // the lines still waiting go out
     int keys = 0;

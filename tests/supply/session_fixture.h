@@ -2,6 +2,7 @@
 // the wire and the outcomes out.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,34 +33,53 @@ public:
     void Tick(int count = 1) {
         for (int i = 0; i < count; ++i) session.Tick();
     }
-    // Ticks to the end of the cycle in progress, then one whole cycle that
-    // the supply answers with text; a line end follows every later query, as
-    // a supply that answers each one keeps the line busy.
+    // Ticks until the cycle in progress has been decoded, the supply
+    // answering each query with its field of text ("V12.00\r\n..."), or
+    // with a bare line end when text has none: a supply that answers keeps
+    // the line busy.
     void Answer(const std::string& text) {
-        while (session.PollStep != 0) Tick();
-        port.Receive(text);
-        for (int i = 0; i < kTicksPerCycle; ++i) {
-            Tick();
-            port.Receive("\n");
+        std::map<char, std::string> fields;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = text.find("\r\n", at);
+            const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+            fields[text[at]] = text.substr(at, next - at);
+            at = next;
         }
-        port.rxData.clear();
+        UntilDecoded([&](char query) {
+            const auto field = fields.find(query);
+            port.Receive(field != fields.end() ? field->second : "\n");
+        });
     }
-    // A whole cycle with no reply.
+    // Ticks until the cycle in progress has been decoded, with no reply.
     void Silent() {
-        while (session.PollStep != 0) Tick();
-        Tick(kTicksPerCycle);
+        UntilDecoded([](char) {});
     }
     // The commands on the wire so far, the poll's queries left out.
     std::vector<std::string> Commands() {
         std::vector<std::string> lines;
-        const std::string sent = port.TakeSent();
-        for (std::size_t at = 0; at < sent.size();) {
-            const std::size_t end = sent.find("\r\n", at);
-            const std::string line = sent.substr(at, end - at);
-            at = end == std::string::npos ? sent.size() : end + 2;
+        wire += port.TakeSent();
+        for (std::size_t at = 0; at < wire.size();) {
+            const std::size_t end = wire.find("\r\n", at);
+            const std::string line = wire.substr(at, end - at);
+            at = end == std::string::npos ? wire.size() : end + 2;
             if (line.size() > 1) lines.push_back(line);
         }
+        wire.clear();
         return lines;
+    }
+    // Ticks until one decodes, telling answer each query sent; what went out
+    // is kept for Commands().
+    template <class Answering>
+    void UntilDecoded(Answering answer) {
+        for (int ticks = 0; ticks < 2 * kTicksPerCycle; ++ticks) {
+            Tick();
+            const std::string sent = port.TakeSent();
+            wire += sent;
+            for (std::size_t at = 0, end; (end = sent.find("\r\n", at)) != std::string::npos; at = end + 2)
+                if (end - at == 1) answer(sent[at]);
+            if (session.CycleDone == 1) return;
+        }
+        ADD_FAILURE() << "no decode";
     }
     // Logs what became of a command.
     supply::Done Log(std::string name) {
@@ -73,4 +93,5 @@ public:
     FakePort port;
     supply::SupplySession session{Com2};
     std::vector<std::string> outcomes;
+    std::string wire;  // taken from the port by the answering supply, not yet by Commands()
 };

@@ -14,15 +14,22 @@ TEST_F(Settled, OnlyOnceACycleBegunAfterTheSendIsDecoded) {
     session.WhenSettled(kClientA, Log("settled"));
     Tick();  // the line goes out
     ASSERT_EQ(outcomes, std::vector<std::string>{"volt: ok"});
-    port.Receive("V03.00\r\n");
-    while (session.PollStep != 0) Tick();
     Tick();
-    EXPECT_EQ(outcomes.size(), 1u) << "the cycle the line went out in began before it";
+    EXPECT_EQ(port.TakeSent(), "V\r\nA\r\nW\r\nU\r\nSV 03.00\r\nV\r\n")
+        << "what the cycle collected came before the line: a new one begins";
     port.Receive("V03.00\r\n");
-    while (session.PollStep != kTicksPerCycle - 1) Tick();
+    Tick(kTicksPerCycle - 2);
     EXPECT_EQ(outcomes.size(), 1u) << "before the decode";
     Tick();
     EXPECT_EQ(outcomes, (std::vector<std::string>{"volt: ok", "settled: ok"}));
+}
+
+TEST_F(Settled, NobodyWaitingTheCycleGoesOnAsEver) {
+    Answer(StatusReply(false));
+    Tick(3);
+    session.SetOutputVoltage(3, kClientA);
+    Tick(2);
+    EXPECT_EQ(port.TakeSent(), "V\r\nA\r\nW\r\nU\r\nSV 03.00\r\nI\r\n");
 }
 
 TEST_F(Settled, WithNothingAskedTheNextCycleWillDo) {

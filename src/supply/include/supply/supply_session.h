@@ -87,7 +87,9 @@ public:
     // Called once every command the origin asked for so far has gone out (or
     // failed) and a whole cycle that began after the last of them has been
     // decoded: ok when the supply answered in it, a failure ("stale") when it
-    // stayed silent, so nothing waits for ever.
+    // stayed silent, so nothing waits for ever. A network client's line
+    // waited on that goes out halfway through a cycle begins a new one at
+    // the next tick, so the answer comes one cycle after the line.
     void WhenSettled(Origin origin, Done done);
     // The origin has gone: its waiting commands and waits go with it,
     // unsent and unanswered.
@@ -168,6 +170,7 @@ private:
     void Unask(const Command& command);
     OriginMark& Mark(const Origin& origin);
     std::optional<bool> ExpectedOutput() const;
+    bool Waited(const Origin& origin) const;
     std::optional<bool> ExpectedRemote() const;
 
     COMMIO& channel_;
@@ -178,6 +181,9 @@ private:
     std::vector<Queue> queues_;  // every other origin's, served in turn
     std::size_t nextQueue_ = 0;
     bool sendingWaiting_ = false;
+    // A line that someone waits on went out during a cycle: the next tick
+    // begins a new one.
+    bool restart_ = false;
     bool ending_ = false;
     bool closed_ = false;
 
