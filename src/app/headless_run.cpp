@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/app.h"
-#include "protocol/config.h"
 #include "menu/file_prompts.h"
+#include "protocol/config.h"
 #include "toolkit/toolkit_services.h"
 
 using namespace owl;

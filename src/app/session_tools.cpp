@@ -7,10 +7,10 @@
 #include <QFileInfo>
 
 #include "app/scpi_tool.h"
-#include "protocol/config.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
+#include "protocol/config.h"
 #include "supply/supply_session.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const CommandLine& options)
