@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gateway_client.h"
+#include "scpi/listen_address.h"
 
 namespace scpi {
 
@@ -18,12 +19,13 @@ Gateway::~Gateway() {
 }
 
 std::optional<std::string> Gateway::Listen(const std::string& address, quint16 port) {
-    QHostAddress host;
-    if (!host.setAddress(QString::fromStdString(address))) return "\"" + address + "\" is no IP address";
-    if (!server_.listen(host, port)) {
-        return "cannot listen on " + address + ":" + std::to_string(port) + ": " + server_.errorString().toStdString();
+    const auto resolved = ResolveListenAddress(address);
+    if (const auto* why = std::get_if<std::string>(&resolved)) return *why;
+    // A name may resolve to addresses of other machines too: the first one here serves.
+    for (const std::string& host : std::get<std::vector<std::string>>(resolved)) {
+        if (server_.listen(QHostAddress(QString::fromStdString(host)), port)) return std::nullopt;
     }
-    return std::nullopt;
+    return "cannot listen on " + address + ":" + std::to_string(port) + ": " + server_.errorString().toStdString();
 }
 
 void Gateway::Accept() {

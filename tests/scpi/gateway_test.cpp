@@ -199,6 +199,23 @@ TEST(GatewayListen, SaysWhyItCannotListen) {
     const auto bad = second.Listen("300.1.2.3", 0);
     ASSERT_TRUE(bad);
     EXPECT_NE(bad->find("300.1.2.3"), std::string::npos);
+    const auto unknown = second.Listen("no-such-host.invalid", 0);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(*unknown, "\"no-such-host.invalid\" is no IP address");
+}
+
+// A name of this machine and the IPv4-mapped form are served on the address they
+// stand for.
+TEST(GatewayListen, TakesAHostNameAndTheMappedForm) {
+    for (const char* address : {"localhost", "::ffff:127.0.0.1"}) {
+        scpi_test::SupplyFixture fixture;
+        Gateway gateway{fixture.supply, "1", [](const std::string&) {}};
+        ASSERT_EQ(gateway.Listen(address, 0), std::nullopt) << address;
+        EXPECT_TRUE(gateway.Address().isLoopback()) << address << ": " << gateway.Address().toString().toStdString();
+        QTcpSocket client;
+        client.connectToHost(gateway.Address(), gateway.Port());
+        EXPECT_TRUE(client.waitForConnected(kDeadlineMs)) << address;
+    }
 }
 
 }  // namespace
