@@ -17,9 +17,11 @@ std::string Endpoint(const QHostAddress& address, quint16 port) {
 
 }  // namespace
 
-std::unique_ptr<scpi::Gateway> StartScpiGateway(supply::SupplySession& session, const scpi::ListenAddress& where) {
+std::unique_ptr<scpi::Gateway> StartScpiGateway(supply::SupplySession& session, const scpi::ListenAddress& where,
+                                                std::optional<std::chrono::seconds> idleLimit) {
     auto gateway =
         std::make_unique<scpi::Gateway>(session, kProgramVersion, [](const std::string& line) { Diagnose(line); });
+    if (idleLimit) gateway->SetIdleLimit(*idleLimit);
     if (const auto why = gateway->Listen(where.address, where.port)) {
         Diagnose("SCPI: " + *why);
         return nullptr;

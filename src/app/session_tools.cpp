@@ -7,10 +7,10 @@
 #include <QFileInfo>
 
 #include "app/scpi_tool.h"
-#include "protocol/config.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
+#include "protocol/config.h"
 #include "supply/supply_session.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const CommandLine& options)
@@ -22,7 +22,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         if (!metrics_->Start(std::cerr)) return false;
     }
     if (options_.scpi) {
-        scpi_ = StartScpiGateway(session_, *options_.scpi);
+        scpi_ = StartScpiGateway(session_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -78,6 +79,27 @@ TEST(Headless, ServesScpiOnALoopbackNameWithoutAWarning) {
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         ASSERT_TRUE(program.waitForFinished(5000));
     }
+}
+
+TEST(Headless, ClosesAnScpiClientSilentForTheIdleLimit) {
+    QTemporaryDir dir;
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"),
+                        {"--headless", "--scpi", "127.0.0.1:0", "--scpi-idle", "1"});
+    QByteArray err;
+    ASSERT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("SCPI on 127.0.0.1:"); }))
+        << err.toStdString();
+    const int at = err.indexOf("SCPI on 127.0.0.1:") + 18;
+    const quint16 port = err.mid(at, err.indexOf('\n', at) - at).toUShort();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    EXPECT_TRUE(client.waitForDisconnected(10000));
+    EXPECT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) {
+        return e.contains("closed: it sent nothing for 1 s");
+    })) << err.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
 }
 
 TEST(Headless, PollsTheSupplyAndRecordsIt) {
