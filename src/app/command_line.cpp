@@ -12,6 +12,7 @@
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
 #include "record/csv_file.h"
+#include "scpi/gateway.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
 #include "zeltrik_version.h"
@@ -32,7 +33,8 @@ std::string HelpText(const QCommandLineParser& parser) {
 constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 5> kValueOptions{"--record", "--scpi", "--metrics", "--sequence", "--repeat"};
+constexpr std::array<std::string_view, 6> kValueOptions{"--record",  "--scpi",     "--scpi-idle",
+                                                        "--metrics", "--sequence", "--repeat"};
 
 // The value of the last option name (a file's) as its bytes were given: the
 // parser's text would turn a name that is not UTF-8 into another one. The
@@ -63,6 +65,17 @@ std::optional<int> RepeatCount(const QString& text) {
     const int value = text.toInt(&ok);
     if (!ok || value < 1 || value > sequence::SequenceWindow::kMaxRepeat) return std::nullopt;
     return value;
+}
+
+// The longest idle limit: a day.
+constexpr int kMaxScpiIdle = 86400;
+
+// An idle limit in whole seconds.
+std::optional<std::chrono::seconds> IdleSeconds(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < 1 || value > kMaxScpiIdle) return std::nullopt;
+    return std::chrono::seconds(value);
 }
 
 // "--record, --scpi or --sequence", from the table.
@@ -98,6 +111,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         QStringLiteral("Serve SCPI on a TCP socket at [ADDRESS:]PORT (ADDRESS 127.0.0.1 unless named; PORT 0 takes a "
                        "free one): scripts such as PyVISA control the supply beside the panel."),
         QStringLiteral("[ADDRESS:]PORT"));
+    const QCommandLineOption scpiIdle(
+        QStringLiteral("scpi-idle"),
+        QStringLiteral("Close an SCPI client that has sent nothing for SECONDS (1 to %1; %2 unless named), unless its "
+                       "commands or replies are still on their way.")
+            .arg(kMaxScpiIdle)
+            .arg(scpi::Gateway::kDefaultIdleLimit.count()),
+        QStringLiteral("SECONDS"));
     const QCommandLineOption headless(QStringLiteral("headless"),
                                       QStringLiteral("Run without a window and without a display; boxes become lines "
                                                      "on standard error. Needs a tool such as ") +
@@ -107,6 +127,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     parser.addOption(record);
     parser.addOption(trend);
     parser.addOption(scpiOption);
+    parser.addOption(scpiIdle);
     const QCommandLineOption sequenceOption(
         QStringLiteral("sequence"),
         QStringLiteral("Run the test sequence in FILE (CSV) once the supply answers; with --headless the program "
@@ -161,6 +182,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         if (const auto* why = std::get_if<std::string>(&where))
             return fail(QStringLiteral("--scpi: %1").arg(QString::fromStdString(*why)));
         line.scpi = std::get<scpi::ListenAddress>(where);
+    }
+    if (parser.isSet(scpiIdle)) {
+        if (!parser.isSet(scpiOption)) return fail(QStringLiteral("--scpi-idle needs --scpi."));
+        const std::optional<std::chrono::seconds> idle = IdleSeconds(parser.value(scpiIdle));
+        if (!idle)
+            return fail(QStringLiteral("--scpi-idle: \"%1\" is no whole number of seconds from 1 to %2.")
+                            .arg(parser.value(scpiIdle))
+                            .arg(kMaxScpiIdle));
+        line.scpiIdle = *idle;
     }
     if (parser.isSet(metrics)) {
         auto where = scpi::ParseListenAddress(parser.value(metrics).toStdString());

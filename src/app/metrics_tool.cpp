@@ -20,14 +20,19 @@ bool ReachableFromElsewhere(const QHostAddress& address) { return !address.isLoo
 MetricsTool::MetricsTool(scpi::ListenAddress where) : where_(std::move(where)), server_([this] { return Body(); }) {}
 
 bool MetricsTool::Start(std::ostream& err) {
-    const QHostAddress address(QString::fromStdString(where_.address));
-    if (address.isNull()) {
-        Diagnose("cannot serve metrics on " + where_.address + ":" + std::to_string(where_.port) + ": \"" +
-                     where_.address + "\" is no IP address",
-                 err);
+    const auto resolved = scpi::ResolveListenAddress(where_.address);
+    if (const auto* why = std::get_if<std::string>(&resolved)) {
+        Diagnose("cannot serve metrics on " + where_.address + ":" + std::to_string(where_.port) + ": " + *why, err);
         return false;
     }
-    if (!server_.Listen(where_.port, address)) {
+    // A name may resolve to addresses of other machines too: the first one here serves.
+    QHostAddress address;
+    bool listening = false;
+    for (const std::string& host : std::get<std::vector<std::string>>(resolved)) {
+        address = QHostAddress(QString::fromStdString(host));
+        if ((listening = server_.Listen(where_.port, address))) break;
+    }
+    if (!listening) {
         Diagnose(server_.ErrorString().toStdString(), err);
         return false;
     }

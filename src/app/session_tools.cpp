@@ -22,7 +22,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         if (!metrics_->Start(std::cerr)) return false;
     }
     if (options_.scpi) {
-        scpi_ = StartScpiGateway(session_, *options_.scpi);
+        scpi_ = StartScpiGateway(session_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }

@@ -1,11 +1,14 @@
 // One connected SCPI client: its socket split into lines for its session, its
-// replies written back, both bounded.
+// replies written back, both bounded; closed when it has ended and been
+// answered, or has sent nothing for the idle limit.
 #pragma once
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
-#include <QTcpSocket>
+#include <QTimer>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -14,17 +17,20 @@
 
 namespace scpi {
 
+// The connected socket's far end, as ADDRESS:PORT.
+QString PeerName(int socket);
+
 class GatewayClient : public QObject {
     Q_OBJECT
 public:
     // Longer lines are dropped with an error.
     static constexpr std::size_t kMaxLine = 1024;
     // A client that leaves this much of its replies unread is dropped.
-    static constexpr qint64 kMaxUnreadReplies = 64 * 1024;
+    static constexpr std::size_t kMaxUnreadReplies = 64 * 1024;
 
-    // Takes the socket over.
-    GatewayClient(QTcpSocket* socket, Instrument& instrument, std::function<void(const std::string&)> log,
-                  QObject* parent);
+    // Takes the connected socket's descriptor over.
+    GatewayClient(int descriptor, Instrument& instrument, std::function<void(const std::string&)> log,
+                  std::chrono::milliseconds idleLimit, QObject* parent);
     ~GatewayClient() override;
 
     QString Peer() const { return peer_; }
@@ -35,16 +41,30 @@ signals:
 
 private:
     void ReadLines();
+    // Reads what the socket holds into inbox_: false when nothing came.
+    bool Fill();
+    void TakeOne();
     void Take(std::string_view chunk, bool lineEnds);
     void Reply(const std::string& text);
+    void WriteOut();
+    bool Busy() const;
+    void Idle();
+    void End();
     void Close();
 
-    QTcpSocket* socket_;
+    int socket_;
+    QSocketNotifier readable_;
+    QSocketNotifier writable_;
     Session session_;
     std::function<void(const std::string&)> log_;
     QString peer_;
+    std::chrono::milliseconds idleLimit_;
+    QTimer idle_;
+    std::string inbox_;     // read, not yet taken
+    std::string outbox_;    // replies the system has not taken yet
     std::string partial_;   // the line so far, a CR before its LF included
     bool overrun_ = false;  // the rest of an overlong line is being dropped
+    bool ended_ = false;    // the client has shut its side: nothing more comes
     bool reading_ = false;
     bool closed_ = false;
 };

@@ -88,6 +88,20 @@ TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << "no warning on loopback: " << line;
 }
 
+// Loopback by name or in the mapped form is loopback still: no warning.
+TEST(MetricsStart, TakesALoopbackNameAndTheMappedForm) {
+    for (const char* address : {"localhost", "::ffff:127.0.0.1"}) {
+        MetricsTool tool(scpi::ListenAddress{address, 0, true});
+        std::ostringstream err;
+        ASSERT_TRUE(tool.Start(err)) << address << ": " << err.str();
+        const std::string line = err.str();
+        EXPECT_TRUE(line.starts_with("zeltrik: metrics on 127.0.0.1:") ||
+                    line.starts_with("zeltrik: metrics on [::1]:"))
+            << line;
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << address << ": " << line;
+    }
+}
+
 TEST(MetricsStart, APortInUseOrNoAddressIsOneLineAndNoServer) {
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,6 +62,44 @@ TEST(Headless, ABoxIsALineOnStandardErrorAndThePortIsTriedAgainUntilSigtermEndsI
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
+}
+
+// Where the gateway listens once the name is resolved; loopback, so no warning.
+TEST(Headless, ServesScpiOnALoopbackNameWithoutAWarning) {
+    for (const char* where : {"localhost:0", "[::ffff:127.0.0.1]:0"}) {
+        QTemporaryDir dir;
+        QProcess program;
+        StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"), {"--headless", "--scpi", where});
+        QByteArray err;
+        EXPECT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("Open Com2 Fail !"); }))
+            << where << ": " << err.toStdString();
+        EXPECT_TRUE(err.contains("zeltrik: SCPI on 127.0.0.1:") || err.contains("zeltrik: SCPI on [::1]:"))
+            << where << ": " << err.toStdString();
+        EXPECT_FALSE(err.contains("open to anyone")) << where << ": " << err.toStdString();
+        ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        ASSERT_TRUE(program.waitForFinished(5000));
+    }
+}
+
+TEST(Headless, ClosesAnScpiClientSilentForTheIdleLimit) {
+    QTemporaryDir dir;
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"),
+                        {"--headless", "--scpi", "127.0.0.1:0", "--scpi-idle", "1"});
+    QByteArray err;
+    ASSERT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("SCPI on 127.0.0.1:"); }))
+        << err.toStdString();
+    const int at = err.indexOf("SCPI on 127.0.0.1:") + 18;
+    const quint16 port = err.mid(at, err.indexOf('\n', at) - at).toUShort();
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(client.waitForConnected(5000));
+    EXPECT_TRUE(client.waitForDisconnected(10000));
+    EXPECT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) {
+        return e.contains("closed: it sent nothing for 1 s");
+    })) << err.toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
 }
 
 TEST(Headless, PollsTheSupplyAndRecordsIt) {
@@ -131,6 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
             "PortTaken", {"--headless", "--scpi", "127.0.0.1:TAKEN"}, "zeltrik: SCPI: cannot listen on 127.0.0.1:"},
         RefusedCase{
             "NoIpAddress", {"--headless", "--scpi", "999.1.2.3:0"}, "zeltrik: SCPI: \"999.1.2.3\" is no IP address"},
+        RefusedCase{"NameNotFound",
+                    {"--headless", "--scpi", "no-such-host.invalid:0"},
+                    "zeltrik: SCPI: \"no-such-host.invalid\" is no IP address"},
         RefusedCase{
             "AddressNotHere", {"--headless", "--scpi", "192.0.2.1:0"}, "zeltrik: SCPI: cannot listen on 192.0.2.1:0"},
         RefusedCase{

@@ -188,6 +188,102 @@ TEST_F(GatewayTest, AFloodingClientHoldsAnotherBackForItsTurnOnly) {
     EXPECT_GT(supply.Waiting(), 20u) << "answered while the flood still waits";
 }
 
+// A client socket of the system's, for what Qt's cannot do: shut one side, or
+// leave its replies unread in a small window.
+class RawClient {
+public:
+    RawClient(quint16 port, int receiveBuffer = 0) : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (receiveBuffer > 0) ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::fcntl(socket_, F_SETFL, O_NONBLOCK);
+    }
+    ~RawClient() { ::close(socket_); }
+    bool Connected() const { return connected_; }
+    void Send(const std::string& text) { (void)::send(socket_, text.data(), text.size(), MSG_NOSIGNAL); }
+    void ShutSending() { ::shutdown(socket_, SHUT_WR); }
+    // Reads what has come; true once the gateway has closed its side.
+    bool Read() {
+        char buffer[4096];
+        const ssize_t length = ::recv(socket_, buffer, sizeof buffer, 0);
+        if (length > 0) received.append(buffer, static_cast<std::size_t>(length));
+        return length == 0;
+    }
+    std::string received;
+
+private:
+    int socket_;
+    bool connected_ = false;
+};
+
+TEST_F(GatewayTest, AnswersAClientThatShutsItsSideThenCloses) {
+    RawClient client(gateway.Port());
+    ASSERT_TRUE(client.Connected());
+    // The last line ends with the connection.
+    client.Send("*IDN?\nMEAS:VOLT?");
+    client.ShutSending();
+    ASSERT_TRUE(WaitFor([&] { return client.Read(); }));
+    EXPECT_EQ(client.received, "TALVEN,Remote Control Tester,0,1.2.3\n12.00\n");
+    EXPECT_TRUE(WaitFor([&] { return gateway.ClientCount() == 0; }));
+}
+
+class GatewayIdleTest : public GatewayTest {
+protected:
+    void SetUp() override {
+        GatewayTest::SetUp();
+        gateway.SetIdleLimit(kLimit);
+    }
+    static constexpr std::chrono::milliseconds kLimit{200};
+    static constexpr int kWellPastMs = 800;
+};
+
+TEST_F(GatewayIdleTest, ClosesAClientThatSendsNothingWithALine) {
+    auto idle = Connect();
+    EXPECT_EQ(Ask(*idle, "*IDN?\n"), "TALVEN,Remote Control Tester,0,1.2.3\n");
+    EXPECT_TRUE(WaitFor([&] { return idle->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(Logged(" closed: it sent nothing for 200 ms")) << (log.empty() ? "" : log.back());
+    EXPECT_EQ(gateway.ClientCount(), 0u);
+}
+
+TEST_F(GatewayIdleTest, FreesASlotForANinthClient) {
+    std::vector<std::unique_ptr<QTcpSocket>> silent;
+    for (std::size_t i = 0; i < Gateway::kMaxClients; ++i) silent.push_back(Connect());
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == Gateway::kMaxClients; }));
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == 0; }));
+    auto ninth = Connect();
+    EXPECT_EQ(Ask(*ninth, "SYST:VERS?\n"), "1999.0\n");
+}
+
+TEST_F(GatewayIdleTest, AClientWaitingForItsCommandsIsNotIdle) {
+    serving = false;
+    auto client = Connect();
+    client->write("VOLT 5;*OPC?\n");
+    ASSERT_TRUE(WaitFor([&] { return supply.Waiting() == 1; }));
+    Spin(kWellPastMs);
+    EXPECT_EQ(gateway.ClientCount(), 1u);
+    serving = true;
+    EXPECT_EQ(Ask(*client, ""), "1\n");
+}
+
+TEST_F(GatewayIdleTest, AClientWithRepliesUnreadIsNotIdle) {
+    RawClient client(gateway.Port(), 4096);
+    ASSERT_TRUE(client.Connected());
+    std::string line;
+    while (line.size() + 6 < 1024) line += "*IDN?;";
+    line += '\n';
+    // Far more than the small window takes, far less than a client may leave unread.
+    for (int i = 0; i < 4; ++i) client.Send(line);
+    Spin(kWellPastMs);
+    EXPECT_EQ(gateway.ClientCount(), 1u);
+    EXPECT_FALSE(Logged("sent nothing"));
+    EXPECT_TRUE(WaitFor([&] { return client.Read(); }));
+    EXPECT_EQ(client.received.size(), 4 * (line.size() / 6) * 37);
+    EXPECT_TRUE(Logged("sent nothing"));
+}
+
 TEST(GatewayListen, SaysWhyItCannotListen) {
     scpi_test::SupplyFixture fixture;
     Gateway first{fixture.supply, "1", [](const std::string&) {}};
@@ -199,6 +295,23 @@ TEST(GatewayListen, SaysWhyItCannotListen) {
     const auto bad = second.Listen("300.1.2.3", 0);
     ASSERT_TRUE(bad);
     EXPECT_NE(bad->find("300.1.2.3"), std::string::npos);
+    const auto unknown = second.Listen("no-such-host.invalid", 0);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(*unknown, "\"no-such-host.invalid\" is no IP address");
+}
+
+// A name of this machine and the IPv4-mapped form are served on the address they
+// stand for.
+TEST(GatewayListen, TakesAHostNameAndTheMappedForm) {
+    for (const char* address : {"localhost", "::ffff:127.0.0.1"}) {
+        scpi_test::SupplyFixture fixture;
+        Gateway gateway{fixture.supply, "1", [](const std::string&) {}};
+        ASSERT_EQ(gateway.Listen(address, 0), std::nullopt) << address;
+        EXPECT_TRUE(gateway.Address().isLoopback()) << address << ": " << gateway.Address().toString().toStdString();
+        QTcpSocket client;
+        client.connectToHost(gateway.Address(), gateway.Port());
+        EXPECT_TRUE(client.waitForConnected(kDeadlineMs)) << address;
+    }
 }
 
 }  // namespace

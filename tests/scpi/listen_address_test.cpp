@@ -45,5 +45,36 @@ TEST(ParseListenAddress, SaysWhatIsWrong) {
     }
 }
 
+TEST(ResolveListenAddress, TakesAnAddressAsItIsAndTheMappedFormAsIpv4) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"127.0.0.1", "127.0.0.1"},        {"0.0.0.0", "0.0.0.0"},          {"::1", "::1"}, {"::", "::"},
+        {"::ffff:127.0.0.1", "127.0.0.1"}, {"::FFFF:10.1.2.3", "10.1.2.3"},
+    };
+    for (const auto& [text, address] : cases) {
+        const auto resolved = ResolveListenAddress(text);
+        ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(resolved))
+            << text << ": " << std::get<std::string>(resolved);
+        EXPECT_EQ(std::get<std::vector<std::string>>(resolved), std::vector<std::string>{address}) << text;
+    }
+}
+
+TEST(ResolveListenAddress, ALoopbackNameResolvesToLoopbackOnly) {
+    const auto resolved = ResolveListenAddress("localhost");
+    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(resolved)) << std::get<std::string>(resolved);
+    const auto& addresses = std::get<std::vector<std::string>>(resolved);
+    ASSERT_FALSE(addresses.empty());
+    for (const std::string& address : addresses)
+        EXPECT_TRUE(address.starts_with("127.") || address == "::1") << address;
+}
+
+TEST(ResolveListenAddress, SaysWhenANameOrAddressIsNone) {
+    // .invalid is reserved never to resolve.
+    for (const char* text : {"no-such-host.invalid", "999.1.2.3", "", "::ffff:300.0.0.1"}) {
+        const auto resolved = ResolveListenAddress(text);
+        ASSERT_TRUE(std::holds_alternative<std::string>(resolved)) << text;
+        EXPECT_EQ(std::get<std::string>(resolved), "\"" + std::string(text) + "\" is no IP address");
+    }
+}
+
 }  // namespace
 }  // namespace scpi

@@ -1,6 +1,7 @@
 // The command line, read before the application or any window exists.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -27,8 +28,10 @@ struct CommandLine {
     // That file, open already: a pipe or FIFO opened twice would give its
     // reader two headers, or an end of file in between.
     std::unique_ptr<CsvFile> recordFile;
-    bool trend = false;                          // the trend window open from the start
-    std::optional<scpi::ListenAddress> scpi;     // where the SCPI gateway listens; none for no gateway
+    bool trend = false;                       // the trend window open from the start
+    std::optional<scpi::ListenAddress> scpi;  // where the SCPI gateway listens; none for no gateway
+    // A silent SCPI client is closed after this long; none: the gateway's own limit.
+    std::optional<std::chrono::seconds> scpiIdle;
     std::optional<scpi::ListenAddress> metrics;  // where to serve /metrics; none: nowhere
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.

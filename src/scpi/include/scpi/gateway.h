@@ -6,10 +6,12 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scpi/session.h"
@@ -23,6 +25,9 @@ class Gateway : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t kMaxClients = 8;
+    // A client that sends nothing for this long is closed, unless it waits for
+    // its commands or its replies.
+    static constexpr std::chrono::seconds kDefaultIdleLimit{600};
     using Log = std::function<void(const std::string&)>;
 
     // version is what *IDN? gives as its last field; log takes one line (no
@@ -37,13 +42,26 @@ public:
     quint16 Port() const { return server_.serverPort(); }
 
     std::size_t ClientCount() const { return clients_.size(); }
+    // For the clients that connect from now on.
+    void SetIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
 private:
-    void Accept();
+    // Hands each connection over as the system's socket.
+    class Listener : public QTcpServer {
+    public:
+        explicit Listener(std::function<void(int)> take) : take_(std::move(take)) {}
+
+    private:
+        void incomingConnection(qintptr descriptor) override { take_(static_cast<int>(descriptor)); }
+        std::function<void(int)> take_;
+    };
+
+    void Accept(int descriptor);
 
     Instrument instrument_;
     Log log_;
-    QTcpServer server_;
+    std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
+    Listener server_{[this](int descriptor) { Accept(descriptor); }};
     std::vector<GatewayClient*> clients_;
 };
 
