@@ -64,44 +64,101 @@ const std::string kVersionLine = std::string("zeltrik ") + kProgramVersion + "\n
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, Parse,
-    testing::Values(ParseCase{"Nothing", {}, true, 0, "", ""},
-                    ParseCase{"LongHelp", {"--help"}, false, 0, "Usage: zeltrik [options]\n", ""},
-                    ParseCase{"ShortHelp", {"-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
-                    ParseCase{"LongVersion", {"--version"}, false, 0, kVersionLine, ""},
-                    ParseCase{"ShortVersion", {"-v"}, false, 0, kVersionLine, ""},
-                    ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
-                    ParseCase{"UnknownLongOption", {"--bogus"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
-                    ParseCase{"UnknownShortOption", {"-x"}, false, 2, "", "zeltrik: Unknown option 'x'."},
-                    ParseCase{"ListPortsTakesNoValue", {"--list-ports=COM1"}, false, 2, "",
-                              "zeltrik: Unexpected value after '--list-ports'."},
-                    ParseCase{"UnknownOptionBeforeListPorts", {"--bogus", "--list-ports"}, false, 2, "",
-                              "zeltrik: Unknown option 'bogus'."},
-                    ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."},
-                    ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", "",
-                              false, true},
-                    ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "",
-                              "zeltrik: Missing value after '--record'."},
-                    ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false},
-                    ParseCase{"HeadlessWithoutATool", {"--headless"}, false, 2, "",
-                              "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
-                              "--metrics or --sequence."},
-                    ParseCase{"HeadlessWithTrend", {"--headless", "--trend", "--scpi", "0"}, false, 2, "",
-                              "zeltrik: --trend needs a window; --headless has none."},
-                    ParseCase{"HeadlessWithScpi", {"--headless", "--scpi", "5025"}, true, 0, "", ""},
-                    ParseCase{"ScpiWithoutValue", {"--scpi"}, false, 2, "", "zeltrik: Missing value after '--scpi'."},
-                    ParseCase{"ScpiBadPort", {"--scpi", "localhost"}, false, 2, "",
-                              "zeltrik: --scpi: \"localhost\": the port must be a number from 0 to 65535"},
-                    ParseCase{"ScpiBareIpv6", {"--scpi", "::1:5025"}, false, 2, "",
-                              "zeltrik: --scpi: \"::1:5025\": an IPv6 address goes in brackets"}),
+    testing::Values(
+        ParseCase{"Nothing", {}, true, 0, "", ""},
+        ParseCase{"LongHelp", {"--help"}, false, 0, "Usage: zeltrik [options]\n", ""},
+        ParseCase{"ShortHelp", {"-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
+        ParseCase{"LongVersion", {"--version"}, false, 0, kVersionLine, ""},
+        ParseCase{"ShortVersion", {"-v"}, false, 0, kVersionLine, ""},
+        ParseCase{"HelpWinsOverVersion", {"-v", "-h"}, false, 0, "Usage: zeltrik [options]\n", ""},
+        ParseCase{"UnknownLongOption", {"--bogus"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
+        ParseCase{"UnknownShortOption", {"-x"}, false, 2, "", "zeltrik: Unknown option 'x'."},
+        ParseCase{"ListPortsTakesNoValue",
+                  {"--list-ports=COM1"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: Unexpected value after '--list-ports'."},
+        ParseCase{"UnknownOptionBeforeListPorts",
+                  {"--bogus", "--list-ports"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: Unknown option 'bogus'."},
+        ParseCase{
+            "UnknownOptionBeforeAStrayArgument", {"--bogus", "COM1"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
+        ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", "", false, true},
+        ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "", "zeltrik: Missing value after '--record'."},
+        ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false},
+        ParseCase{"HeadlessWithoutATool",
+                  {"--headless"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
+                  "--metrics or --sequence."},
+        ParseCase{"HeadlessWithTrend",
+                  {"--headless", "--trend", "--scpi", "0"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: --trend needs a window; --headless has none."},
+        ParseCase{"HeadlessWithScpi", {"--headless", "--scpi", "5025"}, true, 0, "", ""},
+        ParseCase{"ScpiWithoutValue", {"--scpi"}, false, 2, "", "zeltrik: Missing value after '--scpi'."},
+        ParseCase{"ScpiBadPort",
+                  {"--scpi", "localhost"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: --scpi: \"localhost\": the port must be a number from 0 to 65535"},
+        ParseCase{"ScpiBareIpv6",
+                  {"--scpi", "::1:5025"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: --scpi: \"::1:5025\": an IPv6 address goes in brackets"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StrayCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;
+    bool trend = false;
+};
+
+class Stray : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(Stray, IsIgnoredWithALineNamingItAndThePanelRuns) {
+    const StrayCase& c = GetParam();
+    std::vector<std::string> arguments{"/usr/bin/zeltrik"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    ASSERT_TRUE(parsed.run.has_value()) << err.str();
+    EXPECT_EQ(parsed.run->trend, c.trend);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.err);
+}
+
+const std::string kIgnoring = "zeltrik: ignoring the argument '";
+const std::string kWhy = "': the panel takes only options (see --help)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Stray,
+    testing::Values(StrayCase{"PortName", {"COM1"}, kIgnoring + "COM1" + kWhy},
+                    StrayCase{"BesideAnOption", {"COM1", "--trend"}, kIgnoring + "COM1" + kWhy, true},
+                    StrayCase{"Two", {"a", "b c"}, kIgnoring + "a" + kWhy + kIgnoring + "b c" + kWhy},
+                    StrayCase{"AfterTheEndOfOptions", {"--", "--trend"}, kIgnoring + "--trend" + kWhy}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
-                               "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
-                               "--list-ports"})
+    for (const char* option :
+         {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
+          "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless", "--list-ports"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 
@@ -176,24 +233,42 @@ const std::string kUsageLine = "Usage: zeltrik [options]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, SequenceOptions,
-    testing::Values(
-        SequenceCase{"Windowed", {"--sequence", "FILE"}, kTwoSteps, 0, ""},
-        SequenceCase{"HeadlessWithNoOtherTool", {"--headless", "--sequence", "FILE"}, kTwoSteps, 0, ""},
-        SequenceCase{"Repeated", {"--sequence=FILE", "--repeat", "9999"}, kTwoSteps, 0, "", 9999},
-        // A file's name right after an option with a value is that value.
-        SequenceCase{"ValueLooksLikeAnOption", {"--repeat", "2", "--sequence", "FILE"}, kTwoSteps, 0, "", 2},
-        SequenceCase{"RepeatWithoutSequence", {"--repeat", "2"}, kTwoSteps, 2,
-                     "zeltrik: --repeat needs --sequence.\n" + kUsageLine},
-        SequenceCase{"RepeatZero", {"--sequence", "FILE", "--repeat", "0"}, kTwoSteps, 2,
-                     "zeltrik: --repeat: \"0\" is no whole number from 1 to 9999.\n" + kUsageLine},
-        SequenceCase{"RepeatTooMany", {"--sequence", "FILE", "--repeat", "10000"}, kTwoSteps, 2,
-                     "zeltrik: --repeat: \"10000\" is no whole number from 1 to 9999.\n" + kUsageLine},
-        SequenceCase{"RepeatNoNumber", {"--sequence", "FILE", "--repeat", "2x"}, kTwoSteps, 2,
-                     "zeltrik: --repeat: \"2x\" is no whole number from 1 to 9999.\n" + kUsageLine},
-        SequenceCase{"FileRefused", {"--headless", "--sequence", "FILE"}, "dwell_s,voltage_V,current_A\n1,5,1\n1,x,1\n",
-                     2, "zeltrik: FILE: line 3, column 2 (voltage_V): not a number: \"x\"\n"},
-        SequenceCase{"NoSuchFile", {"--sequence", "/nonexistent/steps.csv"}, kTwoSteps, 2,
-                     "zeltrik: /nonexistent/steps.csv: the file cannot be read\n"}),
+    testing::Values(SequenceCase{"Windowed", {"--sequence", "FILE"}, kTwoSteps, 0, ""},
+                    SequenceCase{"HeadlessWithNoOtherTool", {"--headless", "--sequence", "FILE"}, kTwoSteps, 0, ""},
+                    SequenceCase{"Repeated", {"--sequence=FILE", "--repeat", "9999"}, kTwoSteps, 0, "", 9999},
+                    // A file's name right after an option with a value is that value.
+                    SequenceCase{
+                        "ValueLooksLikeAnOption", {"--repeat", "2", "--sequence", "FILE"}, kTwoSteps, 0, "", 2},
+                    SequenceCase{"RepeatWithoutSequence",
+                                 {"--repeat", "2"},
+                                 kTwoSteps,
+                                 2,
+                                 "zeltrik: --repeat needs --sequence.\n" + kUsageLine},
+                    SequenceCase{"RepeatZero",
+                                 {"--sequence", "FILE", "--repeat", "0"},
+                                 kTwoSteps,
+                                 2,
+                                 "zeltrik: --repeat: \"0\" is no whole number from 1 to 9999.\n" + kUsageLine},
+                    SequenceCase{"RepeatTooMany",
+                                 {"--sequence", "FILE", "--repeat", "10000"},
+                                 kTwoSteps,
+                                 2,
+                                 "zeltrik: --repeat: \"10000\" is no whole number from 1 to 9999.\n" + kUsageLine},
+                    SequenceCase{"RepeatNoNumber",
+                                 {"--sequence", "FILE", "--repeat", "2x"},
+                                 kTwoSteps,
+                                 2,
+                                 "zeltrik: --repeat: \"2x\" is no whole number from 1 to 9999.\n" + kUsageLine},
+                    SequenceCase{"FileRefused",
+                                 {"--headless", "--sequence", "FILE"},
+                                 "dwell_s,voltage_V,current_A\n1,5,1\n1,x,1\n",
+                                 2,
+                                 "zeltrik: FILE: line 3, column 2 (voltage_V): not a number: \"x\"\n"},
+                    SequenceCase{"NoSuchFile",
+                                 {"--sequence", "/nonexistent/steps.csv"},
+                                 kTwoSteps,
+                                 2,
+                                 "zeltrik: /nonexistent/steps.csv: the file cannot be read\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTools, RecordAndTrendReachTheRunAndTheFileIsReadyToAppendTo) {

@@ -32,11 +32,11 @@ void StartWithoutDisplay(QProcess& program, const QString& dir, const QString& d
 // Standard error read so far, until has holds or 10 s pass.
 bool ErrorsUntil(QProcess& program, QByteArray& err, const std::function<bool(const QByteArray&)>& has) {
     return WaitUntil(
-        [&] {
-            err += program.readAllStandardError();
-            return has(err) || program.state() == QProcess::NotRunning;
-        },
-        10000) &&
+               [&] {
+                   err += program.readAllStandardError();
+                   return has(err) || program.state() == QProcess::NotRunning;
+               },
+               10000) &&
            has(err);
 }
 
@@ -75,6 +75,23 @@ TEST(Headless, PollsTheSupplyAndRecordsIt) {
     EXPECT_GE(file.readAll().count('\n'), 2);  // the header and a row at least
 }
 
+// What starts it with an argument (a port name, as the original was often
+// started) gets a program that polls.
+TEST(Headless, AStrayArgumentIsNamedOnceAndTheProgramPolls) {
+    QTemporaryDir dir;
+    SimProcess sim(dir.path());
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), sim.Device(), {"COM1", "--headless", "--record", dir.filePath("run.csv")});
+    EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 20; }, 8000));
+    // A program that has ended has no process id: a kill of 0 would end the test's own group.
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_EQ(err.count("zeltrik: ignoring the argument 'COM1'"), 1) << err.toStdString();
+}
+
 struct RefusedCase {
     const char* name;
     QStringList arguments;  // "TAKEN" stands for a port that is in use
@@ -105,10 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RefusedCase{"NoTool", {"--headless"}, "zeltrik: nothing would come out of --headless: name a tool"},
         RefusedCase{"Trend", {"--headless", "--trend", "--scpi", "0"}, "zeltrik: --trend needs a window"},
-        RefusedCase{"PortTaken", {"--headless", "--scpi", "127.0.0.1:TAKEN"}, "zeltrik: SCPI: cannot listen on 127.0.0.1:"},
-        RefusedCase{"NoIpAddress", {"--headless", "--scpi", "999.1.2.3:0"}, "zeltrik: SCPI: \"999.1.2.3\" is no IP address"},
-        RefusedCase{"AddressNotHere", {"--headless", "--scpi", "192.0.2.1:0"}, "zeltrik: SCPI: cannot listen on 192.0.2.1:0"},
-        RefusedCase{"PortNoNumber", {"--headless", "--scpi", "five"}, "zeltrik: --scpi: \"five\": the port must be a number"},
+        RefusedCase{
+            "PortTaken", {"--headless", "--scpi", "127.0.0.1:TAKEN"}, "zeltrik: SCPI: cannot listen on 127.0.0.1:"},
+        RefusedCase{
+            "NoIpAddress", {"--headless", "--scpi", "999.1.2.3:0"}, "zeltrik: SCPI: \"999.1.2.3\" is no IP address"},
+        RefusedCase{
+            "AddressNotHere", {"--headless", "--scpi", "192.0.2.1:0"}, "zeltrik: SCPI: cannot listen on 192.0.2.1:0"},
+        RefusedCase{
+            "PortNoNumber", {"--headless", "--scpi", "five"}, "zeltrik: --scpi: \"five\": the port must be a number"},
         RefusedCase{"PortTooBig", {"--scpi", "65536"}, "zeltrik: --scpi: \"65536\": the port must be a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
