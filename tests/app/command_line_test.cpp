@@ -297,7 +297,7 @@ TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
     const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--record", path}, out, err);
     EXPECT_FALSE(parsed.run);
     EXPECT_EQ(parsed.exitStatus, 2);
-    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + "\n");
+    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + " (its folder does not exist)\n");
     EXPECT_EQ(out.str(), "");
 }
 
