@@ -29,9 +29,12 @@ std::optional<std::string> Gateway::Listen(const std::string& address, quint16 p
 void Gateway::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         if (clients_.size() >= kMaxClients) {
+            const std::string why = std::to_string(kMaxClients) + " clients are connected";
             log_("SCPI client " + socket->peerAddress().toString().toStdString() + ":" +
-                 std::to_string(socket->peerPort()) + " refused: " + std::to_string(kMaxClients) +
-                 " clients are connected");
+                 std::to_string(socket->peerPort()) + " refused: " + why);
+            // The client reads why before its end of file; the line fits any socket's buffer.
+            socket->write(("-310,\"System error; " + why + "\"\n").c_str());
+            socket->flush();
             socket->close();
             socket->deleteLater();
             continue;
