@@ -42,6 +42,7 @@ bool SequenceController::Start(int repeat) {
     };
     run_ = std::make_unique<SequenceRun>(steps_, SequenceRun::Options{repeat, pollCycle_}, std::move(sink), now_);
     recordingFile_ = recordingSource_ ? recordingSource_() : std::string();
+    started_ = std::chrono::system_clock::now();
     resultsTold_ = 0;
     phaseTold_.reset();
     statusTold_.clear();
@@ -71,7 +72,9 @@ bool SequenceController::Active() const {
     return run_ && run_->phase() != SequenceRun::Phase::Idle && !run_->Finished();
 }
 
-std::string SequenceController::Report() const { return run_ ? ReportCsv(*run_, recordingFile_) : std::string(); }
+std::string SequenceController::Report() const {
+    return run_ ? ReportCsv(*run_, started_, recordingFile_) : std::string();
+}
 
 bool SequenceController::Ticking() const { return run_ && run_->phase() == SequenceRun::Phase::Running; }
 
