@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "diagnostics/diagnose.h"
-#include "menu/tool_placement.h"
+#include "menu/beside_panel.h"
 #include "panel/zeltrik.h"
 #include "sequence/run_texts.h"
 
