@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ./run as a user starts it, from another directory and on a tree that is
 # built already: its arguments reach the program, in the demo and with a port
-# named; with a port named the program runs where ./run was started.
+# named; with a port named the program runs where ./run was started; and a
+# build with nothing to do shows nothing of make's progress.
 #   run_test.sh CHECKOUT
 set -euo pipefail
 checkout=$1
@@ -19,6 +20,7 @@ status=0
 timeout 60 "$checkout/run" --version >demo.out 2>demo.err || status=$?
 [ "$status" -eq 0 ] || fail "./run --version in the demo ended with status $status"
 grep -qx "zeltrik [0-9.]*" demo.out || fail "./run --version in the demo printed no version"
+! grep -E 'Built target|^\[ *[0-9]+%\]' demo.out demo.err || fail "a build with nothing to do showed make's progress"
 
 # A port named: the program runs in this directory, so its recording lands here.
 ZELTRIK_COM2=$scratch/no-such-device "$checkout/run" --headless --record readings.csv >port.out 2>port.err &
