@@ -44,13 +44,26 @@ TEST(SequenceFile, ReadsColumnsByNameInAnyOrder) {
 }
 
 TEST(SequenceFile, TakesTheBoundsAndAMarkAndNoFinalLineEnd) {
-    const auto file = ParseSequence("\xEF\xBB\xBF" "dwell_s, voltage_V ,current_A\n0.1,0,0\n86400,99,10");
+    const auto file = ParseSequence(
+        "\xEF\xBB\xBF"
+        "dwell_s, voltage_V ,current_A\n0.1,0,0\n86400,99,10");
     ASSERT_FALSE(file.error) << file.error->message;
     ASSERT_EQ(file.steps.size(), 2u);
     EXPECT_EQ(file.steps[1].dwellSeconds, 86400);
     EXPECT_EQ(file.steps[1].voltage, 99);
     EXPECT_EQ(file.steps[1].current, 10);
     EXPECT_FALSE(std::signbit(ParseSequence("dwell_s,voltage_V,current_A\n1,-0,0").steps.at(0).voltage));
+}
+
+// A check may ask for one value exactly: equal bounds are no crossing.
+TEST(SequenceFile, TakesBoundsThatAreEqual) {
+    const auto file = ParseSequence("dwell_s,voltage_V,current_A,min_V,max_V,min_A,max_A\n1,5,1,5,5,0.2,0.2\n");
+    ASSERT_FALSE(file.error) << file.error->message;
+    ASSERT_EQ(file.steps.size(), 1u);
+    EXPECT_EQ(file.steps[0].voltageCheck.min, 5);
+    EXPECT_EQ(file.steps[0].voltageCheck.max, 5);
+    EXPECT_EQ(file.steps[0].currentCheck.min, 0.2);
+    EXPECT_EQ(file.steps[0].currentCheck.max, 0.2);
 }
 
 struct Refusal {
@@ -80,7 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NoStep", "# head\n" + kHead + "# none\n", "line 2: no step after the header"},
         Refusal{"UnknownColumn", "dwell_s,voltage_V,current_A,volts\n1,2,3,4\n",
                 "line 1, column 4: unknown column \"volts\""},
-        Refusal{"ColumnTwice", "dwell_s,voltage_V,current_A,dwell_s\n", "line 1, column 4: column \"dwell_s\" given twice"},
+        Refusal{"ColumnTwice", "dwell_s,voltage_V,current_A,dwell_s\n",
+                "line 1, column 4: column \"dwell_s\" given twice"},
         Refusal{"MissingColumn", "dwell_s,voltage_V\n1,2\n", "line 1: no column \"current_A\""},
         Refusal{"CommaDecimal", "# x\n\n" + kHead + "1,\"12,5\",1\n",
                 "line 4, column 2 (voltage_V): not a number: \"12,5\""},
@@ -89,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"Infinite", kHead + "inf,2,3\n", "line 2, column 1 (dwell_s): not a number: \"inf\""},
         Refusal{"EmptyRequired", kHead + "1,,3\n", "line 2, column 2 (voltage_V): empty"},
         Refusal{"DwellShort", kHead + "0.09,2,3\n", "line 2, column 1 (dwell_s): out of bounds 0.1 to 86400: \"0.09\""},
-        Refusal{"DwellLong", kHead + "86401,2,3\n", "line 2, column 1 (dwell_s): out of bounds 0.1 to 86400: \"86401\""},
+        Refusal{"DwellLong", kHead + "86401,2,3\n",
+                "line 2, column 1 (dwell_s): out of bounds 0.1 to 86400: \"86401\""},
         Refusal{"VoltageHigh", kHead + "1,99.01,3\n", "line 2, column 2 (voltage_V): out of bounds 0 to 99: \"99.01\""},
         Refusal{"VoltageNegative", kHead + "1,-1,3\n", "line 2, column 2 (voltage_V): out of bounds 0 to 99: \"-1\""},
         Refusal{"CurrentHigh", kHead + "1,2,10.5\n", "line 2, column 3 (current_A): out of bounds 0 to 10: \"10.5\""},
@@ -99,18 +114,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2, column 1 (power_W): not whole watts: \"150.5\""},
         Refusal{"BoundsCrossed", "dwell_s,voltage_V,current_A,min_A,max_A\n1,2,3,0.5,0.4\n",
                 "line 2, column 5 (max_A): below min_A: \"0.4\""},
+        Refusal{"VoltageBoundsCrossed", "dwell_s,voltage_V,current_A,min_V,max_V\n1,5,1,5.1,4.9\n",
+                "line 2, column 5 (max_V): below min_V: \"4.9\""},
+        Refusal{"VoltageBoundsCrossedInAnyOrder", "max_V,dwell_s,voltage_V,min_V,current_A\n4,1,5,6,1\n",
+                "line 2, column 1 (max_V): below min_V: \"4\""},
         Refusal{"BadOnFail", "dwell_s,voltage_V,current_A,on_fail\n1,2,3,abort\n",
                 "line 2, column 4 (on_fail): neither stop nor continue: \"abort\""},
         Refusal{"TooManyCells", kHead + "1,2,3\n1,2,3,4\n", "line 3, column 4: 4 cells where the header has 3"},
         Refusal{"TooFewCells", kHead + "1,2\n", "line 2, column 3: 2 cells where the header has 3"},
-        Refusal{"BadStepAfterGood", kHead + "1,2,3\n1,2,3\n1,2,x\n", "line 4, column 3 (current_A): not a number: \"x\""},
+        Refusal{"BadStepAfterGood", kHead + "1,2,3\n1,2,3\n1,2,x\n",
+                "line 4, column 3 (current_A): not a number: \"x\""},
         Refusal{"QuoteNotClosed", kHead + "1,\"2\n,3\n", "line 2, column 2: a quote that is not closed"},
         Refusal{"TextAfterQuote", kHead + "1,\"2\"x,3\n", "line 2, column 2: text after the closing quote"},
         Refusal{"QuoteInCell", kHead + "1,2\"\",3\n", "line 2, column 2: a quote inside an unquoted cell"},
         Refusal{"LineInNumber", kHead + "1,\"2\n\",3\n", "line 2, column 2 (voltage_V): not a number: \"2\n\""},
         Refusal{"LinesCountedInQuotes", kHead + "1,2,\"3\r\n\"x\n", "line 3, column 3: text after the closing quote"},
         Refusal{"Nul", kHead + "1,2,3\n1,2" + std::string(1, '\0') + ",3\n", "line 3, column 2: a NUL byte"},
-        Refusal{"NulInComment", "# a" + std::string(1, '\0') + "\n" + kHead + "1,2,3\n", "line 1, column 1: a NUL byte"},
+        Refusal{"NulInComment", "# a" + std::string(1, '\0') + "\n" + kHead + "1,2,3\n",
+                "line 1, column 1: a NUL byte"},
         Refusal{"TooLarge", kHead + std::string(sequence::kMaxFileBytes, '#'), "the file is larger than 1 MiB"}));
 
 TEST(SequenceFile, ReadsAFileAndRefusesOneThatIsTooLarge) {
