@@ -25,11 +25,13 @@ grep -qx "zeltrik [0-9.]*" demo.out || fail "./run --version in the demo printed
 # A port named: the program runs in this directory, so its recording lands here.
 ZELTRIK_COM2=$scratch/no-such-device "$checkout/run" --headless --record readings.csv >port.out 2>port.err &
 panel=$!
+# Running once it tries the port again, its signals handled by then.
 for _ in $(seq 300); do
-  [ ! -s readings.csv ] || break
+  ! grep -q 'trying it every' port.err || break
   kill -0 "$panel" 2>/dev/null || break
   sleep 0.1
 done
+grep -q 'trying it every' port.err || fail "the program ./run started with a port named did not run"
 [ -s readings.csv ] || fail "./run --record readings.csv with a port named wrote no readings.csv where it was started"
 kill -TERM "$panel" 2>/dev/null || true
 status=0
