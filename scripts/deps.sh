@@ -1,7 +1,8 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, once.
 zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev fonts-liberation"
-# What the install, package, metrics and SCPI tests check with (./test adds them).
-zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py"
+# What the install, package, metrics, SCPI and window placement tests check
+# with (./test adds them).
+zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py xvfb openbox x11-utils xdotool"
 zeltrik_install_deps() {
   local missing=() p
   for p in $zeltrik_packages "$@"; do
@@ -28,9 +29,23 @@ zeltrik_install_deps() {
   rm -f "$log"
 }
 # Configures build/ and builds the named targets, or all of them without names.
+# Make's progress shows on the first build, the one that takes minutes; a later
+# build says nothing unless it fails, and then shows all it said.
 zeltrik_build() {
   local targets=()
   [ $# -eq 0 ] || targets=(--target "$@")
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELTRIK_CMAKE_ARGS:-} >/dev/null
-  cmake --build build -j"$(nproc)" "${targets[@]}"
+  if [ ! -f build/CMakeCache.txt ]; then
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELTRIK_CMAKE_ARGS:-} >/dev/null &&
+      cmake --build build -j"$(nproc)" "${targets[@]}"
+    return
+  fi
+  local log status=0
+  log=$(mktemp "${TMPDIR:-/tmp}/zeltrik-build-XXXXXX")
+  {
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ZELTRIK_CMAKE_ARGS:-} &&
+      cmake --build build -j"$(nproc)" "${targets[@]}"
+  } >"$log" 2>&1 || status=$?
+  [ "$status" -eq 0 ] || cat "$log" >&2
+  rm -f "$log"
+  return "$status"
 }

@@ -154,8 +154,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return ParsedCommandLine{std::nullopt, kUsageError};
     };
     if (!parser.parse(args)) return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()));
     if (parser.isSet(help)) {
         out << HelpText(parser);
         return {std::nullopt, 0};
@@ -235,5 +233,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             return {std::nullopt, kUsageError};
         }
     }
+    // The original read no command line: whatever started it with an argument
+    // got a panel, and still does.
+    for (const QString& stray : parser.positionalArguments())
+        Diagnose(QStringLiteral("ignoring the argument '%1': the panel takes only options (see --help)")
+                     .arg(stray)
+                     .toStdString(),
+                 err);
     return {std::move(line), 0};
 }

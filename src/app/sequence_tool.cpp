@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "diagnostics/diagnose.h"
-#include "menu/tool_placement.h"
+#include "menu/beside_panel.h"
 #include "sequence/run_texts.h"
 #include "supply/supply_session.h"
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -38,6 +39,13 @@ int OpenError(int error) {
         case EBUSY: return IE_OPEN;
         default: return IE_HARDWARE;
     }
+}
+
+// The bytes the device has taken and not yet sent on: a serial port's driver
+// counts them, a pseudo-terminal's reports none.
+std::size_t HeldByDevice(int fd) {
+    int count = 0;
+    return ioctl(fd, TIOCOUTQ, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 // Errors after which nothing will ever pass the descriptor again.
@@ -230,7 +238,9 @@ int PosixCommPort::SetCommState(const DCB& dcb) {
 int PosixCommPort::TransmitCommChar(int id, char c) {
     Slot* slot = Open(id);
     if (!slot) return -1;
-    if (slot->gone || slot->waiting.size() >= slot->txQueue) return 1;
+    // The queue holds what waits here and what the device has not sent yet:
+    // written on at once, its driver would take kilobytes.
+    if (slot->gone || slot->waiting.size() + HeldByDevice(slot->fd) >= slot->txQueue) return 1;
     slot->waiting += c;
     slot->takenInPass = true;
     return 0;

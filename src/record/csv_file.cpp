@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,16 @@
 namespace {
 
 constexpr const char* kNoReader = "no program reads from it";
+
+// Why a file could not be opened for writing, in the user's words where the
+// system's would mislead: "No such file or directory" for a file about to be made.
+std::string WhyNotOpened(int error) {
+    switch (error) {
+        case ENXIO: return kNoReader;
+        case ENOENT: return "its folder does not exist";
+        default: return std::strerror(error);
+    }
+}
 
 // What must go before the first new row: the line end of a row cut short.
 std::string LineEndOwed(const std::string& path, const struct stat& written) {
@@ -51,7 +62,7 @@ std::unique_ptr<CsvFile> CsvFile::Open(const std::string& path, std::string* rea
     // holding the panel in its open, and a full pipe never holds a write.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (reason) *reason = errno == ENXIO ? kNoReader : "";
+        if (reason) *reason = WhyNotOpened(errno);
         return nullptr;
     }
     std::unique_ptr<CsvFile> file(new CsvFile(path, fd));

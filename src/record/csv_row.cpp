@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "csv/csv_field.h"
+#include "csv/local_time.h"
 #include "readings/reading_table.h"
-#include "record/local_time.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "scpi/gateway.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +31,11 @@ std::optional<std::string> Gateway::Listen(const std::string& address, quint16 p
 
 void Gateway::Accept(int descriptor) {
     if (clients_.size() >= kMaxClients) {
-        log_("SCPI client " + PeerName(descriptor).toStdString() + " refused: " + std::to_string(kMaxClients) +
-             " clients are connected");
+        const std::string why = std::to_string(kMaxClients) + " clients are connected";
+        log_("SCPI client " + PeerName(descriptor).toStdString() + " refused: " + why);
+        // The client reads why before its end of file; the line fits any socket's buffer.
+        const std::string line = "-310,\"System error; " + why + "\"\n";
+        [[maybe_unused]] const ssize_t written = ::send(descriptor, line.data(), line.size(), MSG_NOSIGNAL);
         ::close(descriptor);
         return;
     }

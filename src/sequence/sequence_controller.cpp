@@ -40,6 +40,7 @@ bool SequenceController::Start(int repeat) {
     // they moved on is told from there.
     run_->OnMoved([this] { Publish(); });
     recordingFile_ = recordingSource_ ? recordingSource_() : std::string();
+    started_ = std::chrono::system_clock::now();
     resultsTold_ = 0;
     phaseTold_.reset();
     statusTold_.clear();
@@ -69,7 +70,9 @@ bool SequenceController::Active() const {
     return run_ && run_->phase() != SequenceRun::Phase::Idle && !run_->Finished();
 }
 
-std::string SequenceController::Report() const { return run_ ? ReportCsv(*run_, recordingFile_) : std::string(); }
+std::string SequenceController::Report() const {
+    return run_ ? ReportCsv(*run_, started_, recordingFile_) : std::string();
+}
 
 bool SequenceController::Ticking() const { return run_ && run_->phase() == SequenceRun::Phase::Running; }
 

@@ -85,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "zeltrik: Unknown option 'bogus'."},
-        ParseCase{"StrayArgument", {"COM1"}, false, 2, "", "zeltrik: unexpected argument 'COM1'."},
+        ParseCase{
+            "UnknownOptionBeforeAStrayArgument", {"--bogus", "COM1"}, false, 2, "", "zeltrik: Unknown option 'bogus'."},
         ParseCase{"Record", {"--record", testing::TempDir() + "command_line_record.csv"}, true, 0, "", "", false, true},
         ParseCase{"RecordWithoutFile", {"--record"}, false, 2, "", "zeltrik: Missing value after '--record'."},
         ParseCase{"Trend", {"--trend"}, true, 0, "", "", true, false},
@@ -136,6 +137,39 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "zeltrik: --scpi-idle: \"10m\" is no whole number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StrayCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string err;
+    bool trend = false;
+};
+
+class Stray : public testing::TestWithParam<StrayCase> {};
+
+TEST_P(Stray, IsIgnoredWithALineNamingItAndThePanelRuns) {
+    const StrayCase& c = GetParam();
+    std::vector<std::string> arguments{"/usr/bin/zeltrik"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    ASSERT_TRUE(parsed.run.has_value()) << err.str();
+    EXPECT_EQ(parsed.run->trend, c.trend);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), c.err);
+}
+
+const std::string kIgnoring = "zeltrik: ignoring the argument '";
+const std::string kWhy = "': the panel takes only options (see --help)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, Stray,
+    testing::Values(StrayCase{"PortName", {"COM1"}, kIgnoring + "COM1" + kWhy},
+                    StrayCase{"BesideAnOption", {"COM1", "--trend"}, kIgnoring + "COM1" + kWhy, true},
+                    StrayCase{"Two", {"a", "b c"}, kIgnoring + "a" + kWhy + kIgnoring + "b c" + kWhy},
+                    StrayCase{"AfterTheEndOfOptions", {"--", "--trend"}, kIgnoring + "--trend" + kWhy}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineHelp, NamesEveryOption) {
@@ -295,7 +329,7 @@ TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
     const ParsedCommandLine parsed = ParseCommandLine({"zeltrik", "--record", path}, out, err);
     EXPECT_FALSE(parsed.run);
     EXPECT_EQ(parsed.exitStatus, 2);
-    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + "\n");
+    EXPECT_EQ(err.str(), "zeltrik: Cannot write " + path + " (its folder does not exist)\n");
     EXPECT_EQ(out.str(), "");
 }
 

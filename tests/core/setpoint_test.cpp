@@ -27,6 +27,7 @@ TEST_P(Command, ConvertsBoundsAndFormats) {
     EXPECT_EQ(setpoint::CommandFor(c.kind, c.typed), c.line);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(OutputVoltage, Command, testing::Values(
     Case{Kind::OutputVoltage, "5", "SV 05.00"},
     Case{Kind::OutputVoltage, "12.5", "SV 12.50"},
@@ -39,7 +40,6 @@ INSTANTIATE_TEST_SUITE_P(OutputVoltage, Command, testing::Values(
     Case{Kind::OutputVoltage, " \t+5V", "SV 05.00"},
     Case{Kind::OutputVoltage, "+-5", "SV 00.00"},
     Case{Kind::OutputVoltage, ".5e1", "SV 05.00"},
-    Case{Kind::OutputVoltage, "0x1p6", "SV 64.00"},
     Case{Kind::OutputVoltage, "1e-999", "SV 00.00"},
     Case{Kind::OutputVoltage, "00000001234", "SV 12.00"}));
 
@@ -81,19 +81,47 @@ INSTANTIATE_TEST_SUITE_P(PowerLimit, Command, testing::Values(
     Case{Kind::PowerLimit, "-99999999", "SP -99999999"},
     Case{Kind::PowerLimit, "-999999999", "SP -99999999"}));
 
+// What strtod reads beyond the sign, digits, point and exponent of atof in
+// the "C" locale: the conversion stops where those end, as the original's did.
+INSTANTIATE_TEST_SUITE_P(StrtodOnly, Command, testing::Values(
+    Case{Kind::OutputVoltage, "0x10", "SV 00.00"},
+    Case{Kind::OutputVoltage, "0x63", "SV 00.00"},
+    Case{Kind::OutputVoltage, "0x1p6", "SV 00.00"},
+    Case{Kind::OutputVoltage, "-0X1P6", "SV -0.00"},
+    Case{Kind::OutputVoltage, "1x10", "SV 01.00"},
+    Case{Kind::CurrentLimit, "0x1.8p1", "SI 0.00"},
+    Case{Kind::OutputVoltage, "inf", "SV 00.00"},
+    Case{Kind::OutputVoltage, "INFINITY", "SV 00.00"},
+    Case{Kind::OutputVoltage, "-inf", "SV 00.00"},
+    Case{Kind::CurrentLimit, "inf", "SI 0.00"},
+    Case{Kind::OutputVoltage, "nan", "SV 00.00"},
+    Case{Kind::OutputVoltage, "-NAN(1)", "SV 00.00"},
+    Case{Kind::CurrentLimit, "nan", "SI 0.00"},
+    Case{Kind::OutputVoltage, "+5", "SV 05.00"},
+    Case{Kind::OutputVoltage, "+.5e1", "SV 05.00"},
+    Case{Kind::OutputVoltage, "+0x10", "SV 00.00"},
+    Case{Kind::OutputVoltage, " 7", "SV 07.00"},
+    Case{Kind::OutputVoltage, "\n\v\f\r 7", "SV 07.00"},
+    Case{Kind::OutputVoltage, " 0x10", "SV 00.00"},
+    Case{Kind::OutputVoltage, "- 5", "SV 00.00"},
+    Case{Kind::OutputVoltage, "5 .5", "SV 05.00"},
+    Case{Kind::OutputVoltage, "12,5", "SV 12.00"},
+    Case{Kind::OutputVoltage, ",5", "SV 00.00"},
+    Case{Kind::CurrentLimit, "1,5", "SI 1.00"},
+    Case{Kind::OutputVoltage, "5e", "SV 05.00"},
+    Case{Kind::OutputVoltage, "5e+", "SV 05.00"},
+    Case{Kind::OutputVoltage, "1e+1", "SV 10.00"},
+    Case{Kind::OutputVoltage, "5.", "SV 05.00"},
+    Case{Kind::OutputVoltage, ".", "SV 00.00"},
+    Case{Kind::OutputVoltage, "-.e1", "SV 00.00"}));
+
 // Numbers that would break the float steps or the command buffer.
 INSTANTIATE_TEST_SUITE_P(OutOfRange, Command, testing::Values(
     Case{Kind::OutputVoltage, "1e39", "SV 99.00"},
     Case{Kind::OutputVoltage, "1e999", "SV 99.00"},
-    Case{Kind::OutputVoltage, "inf", "SV 99.00"},
-    Case{Kind::OutputVoltage, "INFINITY", "SV 99.00"},
     Case{Kind::CurrentLimit, "1e39", "SI 10.00"},
-    Case{Kind::CurrentLimit, "inf", "SI 10.00"},
-    Case{Kind::OutputVoltage, "nan", std::nullopt},
-    Case{Kind::OutputVoltage, "-NAN(1)", std::nullopt},
-    Case{Kind::CurrentLimit, "nan", std::nullopt},
     Case{Kind::OutputVoltage, "-1e39", std::nullopt},
-    Case{Kind::OutputVoltage, "-inf", std::nullopt},
+    Case{Kind::OutputVoltage, "-1e999", std::nullopt},
     Case{Kind::CurrentLimit, "-1e39", std::nullopt},
     Case{Kind::OutputVoltage, "-1e20", "SV -100000002004087734272.00"},
     Case{Kind::OutputVoltage, "-9.99e23", "SV -998999998558369491189760.00"},
@@ -101,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(OutOfRange, Command, testing::Values(
     Case{Kind::OutputVoltage, "-1e24", std::nullopt},
     Case{Kind::CurrentLimit, "-1e24", std::nullopt},
     Case{Kind::OutputVoltage, "-1e30", std::nullopt}));
+
+// clang-format on
 
 TEST(Command, LongestLinesFitTheirBuffers) {
     EXPECT_EQ(setpoint::CommandFor(Kind::OutputVoltage, "-9.99e23")->size(), 31u);
@@ -131,7 +161,7 @@ protected:
 TEST_F(CommaLocale, KeepsDecimalPoint) {
     ASSERT_STREQ(std::localeconv()->decimal_point, ",");
     EXPECT_EQ(setpoint::CommandFor(Kind::OutputVoltage, "12.5"), "SV 12.50");
-    EXPECT_EQ(setpoint::CommandFor(Kind::CurrentLimit, "0x1.8p1"), "SI 3.00");
+    EXPECT_EQ(setpoint::CommandFor(Kind::CurrentLimit, "0x1.8p1"), "SI 0.00");
     EXPECT_EQ(setpoint::CommandFor(Kind::OutputVoltage, "12,5"), "SV 12.00");
     EXPECT_EQ(setpoint::CommandFor(Kind::OutputVoltage, "-9.99e23"), "SV -998999998558369491189760.00");
 }

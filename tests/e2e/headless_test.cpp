@@ -136,6 +136,23 @@ TEST(Headless, NeedsNoPlatformPluginToPollAndRecord) {
     EXPECT_GE(file.readAll().count('\n'), 2);
 }
 
+// What starts it with an argument (a port name, as the original was often
+// started) gets a program that polls.
+TEST(Headless, AStrayArgumentIsNamedOnceAndTheProgramPolls) {
+    QTemporaryDir dir;
+    SimProcess sim(dir.path());
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), sim.Device(), {"COM1", "--headless", "--record", dir.filePath("run.csv")});
+    EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 20; }, 8000));
+    // A program that has ended has no process id: a kill of 0 would end the test's own group.
+    ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 1);
+    const QByteArray err = program.readAllStandardError();
+    EXPECT_EQ(err.count("zeltrik: ignoring the argument 'COM1'"), 1) << err.toStdString();
+}
+
 struct RefusedCase {
     const char* name;
     QStringList arguments;  // "TAKEN" stands for a port that is in use

@@ -23,6 +23,8 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
+#include "protocol/protocol.h"
+#include "menu/beside_panel.h"
 #include "menu/tool_placement.h"
 #include "panel/zeltrik.h"
 #include "protocol/protocol.h"
@@ -273,9 +275,10 @@ TEST_F(SequenceInPanel, TheEntryWithCtrlLOpensTheSequenceWindow) {
                   title = Window()->windowTitle();
                   const QWidget* panel = app->MyDialog->GetHandle()->window();
                   at = Window()->pos();
-                  beside = PlaceBesidePanel(panel->frameGeometry(), Window()->frameGeometry().size(),
-                                            panel->screen()->availableGeometry())
-                               .topLeft();
+                  const QSize frame = Window()->frameGeometry().size() - Window()->size();
+                  beside = PlaceBesidePanel(panel->frameGeometry(), PanelKeys(*panel), Window()->frameGeometry().size(),
+                                            Window()->minimumSize() + frame, panel->screen()->availableGeometry())
+                               .tool.topLeft();
                   Click(kIdKeyExit);
               }}});
     ASSERT_NE(entry, nullptr);

@@ -1,6 +1,7 @@
 // Typed setpoint text for all four kinds: the line must be the kind's command,
 // fit its buffer, hold a plain number within the bound that atof/atol of the
-// first nine characters gives, and not depend on the locale's decimal point.
+// first nine characters gives (atof's sign, digits, point and exponent only:
+// no hexadecimal, inf or nan), and not depend on the locale's decimal point.
 #include <array>
 #include <clocale>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -62,14 +64,22 @@ bool PlainNumber(std::string_view number, bool decimals) {
     return fraction.size() == 2 && fraction.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// atof's number: strtod of the longest prefix the pattern matches, 0 without one.
+double AtofValue(const std::string& typed) {
+    static const std::regex number(R"([ \t\n\v\f\r]*[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+    std::smatch match;
+    if (!std::regex_search(typed, match, number, std::regex_constants::match_continuous)) return 0.0;
+    return std::strtod(match.str().c_str(), nullptr);
+}
+
 void CheckFloat(const KindCase& k, const std::string& typed, const std::optional<std::string>& line) {
-    const double value = std::strtod(typed.c_str(), nullptr);
+    const double value = AtofValue(typed);
     if (!line) {
-        // Only what cannot be sent: no number, or one too negative to narrow or to print.
-        FUZZ_CHECK(std::isnan(value) || value < 0);
+        // Only what cannot be sent: a number too negative to narrow or to print.
+        FUZZ_CHECK(value < 0);
         return;
     }
-    FUZZ_CHECK(!std::isnan(value) && value >= -std::numeric_limits<float>::max());
+    FUZZ_CHECK(value >= -std::numeric_limits<float>::max());
     const double expected =
         value > k.bound ? k.bound : std::fmin(static_cast<double>(static_cast<float>(value)), k.bound);
     const double sent = std::strtod(line->c_str() + std::strlen(k.prefix), nullptr);

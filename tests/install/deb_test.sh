@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package with cpack into a scratch folder and reads its
 # control fields, contents and configuration files with dpkg-deb, and with
-# lintian where it is installed.
+# lintian where it is installed; runs its maintainer scripts against a
+# systemctl that only writes down what it was asked.
 #   deb_test.sh CPACK BUILD_DIR VERSION LIST PACKAGE_LIST
 # LIST is what a plain install puts under its prefix, PACKAGE_LIST the
 # absolute paths the package adds: its documents and the service.
@@ -49,6 +50,57 @@ diff -u "$scratch/expected" "$scratch/contents" >&2 || fail "package contents di
 # Every file under /etc is the administrator's to edit: an upgrade keeps it.
 dpkg-deb --control "$deb" "$scratch/control"
 grep '^/etc/' "$package_list" | diff -u - "$scratch/control/conffiles" >&2 || fail "conffiles differ"
+# The service's maintainer scripts, as the package holds them, run the way
+# dpkg runs them, each with a systemctl that writes down what it was asked.
+# A mount namespace of their own gives them a /run where systemd runs or not,
+# and a policy-rc.d that lets services be started and stopped (a container's
+# may refuse every one).
+for script in postinst prerm postrm; do
+  [ -x "$scratch/control/$script" ] || fail "the package has no executable $script"
+done
+mkdir -p "$scratch/bin"
+printf '#!/bin/sh\necho "$*" >>"$SYSTEMCTL_LOG"\n' >"$scratch/bin/systemctl"
+printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/policy-rc.d"
+chmod +x "$scratch/bin/systemctl" "$scratch/bin/policy-rc.d"
+# run_script SYSTEMD(yes|no) SCRIPT ARGUMENTS...: what systemctl was asked, one call a line.
+run_script() {
+  local systemd=$1
+  shift
+  : >"$scratch/systemctl.log"
+  SYSTEMCTL_LOG=$scratch/systemctl.log POLICY=$scratch/bin/policy-rc.d PATH=$scratch/bin:$PATH unshare --mount --propagation private \
+    sh -c 'mount -t tmpfs none /run && { [ "$0" = no ] || mkdir -p /run/systemd/system; } &&
+      { [ ! -e /usr/sbin/policy-rc.d ] || mount --bind "$POLICY" /usr/sbin/policy-rc.d; } && exec sh "$@"' \
+    "$systemd" "$@" || fail "$* ended with status $?"
+  cat "$scratch/systemctl.log"
+}
+reload="--system daemon-reload"
+# systemd running or not | script | its arguments | what systemctl is asked
+cases=(
+  "yes|postinst|configure|$reload"
+  "yes|postinst|configure 0.9|$reload;try-restart zeltrik@*.service"
+  "yes|postinst|abort-upgrade 1.0|$reload"
+  "yes|prerm|remove|stop zeltrik@*.service"
+  "yes|prerm|upgrade 1.1|"
+  "yes|postrm|remove|$reload"
+  "yes|postrm|purge|$reload"
+  "yes|postrm|upgrade 1.1|"
+  "no|postinst|configure 0.9|"
+  "no|prerm|remove|"
+  "no|postrm|purge|"
+)
+if unshare --mount --propagation private sh -c 'mount -t tmpfs none /run' 2>/dev/null; then
+  for c in "${cases[@]}"; do
+    IFS='|' read -r systemd script arguments expected <<<"$c"
+    # shellcheck disable=SC2086 # the arguments are words
+    asked=$(run_script "$systemd" "$scratch/control/$script" $arguments | paste -sd ';')
+    [ "$asked" = "$expected" ] || fail "$script $arguments (systemd running: $systemd) asked systemctl '$asked', not '$expected'"
+  done
+  asked=$(DPKG_ROOT=$scratch/root run_script yes "$scratch/control/prerm" remove)
+  [ -z "$asked" ] || fail "prerm remove into DPKG_ROOT asked the running systemd '$asked'"
+else
+  echo "no mount namespace here: maintainer scripts not run"
+fi
+
 if command -v lintian >/dev/null; then
   lintian --fail-on error "$deb" >"$scratch/lintian.log" 2>&1 ||
     { cat "$scratch/lintian.log" >&2; fail "lintian reports errors"; }

@@ -3,6 +3,7 @@
 // that goes away.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 
 #include "fakes/scoped_env.h"
 #include "fakes/test_terminal.h"
+#include "fakes/unprivileged.h"
 #include "link/commio.h"
 #include "link/posix_comm_port.h"
 
@@ -148,8 +150,8 @@ TEST_F(TerminalPort, SettingsTheTerminalDoesNotHoldAreRefusedAndTheLineKeepsItsO
         DCB partly;
         ASSERT_EQ(port_.BuildCommDCB(settings, partly), 0) << settings;
         EXPECT_LT(port_.SetCommState(partly), 0) << settings;
-        EXPECT_EQ(port_.OpenFailureNote(), "cannot open COM2 (" + terminal_->SlavePath() +
-                                               "): the device does not take the line settings\n");
+        EXPECT_EQ(port_.OpenFailureNote(),
+                  "cannot open COM2 (" + terminal_->SlavePath() + "): the device does not take the line settings\n");
     }
     for (auto change : {+[](DCB& d) { d.BaudRate = 2401; }, +[](DCB& d) { d.StopBits = 3; },
                         +[](DCB& d) { d.ByteSize = 9; }, +[](DCB& d) { d.Parity = 'x'; }}) {
@@ -208,10 +210,11 @@ void WriteLockFile(const std::string& file, pid_t pid) {
 }
 
 // A live process that has the terminal open without an flock, as another
-// serial program that keeps the port by its lock file alone would.
+// serial program that keeps the port by its lock file alone would; run by
+// user, once it has the terminal open, when one is given.
 class DeviceHolder {
 public:
-    explicit DeviceHolder(const std::string& path) {
+    explicit DeviceHolder(const std::string& path, std::optional<uid_t> user = std::nullopt) {
         int ready[2];
         EXPECT_EQ(pipe(ready), 0);
         EXPECT_EQ(pipe(release_), 0);
@@ -219,7 +222,8 @@ public:
         if (pid_ == 0) {
             close(release_[1]);  // the parent's end: its close lets this process go
             const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-            char c = fd >= 0 ? 'y' : 'n';
+            const bool asUser = !user || (setresgid(*user, *user, *user) == 0 && setresuid(*user, *user, *user) == 0);
+            char c = fd >= 0 && asUser ? 'y' : 'n';
             if (write(ready[1], &c, 1) == 1) (void)!read(release_[0], &c, 1);
             _exit(0);
         }
@@ -270,6 +274,29 @@ TEST_F(TerminalPort, ALockFileKeepsThePortWhileItsProcessHasTheDeviceOpen) {
         EXPECT_EQ(port_.CloseComm(id), 0);
         EXPECT_FALSE(QFile::exists(QString::fromStdString(LockFile())));
     }
+}
+
+// Another user's program keeps the port by its lock file. A panel run by an
+// unprivileged user may neither signal that process nor read its descriptors,
+// and must take it to hold the device: it keeps off.
+TEST_F(TerminalPort, AnotherUsersLockFileKeepsAnUnprivilegedPanelOff) {
+    if (!LockFilesAreKept()) GTEST_SKIP() << kLockDirectory << " cannot be written here";
+    if (geteuid() != 0) GTEST_SKIP() << "only root can run a process as another user";
+    struct Remove {
+        std::string file;
+        ~Remove() { unlink(file.c_str()); }
+    } const remove{LockFile()};
+    // The panel's user may open the terminal: only the lock keeps it off.
+    ASSERT_EQ(chmod(terminal_->SlavePath().c_str(), 0666), 0);
+    constexpr uid_t kOtherUser = 4242;
+    const DeviceHolder holder(terminal_->SlavePath(), kOtherUser);
+    WriteLockFile(LockFile(), holder.Pid());
+    const Unprivileged user;
+    ASSERT_TRUE(user.Active());
+    EXPECT_EQ(OpenCom2(), IE_OPEN);
+    EXPECT_EQ(port_.OpenFailureNote(), "cannot open COM2 (" + terminal_->SlavePath() +
+                                           "): the port is in use by another program (process " +
+                                           std::to_string(holder.Pid()) + ")\n");
 }
 
 // Bytes the device does not take yet count against the queue, and leave in

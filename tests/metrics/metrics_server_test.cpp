@@ -247,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With a request timeout far past the client's patience: only a close at
+// once, as the head passes its limit, reaches the client in time.
+TEST_F(Server, AnOversizedHeadIsClosedAtOnceNotAtTheRequestTimeout) {
+    Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16});
+    for (const std::vector<std::string>& chunks : std::vector<std::vector<std::string>>{
+             {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"}, {"GET /metrics HTTP/1.1\r\n", kPad, kPad}}) {
+        bool timedOut = false;
+        const std::string response = Off([&, port = Port()] {
+            Client c(port);
+            for (const std::string& chunk : chunks) c.Send(chunk);
+            return c.ReadToEnd(&timedOut);
+        });
+        EXPECT_FALSE(timedOut) << "held open past the limit of " << chunks.size() << " chunk(s)";
+        EXPECT_EQ(response, "");
+        ExpectStillServing();
+    }
+}
+
 TEST_F(Server, AnIdleConnectionIsClosedAtTheIdleLimit) {
     Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16, .idleTimeout = 200ms});
     bool timedOut = false;

@@ -4,8 +4,8 @@
 
 #include <QLineEdit>
 
-#include "resources/panel_1001.h"
 #include "panel_fixture.h"
+#include "resources/panel_1001.h"
 
 using namespace owl;
 
@@ -23,8 +23,10 @@ class Keys : public PanelTestWithParam<KeyCase> {};
 TEST_P(Keys, SendTheirLineUnderRemote) {
     const KeyCase& c = GetParam();
     GoRemote();
-    if (c.arrow) ClickArrow(c.id, c.arrow);
-    else Click(c.id);
+    if (c.arrow)
+        ClickArrow(c.id, c.arrow);
+    else
+        Click(c.id);
     EXPECT_EQ(port.TakeSent(), c.line);
     EXPECT_TRUE(tk.boxes.empty());
 }
@@ -33,8 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
     Panel, Keys,
     testing::Values(KeyCase{"Norm", kIdKeyNorm, nullptr, "KN\r\n"}, KeyCase{"Fine", kIdKeyFine, nullptr, "KF\r\n"},
                     KeyCase{"Output", kIdKeyOutput, nullptr, "KO\r\n"}, KeyCase{"Save", kIdKeySave, nullptr, "EEP\r\n"},
-                    KeyCase{"MarginPlus", kIdKeyMarginPlus, nullptr, "KB\r\n"}, KeyCase{"MarginMinus", kIdKeyMarginMinus, nullptr, "KD\r\n"},
-                    KeyCase{"MarginNorm", kIdKeyMarginNorm, nullptr, "KM\r\n"}, KeyCase{"RemoteOff", kIdKeyRemote, nullptr, "KRD\r\n"},
+                    KeyCase{"MarginPlus", kIdKeyMarginPlus, nullptr, "KB\r\n"},
+                    KeyCase{"MarginMinus", kIdKeyMarginMinus, nullptr, "KD\r\n"},
+                    KeyCase{"MarginNorm", kIdKeyMarginNorm, nullptr, "KM\r\n"},
+                    KeyCase{"RemoteOff", kIdKeyRemote, nullptr, "KRD\r\n"},
                     KeyCase{"EncoderUp", kIdEncoder, "lineUp", "SV+\r\n"},
                     KeyCase{"EncoderDown", kIdEncoder, "lineDown", "SV-\r\n"},
                     KeyCase{"PlusMarginUp", kIdAdjustMarginPlus, "lineUp", "SB+\r\n"},
@@ -42,7 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"MinusMarginUp", kIdAdjustMarginMinus, "lineUp", "SD+\r\n"},
                     KeyCase{"MinusMarginDown", kIdAdjustMarginMinus, "lineDown", "SD-\r\n"},
                     KeyCase{"SelectVoltageLimit", kIdKeyU, nullptr, ""},
-                    KeyCase{"SelectCurrentLimit", kIdKeyI, nullptr, ""}, KeyCase{"SelectPowerLimit", kIdKeyP, nullptr, ""},
+                    KeyCase{"SelectCurrentLimit", kIdKeyI, nullptr, ""},
+                    KeyCase{"SelectPowerLimit", kIdKeyP, nullptr, ""},
                     KeyCase{"BackToOutputVoltage", kIdKeyUV, nullptr, ""}, KeyCase{"Enter", kIdKeyEnt, nullptr, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -82,7 +87,8 @@ TEST_P(SelectionKeys, WriteAllThreeFlags) {
 
 INSTANTIATE_TEST_SUITE_P(Panel, SelectionKeys,
                          testing::Values(SelectCase{"U", kIdKeyU, {1, 0, 0}}, SelectCase{"I", kIdKeyI, {0, 1, 0}},
-                                         SelectCase{"P", kIdKeyP, {0, 0, 1}}, SelectCase{"SecondU", kIdKeyUV, {0, 0, 0}},
+                                         SelectCase{"P", kIdKeyP, {0, 0, 1}},
+                                         SelectCase{"SecondU", kIdKeyUV, {0, 0, 0}},
                                          SelectCase{"Ent", kIdKeyEnt, {0, 0, 0}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -105,17 +111,16 @@ TEST_P(Encoder, StepsTheSelectedValue) {
     EXPECT_EQ(port.TakeSent(), c.down);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Panel, Encoder,
-    testing::Values(EncoderCase{"OutputVoltage", {}, "SV+\r\n", "SV-\r\n"},
-                    EncoderCase{"VoltageLimit", {kIdKeyU}, "SU+\r\n", "SU-\r\n"},
-                    EncoderCase{"CurrentLimit", {kIdKeyI}, "SI+\r\n", "SI-\r\n"},
-                    EncoderCase{"PowerLimit", {kIdKeyP}, "SP+\r\n", "SP-\r\n"},
-                    EncoderCase{"CurrentAfterVoltage", {kIdKeyU, kIdKeyI}, "SI+\r\n", "SI-\r\n"},
-                    EncoderCase{"PowerAfterCurrent", {kIdKeyI, kIdKeyP}, "SP+\r\n", "SP-\r\n"},
-                    EncoderCase{"CurrentThenEnt", {kIdKeyI, kIdKeyEnt}, "SV+\r\n", "SV-\r\n"},
-                    EncoderCase{"CurrentThenSecondU", {kIdKeyI, kIdKeyUV}, "SV+\r\n", "SV-\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Panel, Encoder,
+                         testing::Values(EncoderCase{"OutputVoltage", {}, "SV+\r\n", "SV-\r\n"},
+                                         EncoderCase{"VoltageLimit", {kIdKeyU}, "SU+\r\n", "SU-\r\n"},
+                                         EncoderCase{"CurrentLimit", {kIdKeyI}, "SI+\r\n", "SI-\r\n"},
+                                         EncoderCase{"PowerLimit", {kIdKeyP}, "SP+\r\n", "SP-\r\n"},
+                                         EncoderCase{"CurrentAfterVoltage", {kIdKeyU, kIdKeyI}, "SI+\r\n", "SI-\r\n"},
+                                         EncoderCase{"PowerAfterCurrent", {kIdKeyI, kIdKeyP}, "SP+\r\n", "SP-\r\n"},
+                                         EncoderCase{"CurrentThenEnt", {kIdKeyI, kIdKeyEnt}, "SV+\r\n", "SV-\r\n"},
+                                         EncoderCase{"CurrentThenSecondU", {kIdKeyI, kIdKeyUV}, "SV+\r\n", "SV-\r\n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, RemoteKeyTogglesFromTheLastReportedState) {
     Click(kIdKeyRemote);
@@ -162,16 +167,17 @@ TEST_P(TypedSetpoints, AreSentFromTheirField) {
     EXPECT_TRUE(tk.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Panel, TypedSetpoints,
-                         testing::Values(TypedCase{"OutputVoltage", kIdEntryOutputVoltage, kIdKeyInV, "5", "SV 05.00\r\n"},
-                                         TypedCase{"VoltageLimitBound", kIdEntryVoltageLimit, kIdKeyInU, "100", "SU 99\r\n"},
-                                         TypedCase{"CurrentLimit", kIdEntryCurrentLimit, kIdKeyInI, "0.5", "SI 0.50\r\n"},
-                                         TypedCase{"PowerLimitBound", kIdEntryPowerLimit, kIdKeyInP, "301", "SP 300\r\n"},
-                                         TypedCase{"EmptyIsZero", kIdEntryPowerLimit, kIdKeyInP, "", "SP 000\r\n"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Panel, TypedSetpoints,
+    testing::Values(TypedCase{"OutputVoltage", kIdEntryOutputVoltage, kIdKeyInV, "5", "SV 05.00\r\n"},
+                    TypedCase{"VoltageLimitBound", kIdEntryVoltageLimit, kIdKeyInU, "100", "SU 99\r\n"},
+                    TypedCase{"CurrentLimit", kIdEntryCurrentLimit, kIdKeyInI, "0.5", "SI 0.50\r\n"},
+                    TypedCase{"PowerLimitBound", kIdEntryPowerLimit, kIdKeyInP, "301", "SP 300\r\n"},
+                    TypedCase{"EmptyIsZero", kIdEntryPowerLimit, kIdKeyInP, "", "SP 000\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PanelTest, ATypedValueThatIsNoNumberIsRefused) {
-    SetWindowText(Item(kIdEntryOutputVoltage), "nan");
+TEST_F(PanelTest, ATypedValueThatNoFloatHoldsIsRefused) {
+    SetWindowText(Item(kIdEntryOutputVoltage), "-1e39");
     Click(kIdKeyInV);
     EXPECT_EQ(port.TakeSent(), "");
     ASSERT_EQ(tk.boxes.size(), 1u);

@@ -2,6 +2,7 @@
 // the files that cannot be written.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -20,6 +21,7 @@
 #include "fakes/file_size_limit.h"
 #include "fakes/scratch_dir.h"
 #include "fakes/snapshots.h"
+#include "fakes/unprivileged.h"
 #include "record/csv_file.h"
 #include "record/csv_row.h"
 
@@ -42,7 +44,7 @@ struct FileCase {
     long sizeLimit;  // bytes a file may grow to; 0: no limit
     bool opens;
     std::size_t rowsWritten;
-    bool withHeader;  // the header at the start of what the recording added
+    bool withHeader;           // the header at the start of what the recording added
     std::string lineEnd = "";  // what ends the old file's last row before the new ones
     friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -112,23 +114,21 @@ const long kRoomForOneRow = static_cast<long>(CsvHeaderLine().size() + CsvRow(Fu
 
 INSTANTIATE_TEST_SUITE_P(
     Csv, CsvFiles,
-    testing::Values(FileCase{"NewFileGetsTheHeaderOnce", Where::kTempDir, std::nullopt, kTwoRows, 0, true, 2, true},
-                    FileCase{"EmptyFileGetsTheHeader", Where::kTempDir, "", kTwoRows, 0, true, 2, true},
-                    FileCase{"ExistingRowsAreKeptAndAppendedTo", Where::kTempDir, kOldRows, kTwoRows, 0, true, 2,
-                             false},
-                    // A full disk left the last row without its line end, or half of it.
-                    FileCase{"ARowCutShortIsEndedFirst", Where::kTempDir, kOldRows + "2026-12-22T14:03:08.1",
-                             kTwoRows, 0, true, 2, false, "\r\n"},
-                    FileCase{"ARowCutInItsLineEndIsEndedFirst", Where::kTempDir, kOldRows + "2026,12.00\r",
-                             kTwoRows, 0, true, 2, false, "\n"},
-                    FileCase{"ALineFeedEndsALineToo", Where::kTempDir, "time\n", kTwoRows, 0, true, 2, false},
-                    FileCase{"MissingDirectory", Where::kMissingDir, std::nullopt, kTwoRows, 0, false, 0, false},
-                    FileCase{"FullDeviceTakesNoHeader", Where::kDevFull, std::nullopt, kTwoRows, 0, false, 0, false},
-                    FileCase{"FullDiskAfterTheFirstRow", Where::kTempDir, std::nullopt, kManyRows, kRoomForOneRow,
-                             true, 1, true},
-                    FileCase{"FullDiskBeforeTheHeader", Where::kTempDir, std::nullopt, kTwoRows, 20, false, 0,
-                             false},
-                    FileCase{"NoRowsOnlyTheHeader", Where::kTempDir, std::nullopt, {}, 0, true, 0, true}),
+    testing::Values(
+        FileCase{"NewFileGetsTheHeaderOnce", Where::kTempDir, std::nullopt, kTwoRows, 0, true, 2, true},
+        FileCase{"EmptyFileGetsTheHeader", Where::kTempDir, "", kTwoRows, 0, true, 2, true},
+        FileCase{"ExistingRowsAreKeptAndAppendedTo", Where::kTempDir, kOldRows, kTwoRows, 0, true, 2, false},
+        // A full disk left the last row without its line end, or half of it.
+        FileCase{"ARowCutShortIsEndedFirst", Where::kTempDir, kOldRows + "2026-12-22T14:03:08.1", kTwoRows, 0, true, 2,
+                 false, "\r\n"},
+        FileCase{"ARowCutInItsLineEndIsEndedFirst", Where::kTempDir, kOldRows + "2026,12.00\r", kTwoRows, 0, true, 2,
+                 false, "\n"},
+        FileCase{"ALineFeedEndsALineToo", Where::kTempDir, "time\n", kTwoRows, 0, true, 2, false},
+        FileCase{"MissingDirectory", Where::kMissingDir, std::nullopt, kTwoRows, 0, false, 0, false},
+        FileCase{"FullDeviceTakesNoHeader", Where::kDevFull, std::nullopt, kTwoRows, 0, false, 0, false},
+        FileCase{"FullDiskAfterTheFirstRow", Where::kTempDir, std::nullopt, kManyRows, kRoomForOneRow, true, 1, true},
+        FileCase{"FullDiskBeforeTheHeader", Where::kTempDir, std::nullopt, kTwoRows, 20, false, 0, false},
+        FileCase{"NoRowsOnlyTheHeader", Where::kTempDir, std::nullopt, {}, 0, true, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Reads what a stream's far end got, without waiting for more.
@@ -207,6 +207,59 @@ INSTANTIATE_TEST_SUITE_P(Csv, CsvStreams,
                          testing::Values(StreamCase{"Fifo", Stream::kFifo},
                                          StreamCase{"PipeAsDevStdout", Stream::kPipeAsDevStdout},
                                          StreamCase{"Terminal", Stream::kTerminal}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct UnopenedCase {
+    const char* name;
+    std::function<fs::path(const fs::path& dir)> make;  // the target, made in dir
+    bool unprivileged;
+    std::string reason;
+    friend void PrintTo(const UnopenedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CsvUnopened : public testing::TestWithParam<UnopenedCase> {};
+
+TEST_P(CsvUnopened, IsRefusedWithTheReason) {
+    const UnopenedCase& c = GetParam();
+    ScratchDir dir;
+    const fs::path path = c.make(dir.Path());
+    std::optional<Unprivileged> user;
+    if (c.unprivileged) {
+        user.emplace();
+        ASSERT_TRUE(user->Active());
+    }
+    std::string reason;
+    EXPECT_FALSE(CsvFile::Open(path.string(), &reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(TargetText(path.string(), reason), path.string() + " (" + c.reason + ")");
+}
+
+INSTANTIATE_TEST_SUITE_P(Csv, CsvUnopened,
+                         testing::Values(UnopenedCase{"MissingFolder",
+                                                      [](const fs::path& d) { return d / "missing" / "r.csv"; }, false,
+                                                      "its folder does not exist"},
+                                         UnopenedCase{"AFolderInItsPlace",
+                                                      [](const fs::path& d) {
+                                                          fs::create_directory(d / "r.csv");
+                                                          return d / "r.csv";
+                                                      },
+                                                      false, "Is a directory"},
+                                         UnopenedCase{"BelowAFile",
+                                                      [](const fs::path& d) {
+                                                          std::ofstream(d / "plain") << "x";
+                                                          return d / "plain" / "r.csv";
+                                                      },
+                                                      false, "Not a directory"},
+                                         UnopenedCase{"AFolderTheUserMayNotWrite",
+                                                      [](const fs::path& d) {
+                                                          fs::create_directory(d / "locked");
+                                                          fs::permissions(d / "locked", fs::perms::owner_all);
+                                                          Unprivileged::GiveAway(d / "locked");
+                                                          fs::permissions(d / "locked", fs::perms::owner_read |
+                                                                                            fs::perms::owner_exec);
+                                                          return d / "locked" / "r.csv";
+                                                      },
+                                                      true, "Permission denied"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class CsvFifo : public testing::Test {

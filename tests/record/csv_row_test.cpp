@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "csv/local_time.h"
 #include "fakes/snapshots.h"
 #include "readings/reading_table.h"
 #include "record/csv_row.h"
-#include "record/local_time.h"
 
 namespace {
 

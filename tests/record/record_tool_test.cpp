@@ -70,7 +70,8 @@ TEST_F(RecordToolTest, TheEntryStartsARecordingInTheChosenFileAndStopsIt) {
     EXPECT_TRUE(asked[0].appends) << "an existing file is appended to, so the dialog does not ask to replace it";
     const QFileInfo suggested(asked[0].suggested);
     EXPECT_EQ(suggested.absolutePath(), QDir::current().absolutePath());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^zeltrik-\\d{8}-\\d{6}\\.csv$")).match(suggested.fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^zeltrik-\\d{8}-\\d{6}\\.csv$")).match(suggested.fileName()).hasMatch())
         << suggested.fileName().toStdString();
     EXPECT_TRUE(tool.Recording());
     EXPECT_EQ(Entry()->text(), QStringLiteral("Stop recording"));
@@ -108,7 +109,7 @@ TEST_F(RecordToolTest, AFileThatCannotBeOpenedGivesOneBoxOnThePanel) {
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0].parent, &surface);
     EXPECT_EQ(reported[0].caption, QStringLiteral("Record readings"));
-    EXPECT_EQ(reported[0].path, Path("missing/r.csv"));
+    EXPECT_EQ(reported[0].path, Path("missing/r.csv") + " (its folder does not exist)");
     EXPECT_FALSE(tool.Recording());
     EXPECT_EQ(Entry()->text(), QStringLiteral("Record readings…"));
 }

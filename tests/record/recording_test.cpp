@@ -47,7 +47,7 @@ TEST_F(RecordingTest, AFileThatCannotBeOpenedIsReportedAndNothingRecords) {
     EXPECT_FALSE(recording.Start(path));
     EXPECT_FALSE(recording.Active());
     recording.Observe(FullCycle());
-    EXPECT_EQ(reports, std::vector<std::string>{path});
+    EXPECT_EQ(reports, std::vector<std::string>{path + " (its folder does not exist)"});
 }
 
 TEST_F(RecordingTest, AFullDiskStopsTheRecordingWithOneReport) {

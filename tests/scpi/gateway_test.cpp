@@ -103,6 +103,20 @@ TEST_F(GatewayTest, RefusesANinthClient) {
     EXPECT_EQ(Ask(*clients.back(), "SYST:VERS?\n"), "1999.0\n");
 }
 
+TEST_F(GatewayTest, ANinthClientReadsOneErrorLineBeforeItsEnd) {
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (std::size_t i = 0; i < Gateway::kMaxClients; ++i) clients.push_back(Connect());
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == Gateway::kMaxClients; }));
+    auto ninth = Connect();
+    QByteArray got;
+    EXPECT_TRUE(WaitFor([&] {
+        got += ninth->readAll();
+        return ninth->state() == QAbstractSocket::UnconnectedState;
+    }));
+    got += ninth->readAll();
+    EXPECT_EQ(got.toStdString(), "-310,\"System error; 8 clients are connected\"\n");
+}
+
 TEST_F(GatewayTest, DropsALineLongerThan1024BytesWithAnError) {
     auto client = Connect();
     const std::string longest = "*IDN?" + std::string(1024 - 5, ' ');

@@ -118,6 +118,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kOffline, "VOLT?;*IDN?", "9.91E+37;TALVEN,Remote Control Tester,0,1.2.3\n", {}, {-230}},
         Case{S::kRemote, "FOO?;*IDN?", "", {}, {-113}}, Case{S::kRemote, "MEAS:VOLT?;FOO?", "12.00\n", {}, {-113}}));
 
+// The local rule is for settings: each query of a setting still answers.
+// Answered, never refused as settings are; no level has been set here, so
+// VOLT? answers stale.
+INSTANTIATE_TEST_SUITE_P(QueriesInLocal, SessionCase,
+                         ::testing::Values(Case{S::kLocal, "VOLT?", kStale, {}, {-230}},
+                                           Case{S::kLocal, "VOLT:LIM?", "15\n", {}, {}},
+                                           Case{S::kLocal, "CURR?", "1.50\n", {}, {}},
+                                           Case{S::kLocal, "POW?", "60\n", {}, {}},
+                                           Case{S::kLocal, "OUTP?", "1\n", {}, {}},
+                                           Case{S::kLocal, "VOLT?;:MEAS:VOLT?", "9.91E+37;12.00\n", {}, {-230}},
+                                           Case{S::kLocal, "SOUR:VOLT:LEV:IMM:AMPL?", kStale, {}, {-230}}));
+
 INSTANTIATE_TEST_SUITE_P(
     Settings, SessionCase,
     ::testing::Values(

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "csv/local_time.h"
+
 #include "run_fixture.h"
 
 namespace sequence_test {
@@ -25,15 +27,19 @@ TEST_F(ReportTest, RowsForStepsTypedSetpointsTheRecordingAndTheEnd) {
     Poll(2s);
     run->Stop(sequence::StopReason::Requested);
     Flush();
-    EXPECT_EQ(sequence::ReportCsv(*run, "rec, \"1\".csv"),
+    const auto started = std::chrono::system_clock::from_time_t(1798030987) + 125ms;
+    EXPECT_EQ(sequence::ReportCsv(*run, started, "rec, \"1\".csv"),
               "round,step,file_line,voltage_V,current_A,power_W,result,reading_V,reading_A,detail\r\n"
-              ",,,,,,recording,,,\"rec, \"\"1\"\".csv\"\r\n"
-              "1,1,,,,,typed setpoint,,,SV 01.00\r\n"
-              "1,1,3,12,1.5,,fail,13.00,0.500,voltage 13.00 V above max_V 12.5\r\n"
-              ",,,,,,end,,,\"stopped, waiting to switch the output off\"\r\n");
+              ",,,,,,started,,," +
+                  IsoLocalTime(started) +
+                  "\r\n"
+                  ",,,,,,recording,,,\"rec, \"\"1\"\".csv\"\r\n"
+                  "1,1,,,,,typed setpoint,,,SV 01.00\r\n"
+                  "1,1,3,12,1.5,,fail,13.00,0.500,voltage 13.00 V above max_V 12.5\r\n"
+                  ",,,,,,end,,,\"stopped, waiting to switch the output off\"\r\n");
     supply.output = false;
     Poll(2s);
-    const std::string report = sequence::ReportCsv(*run);
+    const std::string report = sequence::ReportCsv(*run, started);
     EXPECT_EQ(report.substr(report.rfind("\r\n", report.size() - 3) + 2), ",,,,,,end,,,stopped\r\n");
     EXPECT_EQ(report.find("recording"), std::string::npos);
 }

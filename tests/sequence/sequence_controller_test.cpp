@@ -1,10 +1,12 @@
 #include "sequence/sequence_controller.h"
 
+#include <chrono>
 #include <memory>
 
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
+#include "csv/local_time.h"
 #include "sequence/run_texts.h"
 
 namespace sequence_test {
@@ -189,6 +191,22 @@ TEST_F(ControllerTest, TheReportNamesTheRecordingAndTheSetpointsTyped) {
     EXPECT_NE(report.find(",,,,,,recording,,,rec.csv\r\n"), std::string::npos) << report;
     EXPECT_NE(report.find("1,1,,,,,typed setpoint,,,SV 01.00\r\n"), std::string::npos) << report;
     EXPECT_EQ(report.find("SV 02.00"), std::string::npos);
+}
+
+// Its second row: the date and time, by the wall clock, of the start.
+TEST_F(ControllerTest, TheReportTellsWhenTheRunStarted) {
+    controller.Load({MakeStep(1, 12, 1)});
+    const std::string before = IsoLocalTime(std::chrono::system_clock::now());
+    controller.Start(1);
+    const std::string after = IsoLocalTime(std::chrono::system_clock::now());
+    Cycle();
+    const std::string report = controller.Report();
+    const std::string row = ",,,,,,started,,,";
+    const std::size_t at = report.find("\r\n" + row);
+    ASSERT_EQ(at, report.find("\r\n")) << report;
+    const std::string started = report.substr(at + 2 + row.size(), before.size());
+    EXPECT_GE(started, before);
+    EXPECT_LE(started, after);
 }
 
 TEST_F(ControllerTest, LoadAndStartAreRefusedWhileARunGoes) {

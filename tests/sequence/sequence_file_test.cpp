@@ -55,6 +55,17 @@ TEST(SequenceFile, TakesTheBoundsAndAMarkAndNoFinalLineEnd) {
     EXPECT_FALSE(std::signbit(ParseSequence("dwell_s,voltage_V,current_A\n1,-0,0").steps.at(0).voltage));
 }
 
+// A check may ask for one value exactly: equal bounds are no crossing.
+TEST(SequenceFile, TakesBoundsThatAreEqual) {
+    const auto file = ParseSequence("dwell_s,voltage_V,current_A,min_V,max_V,min_A,max_A\n1,5,1,5,5,0.2,0.2\n");
+    ASSERT_FALSE(file.error) << file.error->message;
+    ASSERT_EQ(file.steps.size(), 1u);
+    EXPECT_EQ(file.steps[0].voltageCheck.min, 5);
+    EXPECT_EQ(file.steps[0].voltageCheck.max, 5);
+    EXPECT_EQ(file.steps[0].currentCheck.min, 0.2);
+    EXPECT_EQ(file.steps[0].currentCheck.max, 0.2);
+}
+
 struct Refusal {
     const char* name;
     std::string text;
@@ -103,6 +114,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "line 2, column 1 (power_W): not whole watts: \"150.5\""},
         Refusal{"BoundsCrossed", "dwell_s,voltage_V,current_A,min_A,max_A\n1,2,3,0.5,0.4\n",
                 "line 2, column 5 (max_A): below min_A: \"0.4\""},
+        Refusal{"VoltageBoundsCrossed", "dwell_s,voltage_V,current_A,min_V,max_V\n1,5,1,5.1,4.9\n",
+                "line 2, column 5 (max_V): below min_V: \"4.9\""},
+        Refusal{"VoltageBoundsCrossedInAnyOrder", "max_V,dwell_s,voltage_V,min_V,current_A\n4,1,5,6,1\n",
+                "line 2, column 1 (max_V): below min_V: \"4\""},
         Refusal{"BadOnFail", "dwell_s,voltage_V,current_A,on_fail\n1,2,3,abort\n",
                 "line 2, column 4 (on_fail): neither stop nor continue: \"abort\""},
         Refusal{"TooManyCells", kHead + "1,2,3\n1,2,3,4\n", "line 3, column 4: 4 cells where the header has 3"},

@@ -159,7 +159,7 @@ class TrendPlacement : public testing::TestWithParam<PlaceCase> {};
 TEST_P(TrendPlacement, GoesBesideOrBelowThePanelAndOverItOnlyWithoutRoom) {
     const PlaceCase& c = GetParam();
     const QRect screen(0, 0, 1920, 1080);
-    const QRect placed = PlaceBesidePanel(c.panel, QSize(600, 500), screen);
+    const QRect placed = PlaceBesidePanel(c.panel, {}, QSize(600, 500), QSize(600, 500), screen).tool;
     EXPECT_EQ(placed, c.expected);
     EXPECT_TRUE(screen.contains(placed));
 }
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PlaceCase{"LeftWhenRightAndBelowAreFull", QRect(1300, 500, 580, 560), QRect(692, 500, 600, 500)},
                     PlaceCase{"AboveAsTheLastRoom", QRect(0, 540, 1920, 540), QRect(0, 32, 600, 500)},
                     // No room anywhere: over as little of the panel as can be.
-                    PlaceCase{"OverThePanelWithoutRoom", QRect(0, 0, 1900, 1060), QRect(0, 580, 600, 500)}),
+                    PlaceCase{"OverThePanelWithoutRoom", QRect(0, 0, 1900, 1060), QRect(1320, 580, 600, 500)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TrendWindowTest, ScrollsOverTheChosenSpanWithTheLatestSnapshotInIt) {

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "csv/csv_field.h"
+#include "csv/local_time.h"
 #include "sequence/run_texts.h"
 
 namespace sequence {
@@ -30,8 +31,10 @@ std::string ReadingText(const std::optional<Reading>& reading) { return reading 
 
 }  // namespace
 
-std::string ReportCsv(const SequenceRun& run, std::string_view recordingFile) {
+std::string ReportCsv(const SequenceRun& run, std::chrono::system_clock::time_point started,
+                      std::string_view recordingFile) {
     std::string out = std::string(kReportHeader) + kLineEnd;
+    AppendNote(out, "", "", "started", IsoLocalTime(started));
     if (!recordingFile.empty()) AppendNote(out, "", "", "recording", recordingFile);
     const std::vector<TypedSetpoint>& typed = run.typedSetpoints();
     auto nextTyped = typed.begin();

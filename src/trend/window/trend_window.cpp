@@ -1,6 +1,6 @@
 #include "trend/trend_window.h"
 
-#include "menu/tool_placement.h"
+#include "menu/beside_panel.h"
 
 #include <algorithm>
 

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<SequenceRun> run_;
     std::function<std::string()> recordingSource_;
     std::string recordingFile_;
+    std::chrono::system_clock::time_point started_;  // of the last run, for its report
 
     // What was last told, to tell only what moved.
     int depth_ = 0;

@@ -1,4 +1,5 @@
-// Wall-clock times as the local clock reads them, for the recording's rows.
+// Wall-clock times as the local clock reads them, for the recording's rows
+// and the sequence report.
 #pragma once
 
 #include <chrono>

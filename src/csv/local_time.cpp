@@ -1,4 +1,4 @@
-#include "record/local_time.h"
+#include "csv/local_time.h"
 
 #include <cstdio>
 #include <ctime>
