@@ -21,8 +21,8 @@ constexpr std::uint32_t kFrameStyle = 0x108A0000;
 static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX));
 
 // Opens the configured port and starts the poll ticks; false when no timer could be had.
-bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
-    OpenPortByIndex(portIndex, MyWin);
+bool StartPolling(COMMIO& channel, CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
+    OpenPortByIndex(channel, portIndex, MyWin);
     return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)), nullptr) != 0;
 }
 
@@ -49,7 +49,7 @@ int HelloApp::MessageLoop() {
     MyDialog->MakeFonts();
 
     const PollStart start = ReadPollStart();
-    if (!StartPolling(*MyDialog, start.portIndex, start.periodIndex)) {
+    if (!StartPolling(Com2, *MyDialog, start.portIndex, start.periodIndex)) {
         MessageBox(MyWin->GetHandle(), kTimerFailureText, kTimerFailureCaption, MB_ICONEXCLAMATION);
         MyDialog->CloseWindow(IDCANCEL);
     }
@@ -57,7 +57,7 @@ int HelloApp::MessageLoop() {
     while (!Toolkit().PumpMessages(-1)) {
     }
     Session.Close();
-    if (Com2.CommId >= 0) ClosePort();
+    if (Com2.CommId >= 0) ClosePort(Com2);
     // Every way out ends here; "Exit" may have released them already.
     MyDialog->ReleaseFonts();
     // 1 however the run ends, as the original's: scripts written around it test for that value.

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/app.h"
-#include "protocol/config.h"
 #include "menu/file_prompts.h"
+#include "protocol/config.h"
 #include "toolkit/toolkit_services.h"
 
 using namespace owl;
@@ -42,7 +42,7 @@ void HeadlessRun::AskToEnd() {
 // in it, and no more than one waits.
 void HeadlessRun::StartPolling() {
     const PollStart start = ReadPollStart();
-    OpenPortByIndex(start.portIndex, nullptr);
+    OpenPortByIndex(channel_, start.portIndex, nullptr);
     QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
         if (tickQueued_) return;
         tickQueued_ = true;
@@ -72,7 +72,7 @@ int HeadlessRun::Run() {
     }
     poll_.stop();
     session_.Close();
-    if (Com2.CommId >= 0) ClosePort();
+    if (channel_.CommId >= 0) ClosePort(channel_);
     // 1 however the run ends, as the panel's, unless a run from the command line ended it.
     return sequence_->ExitStatus().value_or(1);
 }

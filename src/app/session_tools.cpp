@@ -7,10 +7,10 @@
 #include <QFileInfo>
 
 #include "app/scpi_tool.h"
-#include "protocol/config.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
+#include "protocol/config.h"
 #include "supply/supply_session.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const CommandLine& options)
@@ -18,7 +18,7 @@ SessionTools::SessionTools(supply::SupplySession& session, const CommandLine& op
 
 bool SessionTools::Start(std::function<void()> endProgram) {
     if (options_.metrics) {
-        metrics_.emplace(*options_.metrics);
+        metrics_.emplace(*options_.metrics, session_.Channel());
         if (!metrics_->Start(std::cerr)) return false;
     }
     if (options_.scpi) {

@@ -10,8 +10,6 @@
 
 using namespace owl;
 
-COMMIO Com2;
-
 namespace {
 
 struct PortEntry {
@@ -111,14 +109,14 @@ std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
 
 bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }
 
-std::uint8_t TryPortByIndex(std::int16_t index) {
+std::uint8_t TryPortByIndex(COMMIO& io, std::int16_t index) {
     // An index that names no port tries nothing; no caller reads the code.
     if (!NamesPort(index)) return kOpenFailed;
-    return OpenPort(Com2, kPorts[static_cast<std::size_t>(index)]);
+    return OpenPort(io, kPorts[static_cast<std::size_t>(index)]);
 }
 
-std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
-    const std::uint8_t result = TryPortByIndex(index);
+std::uint8_t OpenPortByIndex(COMMIO& io, std::int16_t index, TWindow* owner) {
+    const std::uint8_t result = TryPortByIndex(io, index);
     if (result != kOpenOk && NamesPort(index)) {
         // The box names the port; the terminal learns which device and why.
         // The port's note comes as whole lines.
@@ -132,11 +130,9 @@ std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
     return result;
 }
 
-void ClosePort() {
-    if (Com2.CommId >= 0 && Port().CloseComm(Com2.CommId) == 0) Com2.CommId = -1;
+void ClosePort(COMMIO& io) {
+    if (io.CommId >= 0 && Port().CloseComm(io.CommId) == 0) io.CommId = -1;
 }
-
-void RxRead() { RxRead(Com2); }
 
 void RxRead(COMMIO& io) {
     io.RxCnt = io.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(io.CommId, io.RxBuf, kRxReadMax));

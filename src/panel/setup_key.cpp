@@ -20,8 +20,8 @@ void CalcDialog::Do_SetupCfg() {
 
     // Port, then timer, then file: each step goes on whatever the one before did.
     KillTimer(GetHandle(), kPollTimerId);
-    ClosePort();
-    OpenPortByIndex(ConfigData[0], this);
+    ClosePort(session_.Channel());
+    OpenPortByIndex(session_.Channel(), ConfigData[0], this);
     ForgetTxFailure();
     ConfigData[1] = kStoredPeriodIndex;
     const auto elapseMs = static_cast<unsigned>(TimerElapseMs(ConfigData[1]));

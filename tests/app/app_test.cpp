@@ -38,23 +38,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-std::string Bytes(std::initializer_list<unsigned char> bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Each run starts as a fresh process would: first values in the globals and a
 // working directory of its own.
 class AppRun : public ::testing::Test {
 protected:
-    void TearDown() override {
-        // A port left open belongs to this test's fake, not to the finaliser.
-        Com2.CommId = -1;
-    }
-
-    static void WriteConfig(const std::string& bytes) {
-        std::ofstream(kConfigFileName, std::ios::binary) << bytes;
-    }
+    static void WriteConfig(const std::string& bytes) { std::ofstream(kConfigFileName, std::ios::binary) << bytes; }
     static std::optional<std::string> ReadConfig() {
         std::ifstream in(kConfigFileName, std::ios::binary);
         if (!in) return std::nullopt;
@@ -62,10 +52,9 @@ protected:
     }
     static TWindow& Panel() { return *MyWin->GetClientWindow(); }
     static CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
-    // Runs the program as OwlMain does; check looks at it once the loop is
-    // done, before its windows go.
-    static int RunThen(const std::function<void()>& check) {
-        HelloApp app;
+    // Runs the program; check looks at it once the loop is done, before its
+    // windows go.
+    int RunThen(const std::function<void()>& check) {
         const int result = app.Run();
         check();
         return result;
@@ -79,7 +68,7 @@ protected:
     void ExpectEndedWithPortClosed(int openedId) const {
         EXPECT_TRUE(tk.quitPosted);
         EXPECT_EQ(port.closes, std::vector<int>{openedId});
-        EXPECT_EQ(Com2.CommId, -1);
+        EXPECT_EQ(app.Com2.CommId, -1);
     }
     static void ExpectFontsReleased() {
         EXPECT_EQ(Dialog().fontAD, nullptr);
@@ -90,6 +79,7 @@ protected:
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
+    HelloApp app;
 };
 
 struct StartCase {
@@ -97,7 +87,7 @@ struct StartCase {
     std::optional<std::string> file;  // ZELTRIK.CFG's bytes; none: no file
     const char* device;               // the port opened; nullptr: none
     unsigned tickMs;
-    std::int16_t port, period;        // ConfigData once started
+    std::int16_t port, period;  // ConfigData once started
     int portSelection, updateSelection;
 };
 
@@ -126,7 +116,7 @@ TEST_P(StartUp, OpensThePortAndStartsTheTicks) {
         ClickExit();
     });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 
     EXPECT_TRUE(ticking);
     ASSERT_EQ(tk.timerCalls.size(), 1u);
@@ -163,7 +153,7 @@ TEST_F(AppRun, StartUpMakesTheTwoDisplayFonts) {
         }
         ClickExit();
     });
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 }
 
 TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
@@ -179,7 +169,7 @@ TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
         EXPECT_NE(MyWin->GetHandle(), nullptr);
         EXPECT_FALSE(tk.quitPosted);
-        EXPECT_EQ(Com2.CommId, 0);
+        EXPECT_EQ(app.Com2.CommId, 0);
     });
 
     EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
@@ -237,10 +227,10 @@ TEST_F(AppRun, FailingCloseLeavesThePortToTheFinaliser) {
     port.closeResult = -1;
     tk.Script([] { ClickExit(); });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 
     EXPECT_EQ(port.closes, std::vector<int>{0});
-    EXPECT_EQ(Com2.CommId, 0);
+    EXPECT_EQ(app.Com2.CommId, 0);
 }
 
 TEST_F(AppRun, FrameIsAFixedSizeTitledWindowAroundThePanel) {
@@ -264,7 +254,7 @@ TEST_F(AppRun, FrameIsAFixedSizeTitledWindowAroundThePanel) {
         EXPECT_EQ(panel->geometry(), QRect(0, 0, 572, 390));
         ClickExit();
     });
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 }
 
 // A window manager reads the decorations and the size limits when the frame
@@ -289,13 +279,12 @@ TEST_F(AppRun, FrameHasItsButtonsAndFixedSizeBeforeItIsFirstShown) {
     QCoreApplication::instance()->installEventFilter(&atFirstShow);
     tk.Script([] { ClickExit(); });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
     QCoreApplication::instance()->removeEventFilter(&atFirstShow);
 
     ASSERT_TRUE(atFirstShow.seen);
-    EXPECT_EQ(atFirstShow.flags, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                     Qt::WindowCloseButtonHint);
+    EXPECT_EQ(atFirstShow.flags, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     EXPECT_EQ(atFirstShow.minimum, QSize(572, 390));
     EXPECT_EQ(atFirstShow.maximum, QSize(572, 390));
 }

@@ -79,7 +79,8 @@ TEST(MetricsReach, OnlyLoopbackIsKeptToThisMachine) {
 }
 
 TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
-    MetricsTool tool(scpi::ListenAddress{});
+    COMMIO channel;
+    MetricsTool tool(scpi::ListenAddress{}, channel);
     std::ostringstream err;
     ASSERT_TRUE(tool.Start(err)) << err.str();
     const std::string line = err.str();
@@ -100,7 +101,8 @@ TEST(MetricsStart, APortInUseOrNoAddressIsOneLineAndNoServer) {
          {Case{{"127.0.0.1", taken.serverPort(), true}, "zeltrik: cannot serve metrics on 127.0.0.1:" + port + ": "},
           Case{{"lab-pc", 9105, true},
                "zeltrik: cannot serve metrics on lab-pc:9105: \"lab-pc\" is no IP address\n"}}) {
-        MetricsTool tool(c.where);
+        COMMIO channel;
+        MetricsTool tool(c.where, channel);
         std::ostringstream err;
         EXPECT_FALSE(tool.Start(err));
         const std::string said = err.str();

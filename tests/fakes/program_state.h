@@ -6,7 +6,7 @@
 #include <string>
 
 // Makes the globals the panel's layers keep (the configuration record, the
-// Setup dialog's data, the channel) anew, as a process starts with them; the
+// Setup dialog's data) anew, as a process starts with them; the
 // state of everything else lives in objects a test builds.
 class FreshGlobals {
 public:

@@ -28,11 +28,10 @@ public:
     static constexpr int kTicksPerCycle = 10;
     static constexpr std::chrono::milliseconds kTick{100};
 
-    SessionFixture() { OpenPortByIndex(1, nullptr); }
+    SessionFixture() { OpenPortByIndex(Com2, 1, nullptr); }
     ~SessionFixture() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
     SessionFixture(const SessionFixture&) = delete;
     SessionFixture& operator=(const SessionFixture&) = delete;
@@ -73,6 +72,7 @@ public:
     FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2;
     supply::SupplySession session{Com2};
     std::chrono::milliseconds elapsed{0};
 };

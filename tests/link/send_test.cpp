@@ -102,9 +102,9 @@ TEST_F(ChannelTest, NothingGoesOutWithoutAPort) {
 }
 
 TEST_F(SendTest, OpenThatFailedLeavesSendsFailing) {
-    ClosePort();
+    ClosePort(Com2);
     port.openResult["COM2"] = IE_OPEN;
-    ASSERT_EQ(OpenPortByIndex(1, owner), kOpenFailed);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1, owner), kOpenFailed);
 
     EXPECT_EQ(Com2.TxByte('V'), -1);
     EXPECT_TRUE(port.transmitIds.empty());
@@ -114,8 +114,8 @@ TEST_F(SendTest, ByteGoesToThePortOpenAtEachAttempt) {
     port.refuseBytes = 1;
     toolkit.Script([] {});
     toolkit.Script([&] {  // the Setup dialog's close and reopen
-        ClosePort();
-        OpenPortByIndex(2, owner);
+        ClosePort(Com2);
+        OpenPortByIndex(Com2, 2, owner);
     });
     const std::int16_t first = Com2.CommId;
 

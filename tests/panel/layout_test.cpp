@@ -50,9 +50,7 @@ void ExpectKindAndText(QWidget* w, const ControlTemplate& c) {
             EXPECT_EQ(qobject_cast<QLabel*>(w), nullptr);
             EXPECT_EQ(GetDrawnText(w).text, "");
             break;
-        case ControlKind::ComboBox:
-            ADD_FAILURE() << "the panel has no drop-down list";
-            break;
+        case ControlKind::ComboBox: ADD_FAILURE() << "the panel has no drop-down list"; break;
     }
 }
 
@@ -93,6 +91,7 @@ TEST_F(Layout, DisabledKeysAndSteppersSendNothing) {
 
 TEST(PanelSetup, ClearsTheSelection) {
     FakeToolkit tk;
+    COMMIO Com2;
     supply::SupplySession session(Com2);
     CalcDialog panel(nullptr, kPanelResourceId, session);
     panel.SelU = panel.SelI = panel.SelP = 1;

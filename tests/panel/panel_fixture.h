@@ -26,12 +26,11 @@ public:
         panel.Create();
         panel.Show(true);
         panel.MakeFonts();
-        OpenPortByIndex(1, nullptr);
+        OpenPortByIndex(Com2, 1, nullptr);
     }
     ~PanelFixture() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
 
     void Tick(int count = 1) {
@@ -69,6 +68,7 @@ public:
     FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2;
     supply::SupplySession session{Com2};
     CalcDialog panel{nullptr, kPanelResourceId, session};
 };

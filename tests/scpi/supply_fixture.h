@@ -23,11 +23,10 @@ inline constexpr const char* kOnRemote = "V12.00A0.480W005.8U15I1.50P060F100010B
 
 class SupplyFixture {
 public:
-    SupplyFixture() { OpenPortByIndex(1, nullptr); }
+    SupplyFixture() { OpenPortByIndex(Com2, 1, nullptr); }
     ~SupplyFixture() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
     SupplyFixture(const SupplyFixture&) = delete;
     SupplyFixture& operator=(const SupplyFixture&) = delete;
@@ -65,6 +64,7 @@ public:
     FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2;
     supply::SupplySession supply{Com2};
 
 private:

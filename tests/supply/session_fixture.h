@@ -22,11 +22,10 @@ inline std::string StatusReply(bool output) { return output ? "F100010\r\n" : "F
 
 class SessionTest : public ::testing::Test {
 public:
-    SessionTest() { OpenPortByIndex(1, nullptr); }
+    SessionTest() { OpenPortByIndex(Com2, 1, nullptr); }
     ~SessionTest() override {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
 
     void Tick(int count = 1) {
@@ -71,6 +70,7 @@ public:
     FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2;
     supply::SupplySession session{Com2};
     std::vector<std::string> outcomes;
 };

@@ -22,6 +22,8 @@ PollStart ReadPollStart();
 
 class HelloApp : public owl::TApplication {
 public:
+    // The channel to the supply, which the session talks through.
+    COMMIO Com2;
     supply::SupplySession Session{Com2};
     CalcDialog* MyDialog = nullptr;
 

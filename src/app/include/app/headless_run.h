@@ -29,7 +29,8 @@ private:
     void StartPolling();
 
     CommandLine options_;
-    supply::SupplySession session_{Com2};
+    COMMIO channel_;
+    supply::SupplySession session_{channel_};
     TxErrorReport txReport_;
     std::optional<Recording> record_;
     std::optional<SequenceTool> sequence_;

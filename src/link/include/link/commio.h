@@ -64,16 +64,14 @@ inline constexpr std::uint32_t kTxTimeoutMs = 30000;
 inline constexpr const char* kTxErrorText = "TX Char Error!";
 inline constexpr const char* kTxErrorCaption = " TX Rs232 ";
 
-extern COMMIO Com2;
-
-// Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
-// "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.
-std::uint8_t OpenPortByIndex(std::int16_t index, owl::TWindow* owner);
+// Opens the port of a configuration port index (0..3 = COM1..COM4) on the
+// channel and shows "Open ComN Fail !" owned by owner on any result but 0.
+// Any other index does nothing.
+std::uint8_t OpenPortByIndex(COMMIO& io, std::int16_t index, owl::TWindow* owner);
 // True for the port indexes 0..3.
 bool NamesPort(std::int16_t index);
 // Opens as OpenPortByIndex does, without a box.
-std::uint8_t TryPortByIndex(std::int16_t index);
-void ClosePort();
-void RxRead();
-// The receive read of one channel.
+std::uint8_t TryPortByIndex(COMMIO& io, std::int16_t index);
+void ClosePort(COMMIO& io);
+// The receive read of the channel.
 void RxRead(COMMIO& io);
