@@ -28,17 +28,15 @@ bool StartPolling(COMMIO& channel, CalcDialog& panel, std::int16_t portIndex, st
 
 }  // namespace
 
-PollStart ReadPollStart() {
+PollStart ReadPollStart(ConfigRecord& config) {
     // An empty file holds no choice: it counts as no file.
-    if (ReadConfigFile(kConfigFileName, ConfigData) <= 0) return {kDefaultPortIndex, kDefaultPeriodIndex};
-    ConfigDlgData.ComPortList.Select(ConfigData[0]);
-    ConfigData[1] = kStoredPeriodIndex;
-    ConfigDlgData.UpdateList.Select(kStoredPeriodIndex);
-    return {ConfigData[0], ConfigData[1]};
+    if (ReadConfigFile(kConfigFileName, config.words) <= 0) return {kDefaultPortIndex, kDefaultPeriodIndex, false};
+    config[1] = kStoredPeriodIndex;
+    return {config[0], config[1], true};
 }
 
 void HelloApp::InitMainWindow() {
-    MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session);
+    MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session, ConfigData, ConfigDlgData);
     MyWin = new TFrameWindow(nullptr, kTitle, MyDialog, true);
     MyWin->Attr.Style = kFrameStyle;
     SetMainWindow(MyWin);
@@ -48,7 +46,12 @@ void HelloApp::InitMainWindow() {
 int HelloApp::MessageLoop() {
     MyDialog->MakeFonts();
 
-    const PollStart start = ReadPollStart();
+    const PollStart start = ReadPollStart(ConfigData);
+    // Setup opens on the choice in force.
+    if (start.fromFile) {
+        ConfigDlgData.ComPortList.Select(start.portIndex);
+        ConfigDlgData.UpdateList.Select(start.periodIndex);
+    }
     if (!StartPolling(Com2, *MyDialog, start.portIndex, start.periodIndex)) {
         MessageBox(MyWin->GetHandle(), kTimerFailureText, kTimerFailureCaption, MB_ICONEXCLAMATION);
         MyDialog->CloseWindow(IDCANCEL);

@@ -41,7 +41,7 @@ void HeadlessRun::AskToEnd() {
 // waits with the loop running runs the ticks that come due meanwhile, nested
 // in it, and no more than one waits.
 void HeadlessRun::StartPolling() {
-    const PollStart start = ReadPollStart();
+    const PollStart start = ReadPollStart(config_);
     OpenPortByIndex(channel_, start.portIndex, nullptr);
     QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
         if (tickQueued_) return;

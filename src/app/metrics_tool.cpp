@@ -17,8 +17,8 @@ std::string HostText(const QHostAddress& address) {
 
 bool ReachableFromElsewhere(const QHostAddress& address) { return !address.isLoopback(); }
 
-MetricsTool::MetricsTool(scpi::ListenAddress where, const COMMIO& channel)
-    : where_(std::move(where)), channel_(channel), server_([this] { return Body(); }) {}
+MetricsTool::MetricsTool(scpi::ListenAddress where, const COMMIO& channel, const ConfigRecord& config)
+    : where_(std::move(where)), channel_(channel), config_(config), server_([this] { return Body(); }) {}
 
 bool MetricsTool::Start(std::ostream& err) {
     const QHostAddress address(QString::fromStdString(where_.address));
@@ -46,7 +46,7 @@ void MetricsTool::CountReconnect() {
 }
 
 const ExpositionLabels& MetricsTool::Labels() {
-    const std::int16_t index = ConfigData[0];
+    const std::int16_t index = config_[0];
     const std::pair<std::int16_t, std::int16_t> key{index, channel_.CommId};
     if (labelsFor_ != key) {
         labelsFor_ = key;

@@ -78,7 +78,7 @@ private:
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
     std::optional<SequenceTool> sequence_;
-    SessionTools tools_{Session, options_};
+    SessionTools tools_{Session, ConfigData, options_};
 };
 
 }  // namespace

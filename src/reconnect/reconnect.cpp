@@ -14,7 +14,7 @@ void Reconnect::Check() {
     COMMIO& channel = session_.Channel();
     const auto portWorks = [&channel] { return channel.CommId >= 0 && !Port().IsGone(channel.CommId); };
     if (channel.InTXString == 1 || owl::Toolkit().QuitPosted()) return;
-    const std::int16_t index = ConfigData[0];
+    const std::int16_t index = config_[0];
     const std::uint32_t now = Port().GetCurrentTime();
     if (!retrying_) {
         if (portWorks() || !NamesPort(index)) return;

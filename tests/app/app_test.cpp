@@ -24,7 +24,7 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/fresh_program.h"
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -130,10 +130,10 @@ TEST_P(StartUp, OpensThePortAndStartsTheTicks) {
         EXPECT_TRUE(port.opens.empty());
     }
     EXPECT_TRUE(tk.boxes.empty());
-    EXPECT_EQ(ConfigData[0], c.port);
-    EXPECT_EQ(ConfigData[1], c.period);
-    EXPECT_EQ(ConfigDlgData.ComPortList.GetSelIndex(), c.portSelection);
-    EXPECT_EQ(ConfigDlgData.UpdateList.GetSelIndex(), c.updateSelection);
+    EXPECT_EQ(app.ConfigData[0], c.port);
+    EXPECT_EQ(app.ConfigData[1], c.period);
+    EXPECT_EQ(app.ConfigDlgData.ComPortList.GetSelIndex(), c.portSelection);
+    EXPECT_EQ(app.ConfigDlgData.UpdateList.GetSelIndex(), c.updateSelection);
     EXPECT_EQ(ReadConfig(), c.file);  // start-up only reads
 }
 

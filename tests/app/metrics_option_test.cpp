@@ -80,7 +80,8 @@ TEST(MetricsReach, OnlyLoopbackIsKeptToThisMachine) {
 
 TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
     COMMIO channel;
-    MetricsTool tool(scpi::ListenAddress{}, channel);
+    const ConfigRecord config;
+    MetricsTool tool(scpi::ListenAddress{}, channel, config);
     std::ostringstream err;
     ASSERT_TRUE(tool.Start(err)) << err.str();
     const std::string line = err.str();
@@ -102,7 +103,8 @@ TEST(MetricsStart, APortInUseOrNoAddressIsOneLineAndNoServer) {
           Case{{"lab-pc", 9105, true},
                "zeltrik: cannot serve metrics on lab-pc:9105: \"lab-pc\" is no IP address\n"}}) {
         COMMIO channel;
-        MetricsTool tool(c.where, channel);
+        const ConfigRecord config;
+        MetricsTool tool(c.where, channel, config);
         std::ostringstream err;
         EXPECT_FALSE(tool.Start(err));
         const std::string said = err.str();

@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_port.h"
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -83,13 +83,14 @@ protected:
         SetToolkit(previous_);
     }
 
-    FreshGlobals globals_;
     WorkingDir dir_{"zeltrik-setup-modal-"};
     QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;
     COMMIO Com2;
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     supply::SupplySession session_{Com2};
-    CalcDialog panel_{nullptr, kPanelResourceId, session_};
+    CalcDialog panel_{nullptr, kPanelResourceId, session_, ConfigData, ConfigDlgData};
 
 private:
     ToolkitServices* previous_;

@@ -20,8 +20,8 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/file_size_limit.h"
-#include "fakes/program_state.h"
 #include "fakes/unprivileged.h"
+#include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -50,7 +50,8 @@ struct SessionFirst {
 // The panel, with the results it was closed with.
 class Panel : private SessionFirst, public CalcDialog {
 public:
-    explicit Panel(COMMIO& channel) : SessionFirst(channel), CalcDialog(nullptr, kPanelResourceId, ownSession) {}
+    Panel(COMMIO& channel, ConfigRecord& config, CfgDialogData& setupData)
+        : SessionFirst(channel), CalcDialog(nullptr, kPanelResourceId, ownSession, config, setupData) {}
     void CloseWindow(int retVal) override {
         closeResults.push_back(retVal);
         CalcDialog::CloseWindow(retVal);
@@ -63,7 +64,7 @@ public:
 class Setup : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel = std::make_unique<Panel>(Com2);
+        panel = std::make_unique<Panel>(Com2, ConfigData, ConfigDlgData);
         panel->Create();
         panel->Show(true);
         ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0], panel.get()), kOpenOk);
@@ -111,10 +112,11 @@ protected:
     }
 
     WorkingDir dir_{"zeltrik-setup-"};
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
     COMMIO Com2;
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     std::unique_ptr<Panel> panel;
 };
 

@@ -1,10 +1,9 @@
-// For tests that run the whole program: the globals anew, the frame's too.
+// For tests that run the whole program: the frame's global anew.
 #pragma once
 
 #include "app/app.h"
-#include "fakes/program_state.h"
 
-class FreshProgram : public FreshGlobals {
+class FreshProgram {
 public:
     FreshProgram() { MyWin = nullptr; }
 };

@@ -92,8 +92,10 @@ TEST_F(Layout, DisabledKeysAndSteppersSendNothing) {
 TEST(PanelSetup, ClearsTheSelection) {
     FakeToolkit tk;
     COMMIO Com2;
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     supply::SupplySession session(Com2);
-    CalcDialog panel(nullptr, kPanelResourceId, session);
+    CalcDialog panel(nullptr, kPanelResourceId, session, ConfigData, ConfigDlgData);
     panel.SelU = panel.SelI = panel.SelP = 1;
     panel.Create();
     EXPECT_EQ(panel.SelU, 0);

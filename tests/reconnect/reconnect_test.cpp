@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fakes/modal_deadline.h"
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
 #include "panel/panel_fixture.h"
 #include "protocol/config.h"
 #include "reconnect/reconnect.h"
@@ -60,7 +60,7 @@ protected:
     }
 
     std::ostringstream log;
-    Reconnect reconnect{session, log};
+    Reconnect reconnect{session, ConfigData, log};
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     Answer(kReply);
     std::ostringstream timerLog;
-    ReconnectTimer timer(session, timerLog);
+    ReconnectTimer timer(session, ConfigData, timerLog);
     timer.AfterCycle();
     EXPECT_FALSE(timer.Running());
 
@@ -329,7 +329,7 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         ClosePort(Com2);
         if (!opens) Away("COM2");
         std::ostringstream timerLog;
-        ReconnectTimer timer(session, timerLog);
+        ReconnectTimer timer(session, ConfigData, timerLog);
         OpenPortByIndex(Com2, ConfigData[0], nullptr);
 
         // The first check stops the timer of a port that opened and logs the loss of one that did not.

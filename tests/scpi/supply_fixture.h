@@ -9,7 +9,6 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "protocol/protocol.h"
 #include "supply/supply_session.h"
@@ -61,7 +60,6 @@ public:
         return wire_;
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
     COMMIO Com2;

@@ -9,7 +9,6 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "supply/supply_session.h"
 
@@ -67,7 +66,6 @@ public:
         };
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
     COMMIO Com2;

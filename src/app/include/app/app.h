@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "link/commio.h"
+#include "protocol/config.h"
+#include "setup/config_dlg_data.h"
 #include "supply/supply_session.h"
 #include "toolkit/toolkit.h"
 
@@ -15,15 +17,17 @@ extern owl::TFrameWindow* MyWin;
 struct PollStart {
     std::int16_t portIndex;
     std::int16_t periodIndex;
+    bool fromFile;
 };
-// From ZELTRIK.CFG into the configuration record and Setup's fields; the
-// defaults when there is no file.
-PollStart ReadPollStart();
+// From ZELTRIK.CFG into the configuration record; the defaults when there is no file.
+PollStart ReadPollStart(ConfigRecord& config);
 
 class HelloApp : public owl::TApplication {
 public:
     // The channel to the supply, which the session talks through.
     COMMIO Com2;
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     supply::SupplySession Session{Com2};
     CalcDialog* MyDialog = nullptr;
 

@@ -30,6 +30,7 @@ private:
 
     CommandLine options_;
     COMMIO channel_;
+    ConfigRecord config_;
     supply::SupplySession session_{channel_};
     TxErrorReport txReport_;
     std::optional<Recording> record_;
@@ -37,5 +38,5 @@ private:
     QTimer poll_;
     // A tick is waiting in the event queue.
     bool tickQueued_ = false;
-    SessionTools tools_{session_, options_};
+    SessionTools tools_{session_, config_, options_};
 };

@@ -13,6 +13,7 @@
 #include "metrics/exposition.h"
 #include "metrics/metrics_server.h"
 #include "metrics/metrics_state.h"
+#include "protocol/config.h"
 #include "readings/readings.h"
 #include "scpi/listen_address.h"
 
@@ -21,8 +22,8 @@ bool ReachableFromElsewhere(const QHostAddress& address);
 
 class MetricsTool {
 public:
-    // The labels name the port the channel has open.
-    MetricsTool(scpi::ListenAddress where, const COMMIO& channel);
+    // The labels name the configured port the channel has open.
+    MetricsTool(scpi::ListenAddress where, const COMMIO& channel, const ConfigRecord& config);
 
     // Listens and says where on err, with a warning when others can read it
     // there; false, having said why, when it cannot listen.
@@ -38,6 +39,7 @@ private:
 
     scpi::ListenAddress where_;
     const COMMIO& channel_;
+    const ConfigRecord& config_;
     MetricsState state_;
     // The port's name and device for the open they were taken at: the device
     // of a USB binding costs a walk through sysfs, too much for every scrape.

@@ -10,13 +10,16 @@
 #include <functional>
 #include <ostream>
 
+#include "protocol/config.h"
 #include "supply/supply_session.h"
 
 inline constexpr std::uint32_t kReconnectEveryMs = 2000;
 
 class Reconnect {
 public:
-    Reconnect(supply::SupplySession& session, std::ostream& log) : session_(session), log_(log) {}
+    // Tries the port the configuration record names at the time.
+    Reconnect(supply::SupplySession& session, const ConfigRecord& config, std::ostream& log)
+        : session_(session), config_(config), log_(log) {}
 
     void Check();
     bool Retrying() const { return retrying_; }
@@ -25,6 +28,7 @@ public:
 
 private:
     supply::SupplySession& session_;
+    const ConfigRecord& config_;
     std::ostream& log_;
     std::function<void()> reopened_;
     bool retrying_ = false;

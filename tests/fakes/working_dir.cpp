@@ -1,17 +1,8 @@
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
 
 #include <random>
 
-#include "protocol/config.h"
-#include "setup/config_dlg_data.h"
-
 namespace fs = std::filesystem;
-
-FreshGlobals::FreshGlobals() {
-    ConfigData[0] = kDefaultPortIndex;
-    ConfigData[1] = kDefaultPeriodIndex;
-    ConfigDlgData = CfgDialogData();
-}
 
 WorkingDir::WorkingDir(const std::string& prefix) : previous_(fs::current_path()) {
     std::random_device random;

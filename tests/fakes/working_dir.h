@@ -1,19 +1,8 @@
-// Test fixtures start as a fresh process would: the program's globals at their
-// first values and, where files are involved, a working directory of their own.
+// A working directory of a test's own, as a fresh process would start in.
 #pragma once
 
 #include <filesystem>
 #include <string>
-
-// Makes the globals the panel's layers keep (the configuration record, the
-// Setup dialog's data) anew, as a process starts with them; the
-// state of everything else lives in objects a test builds.
-class FreshGlobals {
-public:
-    FreshGlobals();
-    FreshGlobals(const FreshGlobals&) = delete;
-    FreshGlobals& operator=(const FreshGlobals&) = delete;
-};
 
 // A fresh directory made the working directory while it lives; the one before
 // comes back, and the directory goes, with it.
