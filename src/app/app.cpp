@@ -11,8 +11,6 @@
 
 using namespace owl;
 
-TFrameWindow* MyWin;
-
 namespace {
 
 constexpr const char* kTitle = "TALVEN Remote Control Tester";
@@ -21,8 +19,9 @@ constexpr std::uint32_t kFrameStyle = 0x108A0000;
 static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX));
 
 // Opens the configured port and starts the poll ticks; false when no timer could be had.
-bool StartPolling(COMMIO& channel, CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
-    OpenPortByIndex(channel, portIndex, MyWin);
+bool StartPolling(COMMIO& channel, TWindow* frame, CalcDialog& panel, std::int16_t portIndex,
+                  std::int16_t periodIndex) {
+    OpenPortByIndex(channel, portIndex, frame);
     return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)), nullptr) != 0;
 }
 
@@ -52,7 +51,7 @@ int HelloApp::MessageLoop() {
         ConfigDlgData.ComPortList.Select(start.portIndex);
         ConfigDlgData.UpdateList.Select(start.periodIndex);
     }
-    if (!StartPolling(Com2, *MyDialog, start.portIndex, start.periodIndex)) {
+    if (!StartPolling(Com2, MyWin, *MyDialog, start.portIndex, start.periodIndex)) {
         MessageBox(MyWin->GetHandle(), kTimerFailureText, kTimerFailureCaption, MB_ICONEXCLAMATION);
         MyDialog->CloseWindow(IDCANCEL);
     }

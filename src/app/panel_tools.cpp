@@ -22,13 +22,6 @@ using namespace owl;
 
 namespace {
 
-// Once the quit request is out the frame may be gone already.
-void AskToEnd() {
-    Toolkit().Post([] {
-        if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
-    });
-}
-
 // The tools attach once the panel's window exists, before the first tick.
 class PanelWithTools : public HelloApp {
 public:
@@ -37,7 +30,7 @@ public:
 protected:
     int MessageLoop() override {
         // Before the first poll: a run that cannot serve what it was asked to ends.
-        if (!tools_.Start(AskToEnd)) return kUsageError;
+        if (!tools_.Start([this] { AskToEnd(); })) return kUsageError;
         MyDialog->OnTxFailure([this] { tools_.SendFailed(); });
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
@@ -48,8 +41,8 @@ protected:
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
         sequence_.emplace(
             *menu_, surface, Session, sequence::UserSequencePrompts(), tools_.PollCycle(),
-            [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), false), AskToEnd,
-            std::cout);
+            [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), false),
+            [this] { AskToEnd(); }, std::cout);
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { record_->Observe(s); });
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { trend_->Observe(s); });
         MyDialog->AddObserver([this](const PanelSnapshot& s) {
@@ -73,6 +66,13 @@ public:
     }
 
 private:
+    // Once the quit request is out the frame may be gone already.
+    void AskToEnd() {
+        Toolkit().Post([this] {
+            if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
+        });
+    }
+
     CommandLine options_;
     std::optional<PanelMenu> menu_;
     std::optional<RecordTool> record_;

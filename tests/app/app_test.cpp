@@ -23,7 +23,6 @@
 #include "app/app.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/fresh_program.h"
 #include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
@@ -40,7 +39,7 @@ namespace {
 
 std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// Each run starts as a fresh process would: first values in the globals and a
+// Each run starts as a fresh process would: an application of its own and a
 // working directory of its own.
 class AppRun : public ::testing::Test {
 protected:
@@ -50,8 +49,8 @@ protected:
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static TWindow& Panel() { return *MyWin->GetClientWindow(); }
-    static CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
+    TWindow& Panel() { return *app.MyWin->GetClientWindow(); }
+    CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
     // Runs the program; check looks at it once the loop is done, before its
     // windows go.
     int RunThen(const std::function<void()>& check) {
@@ -59,7 +58,7 @@ protected:
         check();
         return result;
     }
-    static void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
+    void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
 
     // The main loop only ever waits for the next event.
     void ExpectLoopNeverPolled() const {
@@ -70,12 +69,11 @@ protected:
         EXPECT_EQ(port.closes, std::vector<int>{openedId});
         EXPECT_EQ(app.Com2.CommId, -1);
     }
-    static void ExpectFontsReleased() {
+    void ExpectFontsReleased() {
         EXPECT_EQ(Dialog().fontAD, nullptr);
         EXPECT_EQ(Dialog().fontMAX, nullptr);
     }
 
-    FreshProgram globals_;
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
@@ -167,12 +165,12 @@ TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
         ExpectFontsReleased();
         EXPECT_EQ(panel->GetHandle(), nullptr);
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
-        EXPECT_NE(MyWin->GetHandle(), nullptr);
+        EXPECT_NE(app.MyWin->GetHandle(), nullptr);
         EXPECT_FALSE(tk.quitPosted);
         EXPECT_EQ(app.Com2.CommId, 0);
     });
 
-    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
+    EXPECT_EQ(RunThen([this] { ExpectFontsReleased(); }), 1);
 
     ExpectEndedWithPortClosed(0);
     ExpectLoopNeverPolled();
@@ -182,15 +180,15 @@ TEST_F(AppRun, FrameCloseEndsTheRunAndReleasesTheFonts) {
     TWindow* panel = nullptr;
     tk.Script([&] {
         panel = &Panel();
-        MyWin->CloseWindow();
-        EXPECT_EQ(MyWin->GetHandle(), nullptr);
+        app.MyWin->CloseWindow();
+        EXPECT_EQ(app.MyWin->GetHandle(), nullptr);
         EXPECT_EQ(panel->GetHandle(), nullptr);
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
         // The fonts outlive the frame until the loop is done.
         EXPECT_NE(Dialog().fontAD, nullptr);
     });
 
-    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
+    EXPECT_EQ(RunThen([this] { ExpectFontsReleased(); }), 1);
 
     ExpectEndedWithPortClosed(0);
     ExpectLoopNeverPolled();
@@ -204,12 +202,12 @@ TEST_P(TimerFailure, ShowsOneBoxOnTheFrameThenEndsTheRun) {
     TWindow* frame = nullptr;
     bool panelOpenWhileBoxShown = false;
     tk.whileBoxOpen = [&](const RecordedBox&) {
-        frame = MyWin;
+        frame = app.MyWin;
         panelOpenWhileBoxShown = Panel().GetHandle() != nullptr;
     };
 
     // No script: the failure alone must end the run.
-    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
+    EXPECT_EQ(RunThen([this] { ExpectFontsReleased(); }), 1);
 
     ASSERT_EQ(tk.boxes.size(), 1u);
     EXPECT_EQ(tk.boxes[0].owner, frame);
@@ -225,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutFile, TimerFailure, ::testing::Bool(),
 
 TEST_F(AppRun, FailingCloseLeavesThePortToTheFinaliser) {
     port.closeResult = -1;
-    tk.Script([] { ClickExit(); });
+    tk.Script([this] { ClickExit(); });
 
     EXPECT_EQ(app.Run(), 1);
 
@@ -234,8 +232,8 @@ TEST_F(AppRun, FailingCloseLeavesThePortToTheFinaliser) {
 }
 
 TEST_F(AppRun, FrameIsAFixedSizeTitledWindowAroundThePanel) {
-    tk.Script([] {
-        QWidget* frame = MyWin->GetHandle();
+    tk.Script([this] {
+        QWidget* frame = app.MyWin->GetHandle();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isWindow());
         EXPECT_TRUE(frame->isVisible());
@@ -277,7 +275,7 @@ TEST_F(AppRun, FrameHasItsButtonsAndFixedSizeBeforeItIsFirstShown) {
         QSize minimum, maximum;
     } atFirstShow;
     QCoreApplication::instance()->installEventFilter(&atFirstShow);
-    tk.Script([] { ClickExit(); });
+    tk.Script([this] { ClickExit(); });
 
     EXPECT_EQ(app.Run(), 1);
     QCoreApplication::instance()->removeEventFilter(&atFirstShow);

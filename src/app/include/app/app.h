@@ -11,8 +11,6 @@
 
 class CalcDialog;
 
-extern owl::TFrameWindow* MyWin;
-
 // The port and the update period a run starts with.
 struct PollStart {
     std::int16_t portIndex;
@@ -30,6 +28,8 @@ public:
     CfgDialogData ConfigDlgData;
     supply::SupplySession Session{Com2};
     CalcDialog* MyDialog = nullptr;
+    // The frame around the panel, once InitMainWindow has made it.
+    owl::TFrameWindow* MyWin = nullptr;
 
 protected:
     void InitMainWindow() override;
