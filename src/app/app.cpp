@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "link/commio.h"
+#include "panel/open_failure_box.h"
 #include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -21,7 +22,7 @@ static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEB
 // Opens the configured port and starts the poll ticks; false when no timer could be had.
 bool StartPolling(COMMIO& channel, TWindow* frame, CalcDialog& panel, std::int16_t portIndex,
                   std::int16_t periodIndex) {
-    OpenPortByIndex(channel, portIndex, frame);
+    ShowOpenFailure(OpenPortByIndex(channel, portIndex), frame);
     return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)), nullptr) != 0;
 }
 

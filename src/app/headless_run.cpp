@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "menu/file_prompts.h"
+#include "panel/open_failure_box.h"
 #include "protocol/config.h"
 #include "toolkit/toolkit_services.h"
 
@@ -42,7 +43,7 @@ void HeadlessRun::AskToEnd() {
 // in it, and no more than one waits.
 void HeadlessRun::StartPolling() {
     const PollStart start = ReadPollStart(config_);
-    OpenPortByIndex(channel_, start.portIndex, nullptr);
+    ShowOpenFailure(OpenPortByIndex(channel_, start.portIndex), nullptr);
     QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
         if (tickQueued_) return;
         tickQueued_ = true;

@@ -2,9 +2,7 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 
-#include "diagnostics/diagnose.h"
 #include "protocol/protocol.h"
 #include "toolkit/toolkit_services.h"
 
@@ -25,8 +23,6 @@ constexpr std::array<PortEntry, 4> kPorts = {{
     {"COM3", "COM3:2400,n,8,1", "Open Com3 Fail !"},
     {"COM4", "COM4:2400,n,8,1", "Open Com4 Fail !"},
 }};
-
-constexpr const char* kOpenCaption = "Open Rs232 COM Port";
 
 // How long the pump may sleep between two attempts at a refused byte: short
 // enough not to slow the line, long enough not to spin a processor core.
@@ -109,25 +105,14 @@ std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
 
 bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }
 
-std::uint8_t TryPortByIndex(COMMIO& io, std::int16_t index) {
+PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index) {
     // An index that names no port tries nothing; no caller reads the code.
-    if (!NamesPort(index)) return kOpenFailed;
-    return OpenPort(io, kPorts[static_cast<std::size_t>(index)]);
-}
-
-std::uint8_t OpenPortByIndex(COMMIO& io, std::int16_t index, TWindow* owner) {
-    const std::uint8_t result = TryPortByIndex(io, index);
-    if (result != kOpenOk && NamesPort(index)) {
-        // The box names the port; the terminal learns which device and why.
-        // The port's note comes as whole lines.
-        const std::string text = Port().OpenFailureNote();
-        std::string_view note = text;
-        if (note.ends_with('\n')) note.remove_suffix(1);
-        if (!note.empty()) Diagnose(note);
-        Toolkit().MessageBox(owner, kPorts[static_cast<std::size_t>(index)].failureText, kOpenCaption,
-                             MB_ICONEXCLAMATION);
-    }
-    return result;
+    if (!NamesPort(index)) return {kOpenFailed, Result::Refusal("no port chosen"), {}};
+    const PortEntry& entry = kPorts[static_cast<std::size_t>(index)];
+    const std::uint8_t code = OpenPort(io, entry);
+    if (code == kOpenOk) return {code, Result::Ok(), {}};
+    // The text names the port; the note says which device and why.
+    return {code, Result::Failure(entry.failureText), Port().OpenFailureNote()};
 }
 
 void ClosePort(COMMIO& io) {

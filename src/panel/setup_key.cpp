@@ -3,6 +3,7 @@
 
 #include "diagnostics/diagnose.h"
 #include "link/commio.h"
+#include "panel/open_failure_box.h"
 #include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -21,7 +22,7 @@ void CalcDialog::Do_SetupCfg() {
     // Port, then timer, then file: each step goes on whatever the one before did.
     KillTimer(GetHandle(), kPollTimerId);
     ClosePort(session_.Channel());
-    OpenPortByIndex(session_.Channel(), config_[0], this);
+    ShowOpenFailure(OpenPortByIndex(session_.Channel(), config_[0]), this);
     ForgetTxFailure();
     config_[1] = kStoredPeriodIndex;
     const auto elapseMs = static_cast<unsigned>(TimerElapseMs(config_[1]));

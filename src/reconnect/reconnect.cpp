@@ -30,7 +30,8 @@ void Reconnect::Check() {
         if (static_cast<std::uint32_t>(now - lastTry_) < kReconnectEveryMs) return;
         lastTry_ = now;
         ClosePort(channel);
-        TryPortByIndex(channel, index);
+        // A try shows no box and writes no note.
+        OpenPortByIndex(channel, index);
         if (!portWorks()) return;
     }
     retrying_ = false;

@@ -155,7 +155,7 @@ std::size_t QueryLines(const std::string& sent) {
 
 // The poll timer is stopped only after OK, so the queries go on meanwhile.
 TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
-    ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0], &panel_), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
     ASSERT_NE(SetTimer(panel_.GetHandle(), kPollTimerId, 10, nullptr), 0u);
     std::string sentWhileOpen;
     const auto leftOpen = std::make_shared<bool>(false);
@@ -194,7 +194,7 @@ TEST_P(ModalInPass, PollQueriesGoOnInsideTheModalLoop) {
     constexpr int kTickMs = 2;
     const OpenedInPass& o = GetParam();
     if (o.portOpen) {
-        ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0], &panel_), kOpenOk);
+        ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
     }
     std::string sentWhileOpen;
     const auto leftOpen = std::make_shared<bool>(false);
@@ -203,7 +203,7 @@ TEST_P(ModalInPass, PollQueriesGoOnInsideTheModalLoop) {
         [&](QDialog* modal) {
             // The queries need a port.
             if (Com2.CommId < 0) {
-                EXPECT_EQ(OpenPortByIndex(Com2, ConfigData[0], &panel_), kOpenOk);
+                EXPECT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
             }
             port_.TakeSent();
             const QDeadlineTimer deadline(kPatienceMs);

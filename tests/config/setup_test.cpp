@@ -67,7 +67,7 @@ protected:
         panel = std::make_unique<Panel>(Com2, ConfigData, ConfigDlgData);
         panel->Create();
         panel->Show(true);
-        ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0], panel.get()), kOpenOk);
+        ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
         ASSERT_NE(SetTimer(panel->GetHandle(), kPollTimerId, 100, nullptr), 0u);
         port.opens.clear();
         tk.timerCalls.clear();

@@ -27,7 +27,7 @@ public:
     static constexpr int kTicksPerCycle = 10;
     static constexpr std::chrono::milliseconds kTick{100};
 
-    SessionFixture() { OpenPortByIndex(Com2, 1, nullptr); }
+    SessionFixture() { OpenPortByIndex(Com2, 1); }
     ~SessionFixture() {
         ClosePort(Com2);
         Com2.CommId = -1;

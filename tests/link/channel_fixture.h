@@ -9,12 +9,20 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "link/commio.h"
+#include "panel/open_failure_box.h"
 
 class ChannelTest : public ::testing::Test {
 protected:
+    // Opens a port index as start-up does, with its box and note on a
+    // failure; the open's code.
+    std::uint8_t OpenShown(std::int16_t index) {
+        const PortOpen open = OpenPortByIndex(Com2, index);
+        ShowOpenFailure(open, owner);
+        return open.code;
+    }
     // Opens COM2 as start-up does and forgets what the open recorded.
     void OpenCom2() {
-        ASSERT_EQ(OpenPortByIndex(Com2, 1, owner), kOpenOk);
+        ASSERT_EQ(OpenShown(1), kOpenOk);
         port.opens.clear();
         port.settings.clear();
         port.states.clear();

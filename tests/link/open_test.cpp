@@ -48,7 +48,7 @@ TEST_P(OpenResultTest, GivesItsCodeBoxAndState) {
     port.buildResult = c.buildResult;
     port.setStateResult = c.setStateResult;
 
-    EXPECT_EQ(OpenPortByIndex(Com2, 1, owner), c.code);
+    EXPECT_EQ(OpenShown(1), c.code);
 
     EXPECT_EQ(Com2.CommId, c.commIdAfter);
     EXPECT_EQ(Com2.NotOpened, c.notOpenedAfter);
@@ -76,7 +76,7 @@ TEST_F(ChannelTest, OpenAppliesTheBuiltSettingsWithoutFlowControl) {
     port.built.Parity = 'e';
     port.built.StopBits = 2;
 
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, owner), kOpenOk);
+    ASSERT_EQ(OpenShown(1), kOpenOk);
 
     ASSERT_EQ(port.states.size(), 1u);
     const DCB expected = WithFlowControlCleared(port.built);
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_P(PortIndexTest, OpensItsDeviceWithItsSettings) {
-    ASSERT_EQ(OpenPortByIndex(Com2, static_cast<std::int16_t>(GetParam()), owner), kOpenOk);
+    ASSERT_EQ(OpenShown(static_cast<std::int16_t>(GetParam())), kOpenOk);
 
     ASSERT_EQ(port.opens.size(), 1u);
     EXPECT_EQ(port.opens[0].name, "COM" + Number());
@@ -113,7 +113,7 @@ TEST_P(PortIndexTest, OpensItsDeviceWithItsSettings) {
 TEST_P(PortIndexTest, FailureBoxNamesThePort) {
     port.openResult["COM" + Number()] = IE_HARDWARE;
 
-    EXPECT_EQ(OpenPortByIndex(Com2, static_cast<std::int16_t>(GetParam()), owner), kOpenFailed);
+    EXPECT_EQ(OpenShown(static_cast<std::int16_t>(GetParam())), kOpenFailed);
 
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, "Open Com" + Number() + " Fail !");
@@ -127,11 +127,11 @@ TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
     port.openFailureNote = "cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
 
     testing::internal::CaptureStderr();
-    OpenPortByIndex(Com2, 1, owner);
+    OpenShown(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "zeltrik: " + port.openFailureNote);
 
     testing::internal::CaptureStderr();
-    TryPortByIndex(Com2, 1);
+    OpenPortByIndex(Com2, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(toolkit.boxes.size(), 1u);
 }
@@ -139,7 +139,7 @@ TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
 class NoPortIndexTest : public ChannelTest, public ::testing::WithParamInterface<std::int16_t> {};
 
 TEST_P(NoPortIndexTest, OpensNothingAndShowsNothing) {
-    OpenPortByIndex(Com2, GetParam(), owner);
+    OpenShown(GetParam());
 
     EXPECT_TRUE(port.opens.empty());
     EXPECT_TRUE(port.settings.empty());

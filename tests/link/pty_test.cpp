@@ -75,7 +75,7 @@ protected:
 };
 
 TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     EXPECT_TRUE(toolkit_.boxes.empty());
 
     ASSERT_EQ(Com2.TxString("V", 1), 0);
@@ -136,7 +136,7 @@ double ProcessCpuSeconds() {
 // spinning.
 TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
     constexpr std::uint32_t kWaitMs = 2000;
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     terminal_->StopTheLine();
     SetToolkit(&qtPump_);
     for (unsigned i = 0; i < kTxQueue; ++i) ASSERT_EQ(Com2.TxByte('q'), 0) << i;
@@ -158,7 +158,7 @@ TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
 // Received bytes wait in the device between ticks; one read takes at most
 // 1024 of them, whatever arrived in between.
 TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     std::string sent;
     for (int i = 0; sent.size() < 1500; ++i) {
         sent += 'V';
@@ -184,7 +184,7 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
 namespace {
 
 TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     // A live line that nobody answers is not gone.
     ASSERT_EQ(Com2.TxString("V", 1), 0);
     ASSERT_EQ(ReadMaster(3), "V\r\n");
@@ -209,7 +209,7 @@ namespace {
 // Bytes of one send leave in one write once the loop turns: the supply
 // never sees a query torn in two.
 TEST_F(PtyTest, ASendLeavesInOneWriteWhenTheLoopTurns) {
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     std::string leaked;
     toolkit_.onPump = [this, &leaked](int waitMs) {
         qtPump_.PumpMessages(waitMs);

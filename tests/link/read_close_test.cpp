@@ -51,7 +51,7 @@ TEST_F(ChannelTest, FailedCloseKeepsThePortSoTheReopenFindsItOpen) {
 
     ClosePort(Com2);
     EXPECT_EQ(Com2.CommId, id);
-    EXPECT_EQ(OpenPortByIndex(Com2, 1, owner), kOpenAlreadyOpen);
+    EXPECT_EQ(OpenShown(1), kOpenAlreadyOpen);
     EXPECT_TRUE(port.opens.empty());
 
     port.closeResult = 0;

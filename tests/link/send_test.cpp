@@ -104,7 +104,7 @@ TEST_F(ChannelTest, NothingGoesOutWithoutAPort) {
 TEST_F(SendTest, OpenThatFailedLeavesSendsFailing) {
     ClosePort(Com2);
     port.openResult["COM2"] = IE_OPEN;
-    ASSERT_EQ(OpenPortByIndex(Com2, 1, owner), kOpenFailed);
+    ASSERT_EQ(OpenShown(1), kOpenFailed);
 
     EXPECT_EQ(Com2.TxByte('V'), -1);
     EXPECT_TRUE(port.transmitIds.empty());
@@ -115,7 +115,7 @@ TEST_F(SendTest, ByteGoesToThePortOpenAtEachAttempt) {
     toolkit.Script([] {});
     toolkit.Script([&] {  // the Setup dialog's close and reopen
         ClosePort(Com2);
-        OpenPortByIndex(Com2, 2, owner);
+        OpenShown(2);
     });
     const std::int16_t first = Com2.CommId;
 

@@ -58,14 +58,14 @@ TEST_F(Failures, AFailingQueryReportsAgainAfterAQueryOrAKeyWentOut) {
     ClosePort(Com2);
     Tick(3);
     ASSERT_EQ(tk.boxes.size(), 1u);
-    OpenPortByIndex(Com2, 1, nullptr);
+    OpenPortByIndex(Com2, 1);
     Tick();
     ASSERT_EQ(port.TakeSent(), "U\r\n");
     ClosePort(Com2);
     Tick(3);
     ASSERT_EQ(tk.boxes.size(), 2u);
 
-    OpenPortByIndex(Com2, 1, nullptr);
+    OpenPortByIndex(Com2, 1);
     Click(kIdKeyRemote);
     ASSERT_EQ(port.TakeSent(), "KRE\r\n");
     ClosePort(Com2);

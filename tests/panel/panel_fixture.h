@@ -27,7 +27,7 @@ public:
         panel.Create();
         panel.Show(true);
         panel.MakeFonts();
-        OpenPortByIndex(Com2, 1, nullptr);
+        OpenPortByIndex(Com2, 1);
     }
     ~PanelFixture() {
         ClosePort(Com2);

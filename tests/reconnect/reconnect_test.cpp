@@ -13,6 +13,7 @@
 
 #include "fakes/modal_deadline.h"
 #include "fakes/working_dir.h"
+#include "panel/open_failure_box.h"
 #include "panel/panel_fixture.h"
 #include "protocol/config.h"
 #include "reconnect/reconnect.h"
@@ -137,7 +138,7 @@ TEST_F(ReconnectTest, EachReopenOfALostPortIsReportedOnce) {
 TEST_F(ReconnectTest, StartUpOpenThatFailedShowsItsBoxThenIsTriedUntilThePortComes) {
     ClosePort(Com2);
     Away("COM2");
-    OpenPortByIndex(Com2, ConfigData[0], nullptr);
+    ShowOpenFailure(OpenPortByIndex(Com2, ConfigData[0]), nullptr);
     port.opens.clear();
 
     RunFor(4000);
@@ -330,7 +331,7 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         if (!opens) Away("COM2");
         std::ostringstream timerLog;
         ReconnectTimer timer(session, ConfigData, timerLog);
-        OpenPortByIndex(Com2, ConfigData[0], nullptr);
+        ShowOpenFailure(OpenPortByIndex(Com2, ConfigData[0]), nullptr);
 
         // The first check stops the timer of a port that opened and logs the loss of one that did not.
         EXPECT_TRUE(QTest::qWaitFor([&] { return opens ? !timer.Running() : !timerLog.str().empty(); }, 5000))

@@ -22,7 +22,7 @@ inline constexpr const char* kOnRemote = "V12.00A0.480W005.8U15I1.50P060F100010B
 
 class SupplyFixture {
 public:
-    SupplyFixture() { OpenPortByIndex(Com2, 1, nullptr); }
+    SupplyFixture() { OpenPortByIndex(Com2, 1); }
     ~SupplyFixture() {
         ClosePort(Com2);
         Com2.CommId = -1;

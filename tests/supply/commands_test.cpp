@@ -11,7 +11,7 @@ TEST_F(CommandsTest, OutcomesReachTheirOrigin) {
     session.SetOutput(true, kClientA, Log("output"));
     ClosePort(Com2);
     session.Press(supply::Key::Save, supply::kPanelKey, Log("save"));
-    OpenPortByIndex(Com2, 1, nullptr);
+    OpenPortByIndex(Com2, 1);
     port.refuseForever = true;
     port.clockStep = 1000;
     session.SetPowerLimit(100, kClientA, Log("power"));

@@ -78,7 +78,7 @@ const ToggleCase kToggleCases[] = {
          ClosePort(t.Com2);
          t.session.SetOutput(true, kA);
          t.Tick(2);
-         OpenPortByIndex(t.Com2, 1, nullptr);
+         OpenPortByIndex(t.Com2, 1);
          t.session.SetOutput(true, kA);
      },
      1, true},

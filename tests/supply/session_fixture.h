@@ -21,7 +21,7 @@ inline std::string StatusReply(bool output) { return output ? "F100010\r\n" : "F
 
 class SessionTest : public ::testing::Test {
 public:
-    SessionTest() { OpenPortByIndex(Com2, 1, nullptr); }
+    SessionTest() { OpenPortByIndex(Com2, 1); }
     ~SessionTest() override {
         ClosePort(Com2);
         Com2.CommId = -1;

@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "diagnostics/result.h"
 #include "protocol/comm_port.h"
-
-namespace owl {
-class TWindow;
-}
 
 inline constexpr int kRxReadMax = 1024;
 inline constexpr int kRxBufSize = 2048;
@@ -64,14 +61,21 @@ inline constexpr std::uint32_t kTxTimeoutMs = 30000;
 inline constexpr const char* kTxErrorText = "TX Char Error!";
 inline constexpr const char* kTxErrorCaption = " TX Rs232 ";
 
+// What an open of a port index came to. result: ok; refused for an index
+// that names no port (nothing was tried); failed for any other code, its
+// reason what a person is told ("Open Com2 Fail !"). note: the port's own
+// explanation of the failure, whole lines, "" when it gave none.
+struct PortOpen {
+    std::uint8_t code;
+    Result result;
+    std::string note;
+};
+
 // Opens the port of a configuration port index (0..3 = COM1..COM4) on the
-// channel and shows "Open ComN Fail !" owned by owner on any result but 0.
-// Any other index does nothing.
-std::uint8_t OpenPortByIndex(COMMIO& io, std::int16_t index, owl::TWindow* owner);
+// channel; any other index does nothing.
+PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index);
 // True for the port indexes 0..3.
 bool NamesPort(std::int16_t index);
-// Opens as OpenPortByIndex does, without a box.
-std::uint8_t TryPortByIndex(COMMIO& io, std::int16_t index);
 void ClosePort(COMMIO& io);
 // The receive read of the channel.
 void RxRead(COMMIO& io);
