@@ -57,7 +57,7 @@ int HelloApp::MessageLoop() {
         MyDialog->CloseWindow(IDCANCEL);
     }
 
-    while (!Toolkit().PumpMessages(-1)) {
+    while (!Services.PumpMessages(-1)) {
     }
     Session.Close();
     if (Com2.CommId >= 0) ClosePort(Com2);
@@ -67,7 +67,7 @@ int HelloApp::MessageLoop() {
     return 1;
 }
 
-int OwlMain(int, char*[]) {
-    HelloApp app;
+int OwlMain(CommPort& port, ToolkitServices& toolkit) {
+    HelloApp app(port, toolkit);
     return app.Run();
 }

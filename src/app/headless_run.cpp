@@ -11,16 +11,11 @@
 
 using namespace owl;
 
-namespace {
-
-void ShowBox(const std::string& text, const std::string& caption) {
-    Toolkit().MessageBox(nullptr, text, caption, MB_ICONEXCLAMATION);
-}
-
-}  // namespace
-
-HeadlessRun::HeadlessRun(CommandLine options)
-    : options_(std::move(options)), txReport_([] { ShowBox(kTxErrorText, kTxErrorCaption); }) {
+HeadlessRun::HeadlessRun(CommandLine options, CommPort& port, ToolkitServices& toolkit)
+    : options_(std::move(options)),
+      toolkit_(toolkit),
+      channel_(port, toolkit),
+      txReport_([this] { ShowBox(kTxErrorText, kTxErrorCaption); }) {
     session_.OnSendResult(
         [this](supply::SendKind kind, std::int16_t result, bool refused) { txReport_.Sent(kind, result, refused); });
     session_.OnCycleEnd([this] {
@@ -29,12 +24,16 @@ HeadlessRun::HeadlessRun(CommandLine options)
     });
 }
 
+void HeadlessRun::ShowBox(const std::string& text, const std::string& caption) {
+    toolkit_.MessageBox(nullptr, text, caption, MB_ICONEXCLAMATION);
+}
+
 void HeadlessRun::AskToEnd() {
-    Toolkit().Post([this] {
-        if (Toolkit().QuitPosted()) return;
+    toolkit_.Post([this] {
+        if (toolkit_.QuitPosted()) return;
         // A send is going on: asked again once it is out.
         if (sequence_ && !sequence_->ReadyToEnd()) return AskToEnd();
-        Toolkit().PostQuitMessage();
+        toolkit_.PostQuitMessage();
     });
 }
 
@@ -62,14 +61,14 @@ int HeadlessRun::Run() {
     // Before the first poll: a run that cannot serve what it was asked to ends.
     if (!tools_.Start([this] { AskToEnd(); })) return kUsageError;
     txReport_.OnFailure([this] { tools_.SendFailed(); });
-    record_.emplace([](const std::string& target) { ShowBox(CannotWriteText(target), "Record readings"); });
+    record_.emplace([this](const std::string& target) { ShowBox(CannotWriteText(target), "Record readings"); });
     record_->Start(std::move(options_.recordFile));
     sequence_.emplace(
         session_, tools_.PollCycle(), [this] { return record_->Path(); },
         SequenceToRun(std::move(options_.sequence), true), [this] { AskToEnd(); }, std::cout);
     session_.AddReadingsObserver([this](const Readings& r) { record_->Observe(r); });
     StartPolling();
-    while (!Toolkit().PumpMessages(-1)) {
+    while (!toolkit_.PumpMessages(-1)) {
     }
     poll_.stop();
     session_.Close();

@@ -25,7 +25,8 @@ namespace {
 // The tools attach once the panel's window exists, before the first tick.
 class PanelWithTools : public HelloApp {
 public:
-    explicit PanelWithTools(CommandLine options) : options_(std::move(options)) {}
+    PanelWithTools(CommandLine options, CommPort& port, ToolkitServices& toolkit)
+        : HelloApp(port, toolkit), options_(std::move(options)) {}
 
 protected:
     int MessageLoop() override {
@@ -68,8 +69,8 @@ public:
 private:
     // Once the quit request is out the frame may be gone already.
     void AskToEnd() {
-        Toolkit().Post([this] {
-            if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
+        Services.Post([this] {
+            if (!Services.QuitPosted()) MyWin->CloseWindow();
         });
     }
 
@@ -78,25 +79,25 @@ private:
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
     std::optional<SequenceTool> sequence_;
-    SessionTools tools_{Session, ConfigData, options_};
+    SessionTools tools_{Session, ConfigData, Services, options_};
 };
 
 }  // namespace
 
-std::unique_ptr<HelloApp> MakePanelWithTools(CommandLine options) {
-    return std::make_unique<PanelWithTools>(std::move(options));
+std::unique_ptr<HelloApp> MakePanelWithTools(CommandLine options, CommPort& port, ToolkitServices& toolkit) {
+    return std::make_unique<PanelWithTools>(std::move(options), port, toolkit);
 }
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& atStart) {
     ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
     if (!parsed.run) return parsed.exitStatus;
     if (parsed.run->headless)
-        return RunHeadless(argc, argv, [&] {
+        return RunHeadless(argc, argv, [&](const Platform& platform) {
             if (atStart) atStart();
-            return HeadlessRun(std::move(*parsed.run)).Run();
+            return HeadlessRun(std::move(*parsed.run), platform.ports, platform.toolkit).Run();
         });
-    return RunOnQt(argc, argv, [&](int, char**) {
+    return RunOnQt(argc, argv, [&](const Platform& platform) {
         if (atStart) atStart();
-        return MakePanelWithTools(std::move(*parsed.run))->Run();
+        return MakePanelWithTools(std::move(*parsed.run), platform.ports, platform.toolkit)->Run();
     });
 }

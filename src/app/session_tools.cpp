@@ -13,8 +13,9 @@
 #include "protocol/config.h"
 #include "supply/supply_session.h"
 
-SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, const CommandLine& options)
-    : session_(session), config_(config), options_(options) {}
+SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
+                           const CommandLine& options)
+    : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
     if (options_.metrics) {
@@ -27,7 +28,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         if (!scpi_) return false;
     }
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
-    reconnect_.emplace(session_, config_, std::cerr);
+    reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
     if (metrics_) reconnect_->OnReopened([this] { metrics_->CountReconnect(); });
     std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};

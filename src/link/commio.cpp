@@ -30,15 +30,15 @@ constexpr int kRetryWaitMs = 5;
 
 std::uint8_t OpenPort(COMMIO& io, const PortEntry& entry) {
     if (io.CommId >= 0) return kOpenAlreadyOpen;
-    io.CommId = static_cast<std::int16_t>(Port().OpenComm(entry.device, kRxQueue, kTxQueue));
+    io.CommId = static_cast<std::int16_t>(io.PortTable().OpenComm(entry.device, kRxQueue, kTxQueue));
     if (io.CommId < 0) return kOpenFailed;
-    if (Port().BuildCommDCB(entry.settings, io.Dcb) < 0) return kOpenBadSettings;
+    if (io.PortTable().BuildCommDCB(entry.settings, io.Dcb) < 0) return kOpenBadSettings;
     io.TxTimeout = kTxTimeoutMs;
     io.Dcb.fOutxCtsFlow = false;
     io.Dcb.fOutxDsrFlow = false;
     io.Dcb.fOutX = false;
     io.Dcb.fInX = false;
-    if (Port().SetCommState(io.Dcb) < 0) return kOpenSettingsRefused;
+    if (io.PortTable().SetCommState(io.Dcb) < 0) return kOpenSettingsRefused;
     io.NotOpened = 0;
     return kOpenOk;
 }
@@ -54,13 +54,13 @@ std::int16_t SendLine(COMMIO& io, const char* text, bool lineEnd) {
 
 }  // namespace
 
-COMMIO::COMMIO() : Dcb{}, TxTimeout(0) {
+COMMIO::COMMIO(CommPort& port, ToolkitServices& toolkit) : Dcb{}, TxTimeout(0), port_(port), toolkit_(toolkit) {
     CommId = -1;
     NotOpened = 1;
 }
 
 COMMIO::~COMMIO() {
-    if (CommId >= 0) Port().CloseComm(CommId);
+    if (CommId >= 0) port_.CloseComm(CommId);
 }
 
 std::int16_t COMMIO::TxByte(char c) {
@@ -68,29 +68,29 @@ std::int16_t COMMIO::TxByte(char c) {
         lastFailure_ = "no port is open";
         return -1;
     }
-    const std::uint32_t start = Port().GetCurrentTime();
+    const std::uint32_t start = port_.GetCurrentTime();
     int result;
     bool firstAttempt = true;
     do {
         // The quit request stays posted, so the main loop still ends.
-        if (Toolkit().PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) {
+        if (toolkit_.PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) {
             lastFailure_ = "the program is ending";
             return 1;
         }
         firstAttempt = false;
-        result = Port().TransmitCommChar(CommId, c);
+        result = port_.TransmitCommChar(CommId, c);
         // Room that can never come is not waited for.
-        if (result != 0 && Port().IsGone(CommId)) {
+        if (result != 0 && port_.IsGone(CommId)) {
             lastFailure_ = "the device has gone";
             break;
         }
-        const std::uint32_t now = Port().GetCurrentTime();
+        const std::uint32_t now = port_.GetCurrentTime();
         if (static_cast<std::uint32_t>(now - start) > TxTimeout) {
             lastFailure_ = "the port took no byte for " + std::to_string(TxTimeout / 1000) + " s";
             break;
         }
     } while (result != 0);
-    if (result != 0) Port().GetCommError(CommId);
+    if (result != 0) port_.GetCommError(CommId);
     return static_cast<std::int16_t>(result);
 }
 
@@ -112,13 +112,13 @@ PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index) {
     const std::uint8_t code = OpenPort(io, entry);
     if (code == kOpenOk) return {code, Result::Ok(), {}};
     // The text names the port; the note says which device and why.
-    return {code, Result::Failure(entry.failureText), Port().OpenFailureNote()};
+    return {code, Result::Failure(entry.failureText), io.PortTable().OpenFailureNote()};
 }
 
 void ClosePort(COMMIO& io) {
-    if (io.CommId >= 0 && Port().CloseComm(io.CommId) == 0) io.CommId = -1;
+    if (io.CommId >= 0 && io.PortTable().CloseComm(io.CommId) == 0) io.CommId = -1;
 }
 
 void RxRead(COMMIO& io) {
-    io.RxCnt = io.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(io.CommId, io.RxBuf, kRxReadMax));
+    io.RxCnt = io.CommId < 0 ? 0 : static_cast<std::int16_t>(io.PortTable().ReadComm(io.CommId, io.RxBuf, kRxReadMax));
 }

@@ -12,10 +12,10 @@ void Reconnect::Check() {
     // A send in progress keeps its identifier until it is over, and an
     // ending program opens nothing more.
     COMMIO& channel = session_.Channel();
-    const auto portWorks = [&channel] { return channel.CommId >= 0 && !Port().IsGone(channel.CommId); };
-    if (channel.InTXString == 1 || owl::Toolkit().QuitPosted()) return;
+    const auto portWorks = [&channel] { return channel.CommId >= 0 && !channel.PortTable().IsGone(channel.CommId); };
+    if (channel.InTXString == 1 || toolkit_.QuitPosted()) return;
     const std::int16_t index = config_[0];
-    const std::uint32_t now = Port().GetCurrentTime();
+    const std::uint32_t now = channel.PortTable().GetCurrentTime();
     if (!retrying_) {
         if (portWorks() || !NamesPort(index)) return;
         retrying_ = true;
@@ -39,7 +39,7 @@ void Reconnect::Check() {
     Diagnose(PortName(index).toStdString() + " is open again", log_);
     // The failed-send box of the lost port says what is no longer so; the
     // send that showed it goes on as after OK.
-    owl::Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
+    toolkit_.CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
     session_.Reopened();
     if (reopened_) reopened_();
 }

@@ -77,7 +77,7 @@ protected:
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
-    HelloApp app;
+    HelloApp app{port, tk};
 };
 
 struct StartCase {

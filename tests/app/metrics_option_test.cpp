@@ -12,6 +12,8 @@
 
 #include "app/command_line.h"
 #include "app/metrics_tool.h"
+#include "fakes/fake_port.h"
+#include "fakes/fake_toolkit.h"
 
 namespace {
 
@@ -79,7 +81,9 @@ TEST(MetricsReach, OnlyLoopbackIsKeptToThisMachine) {
 }
 
 TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
-    COMMIO channel;
+    FakePort port;
+    FakeToolkit tk;
+    COMMIO channel(port, tk);
     const ConfigRecord config;
     MetricsTool tool(scpi::ListenAddress{}, channel, config);
     std::ostringstream err;
@@ -102,7 +106,9 @@ TEST(MetricsStart, APortInUseOrNoAddressIsOneLineAndNoServer) {
          {Case{{"127.0.0.1", taken.serverPort(), true}, "zeltrik: cannot serve metrics on 127.0.0.1:" + port + ": "},
           Case{{"lab-pc", 9105, true},
                "zeltrik: cannot serve metrics on lab-pc:9105: \"lab-pc\" is no IP address\n"}}) {
-        COMMIO channel;
+        FakePort port;
+        FakeToolkit tk;
+        COMMIO channel(port, tk);
         const ConfigRecord config;
         MetricsTool tool(c.where, channel, config);
         std::ostringstream err;

@@ -86,7 +86,7 @@ protected:
     WorkingDir dir_{"zeltrik-setup-modal-"};
     QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;
-    COMMIO Com2;
+    COMMIO Com2{port_, qt_};
     ConfigRecord ConfigData;
     CfgDialogData ConfigDlgData;
     supply::SupplySession session_{Com2};

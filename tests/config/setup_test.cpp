@@ -114,7 +114,7 @@ protected:
     WorkingDir dir_{"zeltrik-setup-"};
     FakeToolkit tk;
     FakePort port;
-    COMMIO Com2;
+    COMMIO Com2{port, tk};
     ConfigRecord ConfigData;
     CfgDialogData ConfigDlgData;
     std::unique_ptr<Panel> panel;

@@ -127,26 +127,20 @@ INSTANTIATE_TEST_SUITE_P(
     Program, HeadlessSequence,
     testing::Values(
         // The simulator's output starts on: the run only switches it off at the end.
-        HeadlessCase{"AllPass",
-                     kPassing,
-                     0,
-                     {"step 1/3 05.00 V 0.200 A pass", "step 2/3 10.00 V 0.400 A pass",
-                      "step 3/3 12.00 V 0.480 A pass"},
-                     {"SV 05.00", "SI 1.00", "SV 10.00", "SI 1.00", "SV 12.00", "SI 1.00", "KO"},
-                     nullptr},
+        HeadlessCase{
+            "AllPass",
+            kPassing,
+            0,
+            {"step 1/3 05.00 V 0.200 A pass", "step 2/3 10.00 V 0.400 A pass", "step 3/3 12.00 V 0.480 A pass"},
+            {"SV 05.00", "SI 1.00", "SV 10.00", "SI 1.00", "SV 12.00", "SI 1.00", "KO"},
+            nullptr},
         HeadlessCase{"ACheckFails",
                      kFailing,
                      3,
-                     {"step 1/3 not checked",
-                      "step 2/3 10.00 V 0.400 A fail: current 0.400 A below min_A 0.5"},
+                     {"step 1/3 not checked", "step 2/3 10.00 V 0.400 A fail: current 0.400 A below min_A 0.5"},
                      {"SV 05.00", "SI 1.00", "SV 10.00", "SI 1.00", "KO"},
                      "zeltrik: sequence: a check failed\n"},
-        HeadlessCase{"FileRefused",
-                     kRefused,
-                     2,
-                     {},
-                     {},
-                     "steps.csv: line 3, column 2 (voltage_V): "}),
+        HeadlessCase{"FileRefused", kRefused, 2, {}, {}, "steps.csv: line 3, column 2 (voltage_V): "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessSequenceEnded, BySigtermSwitchesTheOutputOffBeforeThePortClosesAndEndsWith3) {
@@ -201,7 +195,7 @@ protected:
     void Make(std::optional<SequenceOption> sequence = std::nullopt) {
         CommandLine options;
         options.sequence = std::move(sequence);
-        app = MakePanelWithTools(std::move(options));
+        app = MakePanelWithTools(std::move(options), port, services);
     }
 
     bool Online() const { return IsWindowEnabled(Control(kIdLampOnline)); }
@@ -281,11 +275,11 @@ TEST_F(SequenceInPanel, ExitDuringARunSendsTheOutputKeyBeforeThePortCloses) {
     Make(SequenceOption{"s.csv", file.steps, 1});
     const auto run = [] { return Window() ? Window()->Controller().run() : nullptr; };
     std::size_t readingsAtStart = 0;
-    const int status = RunWith({{[&] { return run() && run()->phase() == sequence::SequenceRun::Phase::Running; },
-                                 [&] { readingsAtStart = sim.Queries().size(); }},
-                                // Two cycles: a reading from after the setpoints says the output is on.
-                                {[&] { return sim.Queries().size() >= readingsAtStart + 20; },
-                                 [&] { Click(kIdKeyExit); }}});
+    const int status =
+        RunWith({{[&] { return run() && run()->phase() == sequence::SequenceRun::Phase::Running; },
+                  [&] { readingsAtStart = sim.Queries().size(); }},
+                 // Two cycles: a reading from after the setpoints says the output is on.
+                 {[&] { return sim.Queries().size() >= readingsAtStart + 20; }, [&] { Click(kIdKeyExit); }}});
     EXPECT_EQ(status, 1) << "windowed, the status is the panel's";
     // The simulator logs what it has read, a little after the program wrote it.
     WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);

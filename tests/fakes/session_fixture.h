@@ -70,7 +70,7 @@ public:
 
     FakeToolkit tk;
     FakePort port;
-    COMMIO Com2;
+    COMMIO Com2{port, tk};
     supply::SupplySession session{Com2};
     std::chrono::milliseconds elapsed{0};
 };

@@ -47,5 +47,5 @@ protected:
     owl::TWindow* const owner = reinterpret_cast<owl::TWindow*>(&ownerTag);
     FakeToolkit toolkit;
     FakePort port;
-    COMMIO Com2;
+    COMMIO Com2{port, toolkit};
 };

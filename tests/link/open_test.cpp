@@ -151,7 +151,9 @@ TEST_P(NoPortIndexTest, OpensNothingAndShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(OutOfRange, NoPortIndexTest, ::testing::Values<std::int16_t>(4, 5, -1, -32768));
 
 TEST(CommioConstruction, StartsWithNoPortAndNoLimit) {
-    const COMMIO io;
+    FakePort port;
+    FakeToolkit toolkit;
+    const COMMIO io(port, toolkit);
     EXPECT_EQ(io.CommId, -1);
     EXPECT_EQ(io.NotOpened, 1);
     EXPECT_EQ(io.TxTimeout, 0u);

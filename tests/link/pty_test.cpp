@@ -16,7 +16,7 @@
 #include "channel_fixture.h"
 #include "fakes/scoped_env.h"
 #include "fakes/test_terminal.h"
-#include "port_env.h"
+#include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 
 using namespace owl;
@@ -70,8 +70,8 @@ protected:
     std::unique_ptr<ScopedEnv> device_;
     QtToolkitServices qtPump_;
     FakeToolkit toolkit_;
-    InstalledPosixPort installed_;
-    COMMIO Com2;
+    PosixCommPort port_;
+    COMMIO Com2{port_, toolkit_};
 };
 
 TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
@@ -90,7 +90,7 @@ TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
 }
 
 TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
-    PosixCommPort& port = installed_.port;
+    PosixCommPort& port = port_;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     EXPECT_EQ(port.OpenComm("COM2", kRxQueue, kTxQueue), IE_OPEN);
@@ -101,7 +101,7 @@ TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
 // Bytes leave the port only while events are processed, so without them
 // the transmit queue fills and stays full.
 TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
-    PosixCommPort& port = installed_.port;
+    PosixCommPort& port = port_;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
 
@@ -116,7 +116,7 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
 // Sent bytes wait for the loop to turn so that they leave together; a close
 // that comes first still lets them out.
 TEST_F(PtyTest, BytesSentJustBeforeTheCloseStillLeave) {
-    PosixCommPort& port = installed_.port;
+    PosixCommPort& port = port_;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     for (char c : std::string("KO\r\n")) ASSERT_EQ(port.TransmitCommChar(id, c), 0);
@@ -188,18 +188,18 @@ TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
     // A live line that nobody answers is not gone.
     ASSERT_EQ(Com2.TxString("V", 1), 0);
     ASSERT_EQ(ReadMaster(3), "V\r\n");
-    EXPECT_FALSE(Port().IsGone(Com2.CommId));
+    EXPECT_FALSE(port_.IsGone(Com2.CommId));
 
     terminal_.reset();
     const QDeadlineTimer deadline(kPatienceMs);
-    while (!Port().IsGone(Com2.CommId) && !deadline.hasExpired()) {
+    while (!port_.IsGone(Com2.CommId) && !deadline.hasExpired()) {
         // The loss shows once a read meets it.
         QCoreApplication::processEvents();
         RxRead(Com2);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(Port().IsGone(Com2.CommId));
-    EXPECT_FALSE(Port().IsGone(Com2.CommId + 1));
+    EXPECT_TRUE(port_.IsGone(Com2.CommId));
+    EXPECT_FALSE(port_.IsGone(Com2.CommId + 1));
 }
 
 }  // namespace

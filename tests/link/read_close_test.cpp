@@ -68,9 +68,9 @@ TEST_F(ChannelTest, CloseWithoutAPortDoesNothing) {
 
 TEST_F(ChannelTest, ChannelGoingAwayClosesItsOpenPort) {
     {
-        COMMIO open;
+        COMMIO open(port, toolkit);
         open.CommId = 5;
-        COMMIO closed;
+        COMMIO closed(port, toolkit);
     }
     EXPECT_EQ(port.closes, std::vector<int>{5});
 }

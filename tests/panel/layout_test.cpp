@@ -91,7 +91,8 @@ TEST_F(Layout, DisabledKeysAndSteppersSendNothing) {
 
 TEST(PanelSetup, ClearsTheSelection) {
     FakeToolkit tk;
-    COMMIO Com2;
+    FakePort port;
+    COMMIO Com2{port, tk};
     ConfigRecord ConfigData;
     CfgDialogData ConfigDlgData;
     supply::SupplySession session(Com2);

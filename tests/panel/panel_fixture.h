@@ -68,7 +68,7 @@ public:
 
     FakeToolkit tk;
     FakePort port;
-    COMMIO Com2;
+    COMMIO Com2{port, tk};
     ConfigRecord ConfigData;
     CfgDialogData ConfigDlgData;
     supply::SupplySession session{Com2};

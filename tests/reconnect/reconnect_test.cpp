@@ -61,7 +61,7 @@ protected:
     }
 
     std::ostringstream log;
-    Reconnect reconnect{session, ConfigData, log};
+    Reconnect reconnect{session, ConfigData, tk, log};
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
@@ -217,6 +217,7 @@ TEST_F(ReconnectTest, TheFailedSendBoxOfALostPortClosesWhenThePortIsBackAndThePo
 TEST_F(ReconnectTest, ARealFailedSendBoxClosesWhenThePortIsBack) {
     QtToolkitServices qt;
     SetToolkit(&qt);
+    Reconnect onQt{session, ConfigData, qt, log};
     port.gone = true;
     Away("COM2");
     QTimer checks;
@@ -226,7 +227,7 @@ TEST_F(ReconnectTest, ARealFailedSendBoxClosesWhenThePortIsBack) {
             port.gone = false;
             Return("COM2");
         }
-        reconnect.Check();
+        onQt.Check();
     });
     checks.start(1);
     const ModalDeadline deadline(5000);
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     Answer(kReply);
     std::ostringstream timerLog;
-    ReconnectTimer timer(session, ConfigData, timerLog);
+    ReconnectTimer timer(session, ConfigData, tk, timerLog);
     timer.AfterCycle();
     EXPECT_FALSE(timer.Running());
 
@@ -330,7 +331,7 @@ TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
         ClosePort(Com2);
         if (!opens) Away("COM2");
         std::ostringstream timerLog;
-        ReconnectTimer timer(session, ConfigData, timerLog);
+        ReconnectTimer timer(session, ConfigData, tk, timerLog);
         ShowOpenFailure(OpenPortByIndex(Com2, ConfigData[0]), nullptr);
 
         // The first check stops the timer of a port that opened and logs the loss of one that did not.

@@ -62,7 +62,7 @@ public:
 
     FakeToolkit tk;
     FakePort port;
-    COMMIO Com2;
+    COMMIO Com2{port, tk};
     supply::SupplySession supply{Com2};
 
 private:

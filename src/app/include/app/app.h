@@ -8,6 +8,7 @@
 #include "setup/config_dlg_data.h"
 #include "supply/supply_session.h"
 #include "toolkit/toolkit.h"
+#include "toolkit/toolkit_services.h"
 
 class CalcDialog;
 
@@ -22,6 +23,10 @@ PollStart ReadPollStart(ConfigRecord& config);
 
 class HelloApp : public owl::TApplication {
 public:
+    // Both outlive the application.
+    HelloApp(CommPort& port, owl::ToolkitServices& toolkit) : Services(toolkit), Com2(port, toolkit) {}
+
+    owl::ToolkitServices& Services;
     // The channel to the supply, which the session talks through.
     COMMIO Com2;
     ConfigRecord ConfigData;
@@ -36,4 +41,5 @@ protected:
     int MessageLoop() override;
 };
 
-int OwlMain(int argc, char* argv[]);
+// The panel alone, as the original ran it.
+int OwlMain(CommPort& port, owl::ToolkitServices& toolkit);

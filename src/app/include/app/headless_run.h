@@ -14,10 +14,12 @@
 #include "panel/tx_error_report.h"
 #include "record/recording.h"
 #include "supply/supply_session.h"
+#include "toolkit/toolkit_services.h"
 
 class HeadlessRun {
 public:
-    explicit HeadlessRun(CommandLine options);
+    // port and toolkit outlive the run.
+    HeadlessRun(CommandLine options, CommPort& port, owl::ToolkitServices& toolkit);
     HeadlessRun(const HeadlessRun&) = delete;
     HeadlessRun& operator=(const HeadlessRun&) = delete;
 
@@ -28,7 +30,10 @@ private:
     void AskToEnd();
     void StartPolling();
 
+    void ShowBox(const std::string& text, const std::string& caption);
+
     CommandLine options_;
+    owl::ToolkitServices& toolkit_;
     COMMIO channel_;
     ConfigRecord config_;
     supply::SupplySession session_{channel_};
@@ -38,5 +43,5 @@ private:
     QTimer poll_;
     // A tick is waiting in the event queue.
     bool tickQueued_ = false;
-    SessionTools tools_{session_, config_, options_};
+    SessionTools tools_{session_, config_, toolkit_, options_};
 };

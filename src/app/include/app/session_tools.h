@@ -21,6 +21,9 @@
 #include "scpi/gateway.h"
 #include "signals/close_on_signals.h"
 
+namespace owl {
+class ToolkitServices;
+}
 namespace supply {
 class SupplySession;
 }
@@ -28,7 +31,8 @@ class SupplySession;
 class SessionTools {
 public:
     // config: the configuration record in force, which Setup may change.
-    SessionTools(supply::SupplySession& session, const ConfigRecord& config, const CommandLine& options);
+    SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
+                 const CommandLine& options);
 
     // Before the first poll: false, having said why, when the run cannot
     // serve what it was asked. endProgram runs on a signal.
@@ -43,6 +47,7 @@ public:
 private:
     supply::SupplySession& session_;
     const ConfigRecord& config_;
+    owl::ToolkitServices& toolkit_;
     const CommandLine& options_;
     std::chrono::milliseconds pollCycle_{0};
     std::optional<ReconnectTimer> reconnect_;

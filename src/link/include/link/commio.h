@@ -11,9 +11,16 @@
 inline constexpr int kRxReadMax = 1024;
 inline constexpr int kRxBufSize = 2048;
 
+namespace owl {
+class ToolkitServices;
+}
+
 class COMMIO {
 public:
-    COMMIO();
+    // Talks through port; a send that waits keeps the window alive through
+    // toolkit's pump. Both must outlive the channel, which closes a port it
+    // still has open.
+    COMMIO(CommPort& port, owl::ToolkitServices& toolkit);
     ~COMMIO();
     COMMIO(const COMMIO&) = delete;
     COMMIO& operator=(const COMMIO&) = delete;
@@ -26,6 +33,7 @@ public:
     std::int16_t TxString(const char* text, std::int16_t lineEnd);
     // Why the last failed byte failed, in words for the user.
     const std::string& LastFailure() const { return lastFailure_; }
+    CommPort& PortTable() const { return port_; }
 
     DCB Dcb;
     std::int16_t NotOpened;
@@ -38,6 +46,8 @@ public:
     std::int16_t RxCnt = 0;
 
 private:
+    CommPort& port_;
+    owl::ToolkitServices& toolkit_;
     std::string lastFailure_;
 };
 
