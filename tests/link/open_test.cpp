@@ -136,6 +136,30 @@ TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
     EXPECT_EQ(toolkit.boxes.size(), 1u);
 }
 
+// The link opens no box and writes nothing: it says what happened, and the
+// panel decides what a person sees.
+TEST_F(ChannelTest, AnOpenReportsItsFailureWithoutShowingIt) {
+    port.openResult["COM2"] = IE_HARDWARE;
+    port.openFailureNote = "cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
+
+    testing::internal::CaptureStderr();
+    const PortOpen failed = OpenPortByIndex(Com2, 1);
+    const PortOpen none = OpenPortByIndex(Com2, 4);
+    port.openResult.clear();
+    const PortOpen opened = OpenPortByIndex(Com2, 1);
+
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_EQ(failed.code, kOpenFailed);
+    EXPECT_TRUE(failed.result.failed());
+    EXPECT_EQ(failed.result.reason(), "Open Com2 Fail !");
+    EXPECT_EQ(failed.note, port.openFailureNote);
+    EXPECT_TRUE(none.result.refused());
+    EXPECT_EQ(opened.code, kOpenOk);
+    EXPECT_TRUE(opened.result.ok());
+    EXPECT_EQ(opened.note, "");
+}
+
 class NoPortIndexTest : public ChannelTest, public ::testing::WithParamInterface<std::int16_t> {};
 
 TEST_P(NoPortIndexTest, OpensNothingAndShowsNothing) {
