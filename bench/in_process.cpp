@@ -12,21 +12,19 @@
 
 using namespace owl;
 
-InProcessPanel::InProcessPanel(CommPort& port) : previousDir_(QDir::currentPath()) {
+InProcessPanel::InProcessPanel(CommPort& port) : port_(port), previousDir_(QDir::currentPath()) {
     QDir::setCurrent(dir_.path());
     SetToolkit(&services_);
-    SetPort(&port);
 }
 
 InProcessPanel::~InProcessPanel() {
     app_.reset();
-    SetPort(nullptr);
     SetToolkit(nullptr);
     QDir::setCurrent(previousDir_);
 }
 
 bool InProcessPanel::Run(std::vector<Step> steps, int stepTimeoutMs) {
-    app_ = std::make_unique<HelloApp>();
+    app_ = std::make_unique<HelloApp>(port_, services_);
     std::size_t next = 0;
     bool finished = false;
     bool completed = false;

@@ -43,6 +43,7 @@ public:
     const supply::SupplySession& Session() const;
 
 private:
+    CommPort& port_;
     QTemporaryDir dir_;
     QString previousDir_;
     owl::QtToolkitServices services_;

@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "link/commio.h"
+#include "panel/open_failure_box.h"
 #include "panel/timer_failure_box.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -11,8 +12,6 @@
 
 using namespace owl;
 
-TFrameWindow* MyWin;
-
 namespace {
 
 constexpr const char* kTitle = "TALVEN Remote Control Tester";
@@ -21,24 +20,23 @@ constexpr std::uint32_t kFrameStyle = 0x108A0000;
 static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX));
 
 // Opens the configured port and starts the poll ticks; false when no timer could be had.
-bool StartPolling(CalcDialog& panel, std::int16_t portIndex, std::int16_t periodIndex) {
-    OpenPortByIndex(portIndex, MyWin);
+bool StartPolling(COMMIO& channel, TWindow* frame, CalcDialog& panel, std::int16_t portIndex,
+                  std::int16_t periodIndex) {
+    ShowOpenFailure(OpenPortByIndex(channel, portIndex), frame);
     return SetTimer(panel.GetHandle(), kPollTimerId, static_cast<unsigned>(TimerElapseMs(periodIndex)), nullptr) != 0;
 }
 
 }  // namespace
 
-PollStart ReadPollStart() {
+PollStart ReadPollStart(ConfigRecord& config) {
     // An empty file holds no choice: it counts as no file.
-    if (ReadConfigFile(kConfigFileName, ConfigData) <= 0) return {kDefaultPortIndex, kDefaultPeriodIndex};
-    ConfigDlgData.ComPortList.Select(ConfigData[0]);
-    ConfigData[1] = kStoredPeriodIndex;
-    ConfigDlgData.UpdateList.Select(kStoredPeriodIndex);
-    return {ConfigData[0], ConfigData[1]};
+    if (ReadConfigFile(kConfigFileName, config.words) <= 0) return {kDefaultPortIndex, kDefaultPeriodIndex, false};
+    config[1] = kStoredPeriodIndex;
+    return {config[0], config[1], true};
 }
 
 void HelloApp::InitMainWindow() {
-    MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session);
+    MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session, ConfigData, ConfigDlgData);
     MyWin = new TFrameWindow(nullptr, kTitle, MyDialog, true);
     MyWin->Attr.Style = kFrameStyle;
     SetMainWindow(MyWin);
@@ -48,23 +46,28 @@ void HelloApp::InitMainWindow() {
 int HelloApp::MessageLoop() {
     MyDialog->MakeFonts();
 
-    const PollStart start = ReadPollStart();
-    if (!StartPolling(*MyDialog, start.portIndex, start.periodIndex)) {
+    const PollStart start = ReadPollStart(ConfigData);
+    // Setup opens on the choice in force.
+    if (start.fromFile) {
+        ConfigDlgData.ComPortList.Select(start.portIndex);
+        ConfigDlgData.UpdateList.Select(start.periodIndex);
+    }
+    if (!StartPolling(Com2, MyWin, *MyDialog, start.portIndex, start.periodIndex)) {
         MessageBox(MyWin->GetHandle(), kTimerFailureText, kTimerFailureCaption, MB_ICONEXCLAMATION);
         MyDialog->CloseWindow(IDCANCEL);
     }
 
-    while (!Toolkit().PumpMessages(-1)) {
+    while (!Services.PumpMessages(-1)) {
     }
     Session.Close();
-    if (Com2.CommId >= 0) ClosePort();
+    if (Com2.CommId >= 0) ClosePort(Com2);
     // Every way out ends here; "Exit" may have released them already.
     MyDialog->ReleaseFonts();
     // 1 however the run ends, as the original's: scripts written around it test for that value.
     return 1;
 }
 
-int OwlMain(int, char*[]) {
-    HelloApp app;
+int OwlMain(CommPort& port, ToolkitServices& toolkit) {
+    HelloApp app(port, toolkit);
     return app.Run();
 }

@@ -17,7 +17,8 @@ std::string HostText(const QHostAddress& address) {
 
 bool ReachableFromElsewhere(const QHostAddress& address) { return !address.isLoopback(); }
 
-MetricsTool::MetricsTool(scpi::ListenAddress where) : where_(std::move(where)), server_([this] { return Body(); }) {}
+MetricsTool::MetricsTool(scpi::ListenAddress where, const COMMIO& channel, const ConfigRecord& config)
+    : where_(std::move(where)), channel_(channel), config_(config), server_([this] { return Body(); }) {}
 
 bool MetricsTool::Start(std::ostream& err) {
     const auto resolved = scpi::ResolveListenAddress(where_.address);
@@ -50,8 +51,8 @@ void MetricsTool::CountReconnect() {
 }
 
 const ExpositionLabels& MetricsTool::Labels() {
-    const std::int16_t index = ConfigData[0];
-    const std::pair<std::int16_t, std::int16_t> key{index, Com2.CommId};
+    const std::int16_t index = config_[0];
+    const std::pair<std::int16_t, std::int16_t> key{index, channel_.CommId};
     if (labelsFor_ != key) {
         labelsFor_ = key;
         labels_.version = kProgramVersion;

@@ -22,22 +22,16 @@ using namespace owl;
 
 namespace {
 
-// Once the quit request is out the frame may be gone already.
-void AskToEnd() {
-    Toolkit().Post([] {
-        if (!Toolkit().QuitPosted()) MyWin->CloseWindow();
-    });
-}
-
 // The tools attach once the panel's window exists, before the first tick.
 class PanelWithTools : public HelloApp {
 public:
-    explicit PanelWithTools(CommandLine options) : options_(std::move(options)) {}
+    PanelWithTools(CommandLine options, CommPort& port, ToolkitServices& toolkit)
+        : HelloApp(port, toolkit), options_(std::move(options)) {}
 
 protected:
     int MessageLoop() override {
         // Before the first poll: a run that cannot serve what it was asked to ends.
-        if (!tools_.Start(AskToEnd)) return kUsageError;
+        if (!tools_.Start([this] { AskToEnd(); })) return kUsageError;
         MyDialog->OnTxFailure([this] { tools_.SendFailed(); });
         QWidget* surface = MyDialog->GetHandle();
         menu_.emplace(surface);
@@ -48,8 +42,8 @@ protected:
         trend_.emplace(*menu_, surface, UserFilePrompts(), options_.trend);
         sequence_.emplace(
             *menu_, surface, Session, sequence::UserSequencePrompts(), tools_.PollCycle(),
-            [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), false), AskToEnd,
-            std::cout);
+            [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), false),
+            [this] { AskToEnd(); }, std::cout);
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { record_->Observe(s); });
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { trend_->Observe(s); });
         MyDialog->AddObserver([this](const PanelSnapshot&) { tools_.AfterCycle(); });
@@ -70,30 +64,37 @@ public:
     }
 
 private:
+    // Once the quit request is out the frame may be gone already.
+    void AskToEnd() {
+        Services.Post([this] {
+            if (!Services.QuitPosted()) MyWin->CloseWindow();
+        });
+    }
+
     CommandLine options_;
     std::optional<PanelMenu> menu_;
     std::optional<RecordTool> record_;
     std::optional<TrendTool> trend_;
     std::optional<SequenceTool> sequence_;
-    SessionTools tools_{Session, options_};
+    SessionTools tools_{Session, ConfigData, Services, options_};
 };
 
 }  // namespace
 
-std::unique_ptr<HelloApp> MakePanelWithTools(CommandLine options) {
-    return std::make_unique<PanelWithTools>(std::move(options));
+std::unique_ptr<HelloApp> MakePanelWithTools(CommandLine options, CommPort& port, ToolkitServices& toolkit) {
+    return std::make_unique<PanelWithTools>(std::move(options), port, toolkit);
 }
 
 int ProgramMain(int argc, char** argv, const std::function<void()>& atStart) {
     ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv, argv + argc), std::cout, std::cerr);
     if (!parsed.run) return parsed.exitStatus;
     if (parsed.run->headless)
-        return RunHeadless(argc, argv, [&] {
+        return RunHeadless(argc, argv, [&](const Platform& platform) {
             if (atStart) atStart();
-            return HeadlessRun(std::move(*parsed.run)).Run();
+            return HeadlessRun(std::move(*parsed.run), platform.ports, platform.toolkit).Run();
         });
-    return RunOnQt(argc, argv, [&](int, char**) {
+    return RunOnQt(argc, argv, [&](const Platform& platform) {
         if (atStart) atStart();
-        return MakePanelWithTools(std::move(*parsed.run))->Run();
+        return MakePanelWithTools(std::move(*parsed.run), platform.ports, platform.toolkit)->Run();
     });
 }

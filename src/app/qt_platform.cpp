@@ -11,26 +11,25 @@ using namespace owl;
 
 namespace {
 
-int WithServices(QtToolkitServices& services, const std::function<int()>& entry) {
+int WithServices(QtToolkitServices& services, const std::function<int(const Platform&)>& entry) {
+    // The toolkit's own windows, timers and boxes find the services installed.
     SetToolkit(&services);
-    // The channel closes a forgotten port during static finalisation, after
-    // this function has returned: the port table must outlive it.
-    SetPort(new PosixCommPort);
-    const int status = entry();
+    PosixCommPort ports;
+    const int status = entry(Platform{services, ports});
     SetToolkit(nullptr);
     return status;
 }
 
 }  // namespace
 
-int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry) {
+int RunOnQt(int argc, char** argv, const std::function<int(const Platform&)>& entry) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     QtToolkitServices services;
-    return WithServices(services, [&] { return entry(argc, argv); });
+    return WithServices(services, entry);
 }
 
-int RunHeadless(int argc, char** argv, const std::function<int()>& entry) {
+int RunHeadless(int argc, char** argv, const std::function<int(const Platform&)>& entry) {
     QCoreApplication app(argc, argv);
     HeadlessToolkitServices services;
     return WithServices(services, entry);

@@ -13,12 +13,13 @@
 #include "protocol/config.h"
 #include "supply/supply_session.h"
 
-SessionTools::SessionTools(supply::SupplySession& session, const CommandLine& options)
-    : session_(session), options_(options) {}
+SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
+                           const CommandLine& options)
+    : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
     if (options_.metrics) {
-        metrics_.emplace(*options_.metrics);
+        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
         if (!metrics_->Start(std::cerr)) return false;
     }
     if (options_.scpi) {
@@ -27,7 +28,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         if (!scpi_) return false;
     }
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
-    reconnect_.emplace(session_, std::cerr);
+    reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
     if (metrics_) reconnect_->OnReopened([this] { metrics_->CountReconnect(); });
     std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
@@ -37,7 +38,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     if (const auto note = NoPortNote(stored, read)) Diagnose(*note);
     // The period the loop puts in force.
     pollCycle_ = std::chrono::milliseconds(UpdatePeriodMs(read > 0 ? kStoredPeriodIndex : kDefaultPeriodIndex));
-    session_.AddReadingsObserver([this](const Readings& r) { supplyLog_.Observe(r, ConfigData[0]); });
+    session_.AddReadingsObserver([this](const Readings& r) { supplyLog_.Observe(r, config_[0]); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
     return true;
 }

@@ -2,15 +2,11 @@
 
 #include <array>
 #include <string>
-#include <string_view>
 
-#include "diagnostics/diagnose.h"
 #include "protocol/protocol.h"
 #include "toolkit/toolkit_services.h"
 
 using namespace owl;
-
-COMMIO Com2;
 
 namespace {
 
@@ -28,23 +24,21 @@ constexpr std::array<PortEntry, 4> kPorts = {{
     {"COM4", "COM4:2400,n,8,1", "Open Com4 Fail !"},
 }};
 
-constexpr const char* kOpenCaption = "Open Rs232 COM Port";
-
 // How long the pump may sleep between two attempts at a refused byte: short
 // enough not to slow the line, long enough not to spin a processor core.
 constexpr int kRetryWaitMs = 5;
 
 std::uint8_t OpenPort(COMMIO& io, const PortEntry& entry) {
     if (io.CommId >= 0) return kOpenAlreadyOpen;
-    io.CommId = static_cast<std::int16_t>(Port().OpenComm(entry.device, kRxQueue, kTxQueue));
+    io.CommId = static_cast<std::int16_t>(io.PortTable().OpenComm(entry.device, kRxQueue, kTxQueue));
     if (io.CommId < 0) return kOpenFailed;
-    if (Port().BuildCommDCB(entry.settings, io.Dcb) < 0) return kOpenBadSettings;
+    if (io.PortTable().BuildCommDCB(entry.settings, io.Dcb) < 0) return kOpenBadSettings;
     io.TxTimeout = kTxTimeoutMs;
     io.Dcb.fOutxCtsFlow = false;
     io.Dcb.fOutxDsrFlow = false;
     io.Dcb.fOutX = false;
     io.Dcb.fInX = false;
-    if (Port().SetCommState(io.Dcb) < 0) return kOpenSettingsRefused;
+    if (io.PortTable().SetCommState(io.Dcb) < 0) return kOpenSettingsRefused;
     io.NotOpened = 0;
     return kOpenOk;
 }
@@ -60,13 +54,13 @@ std::int16_t SendLine(COMMIO& io, const char* text, bool lineEnd) {
 
 }  // namespace
 
-COMMIO::COMMIO() : Dcb{}, TxTimeout(0) {
+COMMIO::COMMIO(CommPort& port, ToolkitServices& toolkit) : Dcb{}, TxTimeout(0), port_(port), toolkit_(toolkit) {
     CommId = -1;
     NotOpened = 1;
 }
 
 COMMIO::~COMMIO() {
-    if (CommId >= 0) Port().CloseComm(CommId);
+    if (CommId >= 0) port_.CloseComm(CommId);
 }
 
 std::int16_t COMMIO::TxByte(char c) {
@@ -74,29 +68,29 @@ std::int16_t COMMIO::TxByte(char c) {
         lastFailure_ = "no port is open";
         return -1;
     }
-    const std::uint32_t start = Port().GetCurrentTime();
+    const std::uint32_t start = port_.GetCurrentTime();
     int result;
     bool firstAttempt = true;
     do {
         // The quit request stays posted, so the main loop still ends.
-        if (Toolkit().PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) {
+        if (toolkit_.PumpMessages(firstAttempt ? 0 : kRetryWaitMs)) {
             lastFailure_ = "the program is ending";
             return 1;
         }
         firstAttempt = false;
-        result = Port().TransmitCommChar(CommId, c);
+        result = port_.TransmitCommChar(CommId, c);
         // Room that can never come is not waited for.
-        if (result != 0 && Port().IsGone(CommId)) {
+        if (result != 0 && port_.IsGone(CommId)) {
             lastFailure_ = "the device has gone";
             break;
         }
-        const std::uint32_t now = Port().GetCurrentTime();
+        const std::uint32_t now = port_.GetCurrentTime();
         if (static_cast<std::uint32_t>(now - start) > TxTimeout) {
             lastFailure_ = "the port took no byte for " + std::to_string(TxTimeout / 1000) + " s";
             break;
         }
     } while (result != 0);
-    if (result != 0) Port().GetCommError(CommId);
+    if (result != 0) port_.GetCommError(CommId);
     return static_cast<std::int16_t>(result);
 }
 
@@ -111,33 +105,20 @@ std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
 
 bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }
 
-std::uint8_t TryPortByIndex(std::int16_t index) {
+PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index) {
     // An index that names no port tries nothing; no caller reads the code.
-    if (!NamesPort(index)) return kOpenFailed;
-    return OpenPort(Com2, kPorts[static_cast<std::size_t>(index)]);
+    if (!NamesPort(index)) return {kOpenFailed, Result::Refusal("no port chosen"), {}};
+    const PortEntry& entry = kPorts[static_cast<std::size_t>(index)];
+    const std::uint8_t code = OpenPort(io, entry);
+    if (code == kOpenOk) return {code, Result::Ok(), {}};
+    // The text names the port; the note says which device and why.
+    return {code, Result::Failure(entry.failureText), io.PortTable().OpenFailureNote()};
 }
 
-std::uint8_t OpenPortByIndex(std::int16_t index, TWindow* owner) {
-    const std::uint8_t result = TryPortByIndex(index);
-    if (result != kOpenOk && NamesPort(index)) {
-        // The box names the port; the terminal learns which device and why.
-        // The port's note comes as whole lines.
-        const std::string text = Port().OpenFailureNote();
-        std::string_view note = text;
-        if (note.ends_with('\n')) note.remove_suffix(1);
-        if (!note.empty()) Diagnose(note);
-        Toolkit().MessageBox(owner, kPorts[static_cast<std::size_t>(index)].failureText, kOpenCaption,
-                             MB_ICONEXCLAMATION);
-    }
-    return result;
+void ClosePort(COMMIO& io) {
+    if (io.CommId >= 0 && io.PortTable().CloseComm(io.CommId) == 0) io.CommId = -1;
 }
-
-void ClosePort() {
-    if (Com2.CommId >= 0 && Port().CloseComm(Com2.CommId) == 0) Com2.CommId = -1;
-}
-
-void RxRead() { RxRead(Com2); }
 
 void RxRead(COMMIO& io) {
-    io.RxCnt = io.CommId < 0 ? 0 : static_cast<std::int16_t>(Port().ReadComm(io.CommId, io.RxBuf, kRxReadMax));
+    io.RxCnt = io.CommId < 0 ? 0 : static_cast<std::int16_t>(io.PortTable().ReadComm(io.CommId, io.RxBuf, kRxReadMax));
 }

@@ -42,8 +42,13 @@ constexpr std::array<ResponseRow<CalcDialog>, 25> kResponseTable = {{
 
 }  // namespace
 
-CalcDialog::CalcDialog(TWindow* parent, TResId resId, supply::SupplySession& session)
-    : TDialog(parent, resId), session_(session), frame_(new TStatic(this, kIdFrame, 0)) {
+CalcDialog::CalcDialog(TWindow* parent, TResId resId, supply::SupplySession& session, ConfigRecord& config,
+                       CfgDialogData& setupData)
+    : TDialog(parent, resId),
+      session_(session),
+      config_(config),
+      setupData_(setupData),
+      frame_(new TStatic(this, kIdFrame, 0)) {
     session_.OnDecoded([this](const decode::CycleReply& reply, bool received) { ShowReply(reply, received); });
     session_.OnOffline([this] { ShowOffline(); });
     session_.OnCycleEnd([this] { NotifyObservers(); });

@@ -17,8 +17,6 @@
 
 #include "diagnostics/diagnose.h"
 
-std::int16_t ConfigData[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
-
 int UpdatePeriodMs(int index) {
     constexpr int kPeriods[] = {500, 1000, 1500, 2000, 2500, 3000};
     constexpr int kCount = static_cast<int>(std::size(kPeriods));

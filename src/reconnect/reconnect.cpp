@@ -8,20 +8,16 @@
 #include "protocol/config.h"
 #include "toolkit/toolkit_services.h"
 
-namespace {
-
-bool PortWorks() { return Com2.CommId >= 0 && !Port().IsGone(Com2.CommId); }
-
-}  // namespace
-
 void Reconnect::Check() {
     // A send in progress keeps its identifier until it is over, and an
     // ending program opens nothing more.
-    if (Com2.InTXString == 1 || owl::Toolkit().QuitPosted()) return;
-    const std::int16_t index = ConfigData[0];
-    const std::uint32_t now = Port().GetCurrentTime();
+    COMMIO& channel = session_.Channel();
+    const auto portWorks = [&channel] { return channel.CommId >= 0 && !channel.PortTable().IsGone(channel.CommId); };
+    if (channel.InTXString == 1 || toolkit_.QuitPosted()) return;
+    const std::int16_t index = config_[0];
+    const std::uint32_t now = channel.PortTable().GetCurrentTime();
     if (!retrying_) {
-        if (PortWorks() || !NamesPort(index)) return;
+        if (portWorks() || !NamesPort(index)) return;
         retrying_ = true;
         lastTry_ = now;
         Diagnose(PortName(index).toStdString() + " is not open; trying it every " +
@@ -30,19 +26,20 @@ void Reconnect::Check() {
         return;
     }
     // Setup's OK may have opened a port meanwhile, or chosen none.
-    if (!PortWorks() && NamesPort(index)) {
+    if (!portWorks() && NamesPort(index)) {
         if (static_cast<std::uint32_t>(now - lastTry_) < kReconnectEveryMs) return;
         lastTry_ = now;
-        ClosePort();
-        TryPortByIndex(index);
-        if (!PortWorks()) return;
+        ClosePort(channel);
+        // A try shows no box and writes no note.
+        OpenPortByIndex(channel, index);
+        if (!portWorks()) return;
     }
     retrying_ = false;
-    if (!PortWorks()) return;
+    if (!portWorks()) return;
     Diagnose(PortName(index).toStdString() + " is open again", log_);
     // The failed-send box of the lost port says what is no longer so; the
     // send that showed it goes on as after OK.
-    owl::Toolkit().CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
+    toolkit_.CloseMessageBoxes(kTxErrorText, kTxErrorCaption);
     session_.Reopened();
     if (reopened_) reopened_();
 }

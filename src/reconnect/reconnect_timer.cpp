@@ -7,7 +7,9 @@ constexpr int kCheckEveryMs = 100;
 
 }  // namespace
 
-ReconnectTimer::ReconnectTimer(supply::SupplySession& session, std::ostream& log) : reconnect_(session, log) {
+ReconnectTimer::ReconnectTimer(supply::SupplySession& session, const ConfigRecord& config,
+                               owl::ToolkitServices& toolkit, std::ostream& log)
+    : reconnect_(session, config, toolkit, log) {
     timer_.setInterval(kCheckEveryMs);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Check(); });
     // The first check comes once the start-up open has been made: a port that

@@ -7,5 +7,3 @@ CfgDialogData::CfgDialogData() {
         UpdateList.AddString(period);
     UpdateList.SelectString("1.0 SEC");
 }
-
-CfgDialogData ConfigDlgData;

@@ -23,8 +23,7 @@
 #include "app/app.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/fresh_program.h"
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -38,39 +37,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string Bytes(std::initializer_list<unsigned char> bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// Each run starts as a fresh process would: first values in the globals and a
+// Each run starts as a fresh process would: an application of its own and a
 // working directory of its own.
 class AppRun : public ::testing::Test {
 protected:
-    void TearDown() override {
-        // A port left open belongs to this test's fake, not to the finaliser.
-        Com2.CommId = -1;
-    }
-
-    static void WriteConfig(const std::string& bytes) {
-        std::ofstream(kConfigFileName, std::ios::binary) << bytes;
-    }
+    static void WriteConfig(const std::string& bytes) { std::ofstream(kConfigFileName, std::ios::binary) << bytes; }
     static std::optional<std::string> ReadConfig() {
         std::ifstream in(kConfigFileName, std::ios::binary);
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    static TWindow& Panel() { return *MyWin->GetClientWindow(); }
-    static CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
-    // Runs the program as OwlMain does; check looks at it once the loop is
-    // done, before its windows go.
-    static int RunThen(const std::function<void()>& check) {
-        HelloApp app;
+    TWindow& Panel() { return *app.MyWin->GetClientWindow(); }
+    CalcDialog& Dialog() { return dynamic_cast<CalcDialog&>(Panel()); }
+    // Runs the program; check looks at it once the loop is done, before its
+    // windows go.
+    int RunThen(const std::function<void()>& check) {
         const int result = app.Run();
         check();
         return result;
     }
-    static void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
+    void ClickExit() { QTest::mouseClick(GetDlgItem(Panel().GetHandle(), kIdKeyExit), Qt::LeftButton); }
 
     // The main loop only ever waits for the next event.
     void ExpectLoopNeverPolled() const {
@@ -79,17 +67,17 @@ protected:
     void ExpectEndedWithPortClosed(int openedId) const {
         EXPECT_TRUE(tk.quitPosted);
         EXPECT_EQ(port.closes, std::vector<int>{openedId});
-        EXPECT_EQ(Com2.CommId, -1);
+        EXPECT_EQ(app.Com2.CommId, -1);
     }
-    static void ExpectFontsReleased() {
+    void ExpectFontsReleased() {
         EXPECT_EQ(Dialog().fontAD, nullptr);
         EXPECT_EQ(Dialog().fontMAX, nullptr);
     }
 
-    FreshProgram globals_;
     WorkingDir dir_{"zeltrik-app-"};
     FakeToolkit tk;
     FakePort port;
+    HelloApp app{port, tk};
 };
 
 struct StartCase {
@@ -97,7 +85,7 @@ struct StartCase {
     std::optional<std::string> file;  // ZELTRIK.CFG's bytes; none: no file
     const char* device;               // the port opened; nullptr: none
     unsigned tickMs;
-    std::int16_t port, period;        // ConfigData once started
+    std::int16_t port, period;  // ConfigData once started
     int portSelection, updateSelection;
 };
 
@@ -126,7 +114,7 @@ TEST_P(StartUp, OpensThePortAndStartsTheTicks) {
         ClickExit();
     });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 
     EXPECT_TRUE(ticking);
     ASSERT_EQ(tk.timerCalls.size(), 1u);
@@ -140,10 +128,10 @@ TEST_P(StartUp, OpensThePortAndStartsTheTicks) {
         EXPECT_TRUE(port.opens.empty());
     }
     EXPECT_TRUE(tk.boxes.empty());
-    EXPECT_EQ(ConfigData[0], c.port);
-    EXPECT_EQ(ConfigData[1], c.period);
-    EXPECT_EQ(ConfigDlgData.ComPortList.GetSelIndex(), c.portSelection);
-    EXPECT_EQ(ConfigDlgData.UpdateList.GetSelIndex(), c.updateSelection);
+    EXPECT_EQ(app.ConfigData[0], c.port);
+    EXPECT_EQ(app.ConfigData[1], c.period);
+    EXPECT_EQ(app.ConfigDlgData.ComPortList.GetSelIndex(), c.portSelection);
+    EXPECT_EQ(app.ConfigDlgData.UpdateList.GetSelIndex(), c.updateSelection);
     EXPECT_EQ(ReadConfig(), c.file);  // start-up only reads
 }
 
@@ -163,7 +151,7 @@ TEST_F(AppRun, StartUpMakesTheTwoDisplayFonts) {
         }
         ClickExit();
     });
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 }
 
 TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
@@ -177,12 +165,12 @@ TEST_F(AppRun, ExitKeyClosesThePanelThenTheFrameThenThePort) {
         ExpectFontsReleased();
         EXPECT_EQ(panel->GetHandle(), nullptr);
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
-        EXPECT_NE(MyWin->GetHandle(), nullptr);
+        EXPECT_NE(app.MyWin->GetHandle(), nullptr);
         EXPECT_FALSE(tk.quitPosted);
-        EXPECT_EQ(Com2.CommId, 0);
+        EXPECT_EQ(app.Com2.CommId, 0);
     });
 
-    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
+    EXPECT_EQ(RunThen([this] { ExpectFontsReleased(); }), 1);
 
     ExpectEndedWithPortClosed(0);
     ExpectLoopNeverPolled();
@@ -192,15 +180,15 @@ TEST_F(AppRun, FrameCloseEndsTheRunAndReleasesTheFonts) {
     TWindow* panel = nullptr;
     tk.Script([&] {
         panel = &Panel();
-        MyWin->CloseWindow();
-        EXPECT_EQ(MyWin->GetHandle(), nullptr);
+        app.MyWin->CloseWindow();
+        EXPECT_EQ(app.MyWin->GetHandle(), nullptr);
         EXPECT_EQ(panel->GetHandle(), nullptr);
         EXPECT_FALSE(tk.HasTimer(*panel, kPollTimerId));
         // The fonts outlive the frame until the loop is done.
         EXPECT_NE(Dialog().fontAD, nullptr);
     });
 
-    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
+    EXPECT_EQ(RunThen([this] { ExpectFontsReleased(); }), 1);
 
     ExpectEndedWithPortClosed(0);
     ExpectLoopNeverPolled();
@@ -214,12 +202,12 @@ TEST_P(TimerFailure, ShowsOneBoxOnTheFrameThenEndsTheRun) {
     TWindow* frame = nullptr;
     bool panelOpenWhileBoxShown = false;
     tk.whileBoxOpen = [&](const RecordedBox&) {
-        frame = MyWin;
+        frame = app.MyWin;
         panelOpenWhileBoxShown = Panel().GetHandle() != nullptr;
     };
 
     // No script: the failure alone must end the run.
-    EXPECT_EQ(RunThen(ExpectFontsReleased), 1);
+    EXPECT_EQ(RunThen([this] { ExpectFontsReleased(); }), 1);
 
     ASSERT_EQ(tk.boxes.size(), 1u);
     EXPECT_EQ(tk.boxes[0].owner, frame);
@@ -235,17 +223,17 @@ INSTANTIATE_TEST_SUITE_P(WithAndWithoutFile, TimerFailure, ::testing::Bool(),
 
 TEST_F(AppRun, FailingCloseLeavesThePortToTheFinaliser) {
     port.closeResult = -1;
-    tk.Script([] { ClickExit(); });
+    tk.Script([this] { ClickExit(); });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 
     EXPECT_EQ(port.closes, std::vector<int>{0});
-    EXPECT_EQ(Com2.CommId, 0);
+    EXPECT_EQ(app.Com2.CommId, 0);
 }
 
 TEST_F(AppRun, FrameIsAFixedSizeTitledWindowAroundThePanel) {
-    tk.Script([] {
-        QWidget* frame = MyWin->GetHandle();
+    tk.Script([this] {
+        QWidget* frame = app.MyWin->GetHandle();
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->isWindow());
         EXPECT_TRUE(frame->isVisible());
@@ -264,7 +252,7 @@ TEST_F(AppRun, FrameIsAFixedSizeTitledWindowAroundThePanel) {
         EXPECT_EQ(panel->geometry(), QRect(0, 0, 572, 390));
         ClickExit();
     });
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
 }
 
 // A window manager reads the decorations and the size limits when the frame
@@ -287,15 +275,14 @@ TEST_F(AppRun, FrameHasItsButtonsAndFixedSizeBeforeItIsFirstShown) {
         QSize minimum, maximum;
     } atFirstShow;
     QCoreApplication::instance()->installEventFilter(&atFirstShow);
-    tk.Script([] { ClickExit(); });
+    tk.Script([this] { ClickExit(); });
 
-    EXPECT_EQ(OwlMain(0, nullptr), 1);
+    EXPECT_EQ(app.Run(), 1);
     QCoreApplication::instance()->removeEventFilter(&atFirstShow);
 
     ASSERT_TRUE(atFirstShow.seen);
-    EXPECT_EQ(atFirstShow.flags, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                     Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                                     Qt::WindowCloseButtonHint);
+    EXPECT_EQ(atFirstShow.flags, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                     Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     EXPECT_EQ(atFirstShow.minimum, QSize(572, 390));
     EXPECT_EQ(atFirstShow.maximum, QSize(572, 390));
 }

@@ -12,6 +12,8 @@
 
 #include "app/command_line.h"
 #include "app/metrics_tool.h"
+#include "fakes/fake_port.h"
+#include "fakes/fake_toolkit.h"
 
 namespace {
 
@@ -79,7 +81,11 @@ TEST(MetricsReach, OnlyLoopbackIsKeptToThisMachine) {
 }
 
 TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
-    MetricsTool tool(scpi::ListenAddress{});
+    FakePort port;
+    FakeToolkit tk;
+    COMMIO channel(port, tk);
+    const ConfigRecord config;
+    MetricsTool tool(scpi::ListenAddress{}, channel, config);
     std::ostringstream err;
     ASSERT_TRUE(tool.Start(err)) << err.str();
     const std::string line = err.str();
@@ -90,8 +96,12 @@ TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
 
 // Loopback by name or in the mapped form is loopback still: no warning.
 TEST(MetricsStart, TakesALoopbackNameAndTheMappedForm) {
+    FakePort port;
+    FakeToolkit tk;
+    COMMIO channel(port, tk);
+    const ConfigRecord config;
     for (const char* address : {"localhost", "::ffff:127.0.0.1"}) {
-        MetricsTool tool(scpi::ListenAddress{address, 0, true});
+        MetricsTool tool(scpi::ListenAddress{address, 0, true}, channel, config);
         std::ostringstream err;
         ASSERT_TRUE(tool.Start(err)) << address << ": " << err.str();
         const std::string line = err.str();
@@ -114,7 +124,11 @@ TEST(MetricsStart, APortInUseOrNoAddressIsOneLineAndNoServer) {
          {Case{{"127.0.0.1", taken.serverPort(), true}, "zeltrik: cannot serve metrics on 127.0.0.1:" + port + ": "},
           Case{{"lab-pc", 9105, true},
                "zeltrik: cannot serve metrics on lab-pc:9105: \"lab-pc\" is no IP address\n"}}) {
-        MetricsTool tool(c.where);
+        FakePort port;
+        FakeToolkit tk;
+        COMMIO channel(port, tk);
+        const ConfigRecord config;
+        MetricsTool tool(c.where, channel, config);
         std::ostringstream err;
         EXPECT_FALSE(tool.Start(err));
         const std::string said = err.str();

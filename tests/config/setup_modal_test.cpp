@@ -19,7 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes/fake_port.h"
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -68,9 +68,7 @@ void WhenModal(const QObject& owner, std::function<void(QDialog*)> act, std::sha
 QPushButton* Button(QWidget* modal, int id) { return qobject_cast<QPushButton*>(GetDlgItem(modal, id)); }
 
 // Keys go where the user's would: to the control that has the focus.
-void Press(QDialog* modal, Qt::Key key) {
-    QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, key);
-}
+void Press(QDialog* modal, Qt::Key key) { QTest::keyClick(modal->focusWidget() ? modal->focusWidget() : modal, key); }
 
 class RealSetup : public ::testing::Test {
 protected:
@@ -81,16 +79,18 @@ protected:
     }
     ~RealSetup() override {
         panel_.Destroy();
-        ClosePort();
+        ClosePort(Com2);
         SetToolkit(previous_);
     }
 
-    FreshGlobals globals_;
     WorkingDir dir_{"zeltrik-setup-modal-"};
     QObject modalWatch_;  // what WhenModal's looks are tied to
     FakePort port_;
+    COMMIO Com2{port_, qt_};
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     supply::SupplySession session_{Com2};
-    CalcDialog panel_{nullptr, kPanelResourceId, session_};
+    CalcDialog panel_{nullptr, kPanelResourceId, session_, ConfigData, ConfigDlgData};
 
 private:
     ToolkitServices* previous_;
@@ -123,7 +123,8 @@ TEST_P(SetupEnding, GivesItsResultAndStoresTheChoiceOnlyOnOk) {
     dialog.CfgPtr = choice;
     dialog.SetTransferBuffer(&ConfigDlgData);
     const auto leftOpen = std::make_shared<bool>(false);
-    WhenModal(modalWatch_,
+    WhenModal(
+        modalWatch_,
         [&e](QDialog* modal) {
             qobject_cast<QComboBox*>(GetDlgItem(modal, kIdSetupPortList))->setCurrentIndex(2);
             e.act(modal);
@@ -154,11 +155,12 @@ std::size_t QueryLines(const std::string& sent) {
 
 // The poll timer is stopped only after OK, so the queries go on meanwhile.
 TEST_F(RealSetup, PollQueriesGoOutWhileTheDialogIsOpen) {
-    ASSERT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
     ASSERT_NE(SetTimer(panel_.GetHandle(), kPollTimerId, 10, nullptr), 0u);
     std::string sentWhileOpen;
     const auto leftOpen = std::make_shared<bool>(false);
-    WhenModal(modalWatch_,
+    WhenModal(
+        modalWatch_,
         [&](QDialog* modal) {
             port_.TakeSent();
             const QDeadlineTimer deadline(kPatienceMs);
@@ -192,15 +194,16 @@ TEST_P(ModalInPass, PollQueriesGoOnInsideTheModalLoop) {
     constexpr int kTickMs = 2;
     const OpenedInPass& o = GetParam();
     if (o.portOpen) {
-        ASSERT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
+        ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
     }
     std::string sentWhileOpen;
     const auto leftOpen = std::make_shared<bool>(false);
-    WhenModal(modalWatch_,
+    WhenModal(
+        modalWatch_,
         [&](QDialog* modal) {
             // The queries need a port.
             if (Com2.CommId < 0) {
-                EXPECT_EQ(OpenPortByIndex(ConfigData[0], &panel_), kOpenOk);
+                EXPECT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
             }
             port_.TakeSent();
             const QDeadlineTimer deadline(kPatienceMs);

@@ -20,8 +20,8 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "fakes/file_size_limit.h"
-#include "fakes/program_state.h"
 #include "fakes/unprivileged.h"
+#include "fakes/working_dir.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
 #include "protocol/config.h"
@@ -37,23 +37,21 @@ namespace {
 
 constexpr int kKeepEntry = -2;  // leave the port list as the dialog shows it
 
-std::string Bytes(std::initializer_list<unsigned char> bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+std::string Bytes(std::initializer_list<unsigned char> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-QComboBox* Combo(TDialog& dialog, int id) {
-    return qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), id));
-}
+QComboBox* Combo(TDialog& dialog, int id) { return qobject_cast<QComboBox*>(GetDlgItem(dialog.GetHandle(), id)); }
 
 // Made before the panel that draws from it.
 struct SessionFirst {
-    supply::SupplySession ownSession{Com2};
+    explicit SessionFirst(COMMIO& channel) : ownSession{channel} {}
+    supply::SupplySession ownSession;
 };
 
 // The panel, with the results it was closed with.
 class Panel : private SessionFirst, public CalcDialog {
 public:
-    Panel() : CalcDialog(nullptr, kPanelResourceId, ownSession) {}
+    Panel(COMMIO& channel, ConfigRecord& config, CfgDialogData& setupData)
+        : SessionFirst(channel), CalcDialog(nullptr, kPanelResourceId, ownSession, config, setupData) {}
     void CloseWindow(int retVal) override {
         closeResults.push_back(retVal);
         CalcDialog::CloseWindow(retVal);
@@ -66,10 +64,10 @@ public:
 class Setup : public ::testing::Test {
 protected:
     void SetUp() override {
-        panel = std::make_unique<Panel>();
+        panel = std::make_unique<Panel>(Com2, ConfigData, ConfigDlgData);
         panel->Create();
         panel->Show(true);
-        ASSERT_EQ(OpenPortByIndex(ConfigData[0], panel.get()), kOpenOk);
+        ASSERT_EQ(OpenPortByIndex(Com2, ConfigData[0]).code, kOpenOk);
         ASSERT_NE(SetTimer(panel->GetHandle(), kPollTimerId, 100, nullptr), 0u);
         port.opens.clear();
         tk.timerCalls.clear();
@@ -89,9 +87,7 @@ protected:
     }
     void ClickComPort() { QTest::mouseClick(GetDlgItem(panel->GetHandle(), kIdKeyComPort), Qt::LeftButton); }
 
-    static void WriteConfig(const std::string& bytes) {
-        std::ofstream(kConfigFileName, std::ios::binary) << bytes;
-    }
+    static void WriteConfig(const std::string& bytes) { std::ofstream(kConfigFileName, std::ios::binary) << bytes; }
     static std::optional<std::string> ReadConfig() {
         if (!fs::is_regular_file(kConfigFileName)) return std::nullopt;
         std::ifstream in(kConfigFileName, std::ios::binary);
@@ -100,8 +96,7 @@ protected:
     // Nothing but ZELTRIK.CFG is left behind in the working directory.
     void ExpectOnlyTheConfigFile() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_.Path()))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir_.Path())) names.push_back(entry.path().filename().string());
         EXPECT_EQ(names, std::vector<std::string>{kConfigFileName});
     }
     std::optional<unsigned> TickMs() const {
@@ -117,9 +112,11 @@ protected:
     }
 
     WorkingDir dir_{"zeltrik-setup-"};
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2{port, tk};
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     std::unique_ptr<Panel> panel;
 };
 
@@ -151,7 +148,7 @@ struct OkCase {
     std::optional<std::string> fileBefore;  // none: no file yet
     int entry;                              // chosen in the port list
     const char* device;                     // opened after the close; nullptr: none
-    std::optional<std::string> fileAfter;  // none: no file
+    std::optional<std::string> fileAfter;   // none: no file
     std::int16_t port;
     const char* note;  // the line on standard error; nullptr: none
 };
@@ -161,10 +158,8 @@ const OkCase kOkCases[] = {
     {"Com3CreatesTheFile", std::nullopt, 2, "COM3", Bytes({2, 0, 3, 0}), 2, nullptr},
     {"Com1", Bytes({2, 0, 3, 0}), 0, "COM1", Bytes({0, 0, 3, 0}), 0, nullptr},
     {"NoSelectionOpensNothingAndWritesNoFile", std::nullopt, -1, nullptr, std::nullopt, -1, kNoPortNote},
-    {"NoSelectionKeepsAFileThatNamesNoPort", Bytes({5, 0, 3, 0}), -1, nullptr, Bytes({5, 0, 3, 0}), -1,
-     kNoPortNote},
-    {"NoSelectionKeepsAFileThatNamesAPort", Bytes({2, 0, 3, 0}), -1, nullptr, Bytes({2, 0, 3, 0}), -1,
-     kNoPortNote},
+    {"NoSelectionKeepsAFileThatNamesNoPort", Bytes({5, 0, 3, 0}), -1, nullptr, Bytes({5, 0, 3, 0}), -1, kNoPortNote},
+    {"NoSelectionKeepsAFileThatNamesAPort", Bytes({2, 0, 3, 0}), -1, nullptr, Bytes({2, 0, 3, 0}), -1, kNoPortNote},
 };
 
 void PrintTo(const OkCase& c, std::ostream* os) { *os << c.name; }
@@ -222,7 +217,8 @@ TEST_F(Setup, DialogOpensOnTheTransferRecordWithTheUpdateListHidden) {
         for (QLabel* label : dialog.GetHandle()->findChildren<QLabel*>())
             if (label->text() == "Every") every = label;
         ASSERT_NE(every, nullptr);
-        for (QWidget* hidden : {static_cast<QWidget*>(periods), GetDlgItem(dialog.GetHandle(), kIdSetupPeriodGroup), every}) {
+        for (QWidget* hidden :
+             {static_cast<QWidget*>(periods), GetDlgItem(dialog.GetHandle(), kIdSetupPeriodGroup), every}) {
             ASSERT_NE(hidden, nullptr);
             EXPECT_TRUE(hidden->isHidden());
             EXPECT_FALSE(hidden->isEnabled());
@@ -311,7 +307,7 @@ TEST_F(Setup, TimerFailureClosesThePanelAndStillWrites) {
 }
 
 TEST_F(Setup, AFailingQueryReportsAgainAfterTheReopen) {
-    ClosePort();  // every query fails from now on
+    ClosePort(Com2);  // every query fails from now on
     tk.FireTimer(kPollTimerId);
     tk.FireTimer(kPollTimerId);
     ASSERT_EQ(tk.boxes.size(), 1u);
@@ -377,7 +373,7 @@ struct SaveCase {
     bool filePresent;
     bool fileWritable;
     bool dirWritable;
-    bool saved;                           // and no box; otherwise "Cannot save ZELTRIK.CFG"
+    bool saved;  // and no box; otherwise "Cannot save ZELTRIK.CFG"
     std::optional<std::string> bytesAfter;
     std::optional<unsigned> modeAfter;
 };

@@ -54,13 +54,14 @@ protected:
 };
 
 TEST(ConfigRecord, StartsAtDefaults) {
+    const ConfigRecord ConfigData;
     EXPECT_EQ(ConfigData[0], 1);
     EXPECT_EQ(ConfigData[1], 1);
 }
 
 TEST(UpdatePeriod, ByIndex) {
-    const std::pair<int, int> table[] = {{0, 500},   {1, 1000}, {2, 1500}, {3, 2000}, {4, 2500},
-                                         {5, 3000},  {-1, 1000}, {6, 1000}, {32767, 1000}};
+    const std::pair<int, int> table[] = {{0, 500},  {1, 1000},  {2, 1500}, {3, 2000},    {4, 2500},
+                                         {5, 3000}, {-1, 1000}, {6, 1000}, {32767, 1000}};
     for (const auto& [index, period] : table) EXPECT_EQ(UpdatePeriodMs(index), period) << index;
 }
 
@@ -217,8 +218,8 @@ TEST_F(ConfigFile, WriteRemovesTemporariesOfWritersThatNoLongerRun) {
     const std::string temporary = std::string(kConfigFileName) + ".tmp-";
     const std::set<std::string> kept = {
         kConfigFileName,
-        temporary + live + "-0",         // its writer may still rename it
-        temporary + dead,                // not a name the writer gives
+        temporary + live + "-0",  // its writer may still rename it
+        temporary + dead,         // not a name the writer gives
         temporary + dead + "-1x",
         temporary + "-" + dead + "-1",
         "OTHER.CFG.tmp-" + dead + "-0",  // another file's

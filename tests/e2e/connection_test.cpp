@@ -3,9 +3,9 @@
 #include <signal.h>
 
 #include <QAction>
-#include <QWidget>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ constexpr int kSlackMs = 1500;
 
 class Reconnected : public PanelRun {
 protected:
-    Reconnected() { app = MakePanelWithTools({}); }
+    Reconnected() { app = MakePanelWithTools({}, port, services); }
 
     bool Online() const { return IsWindowEnabled(Control(kIdLampOnline)); }
 
@@ -61,7 +61,9 @@ TEST_F(Reconnected, SupplyThatWasNotThereAtStartIsFoundAfterTheBox) {
     std::unique_ptr<SimProcess> sim;
     const int status = RunWith({
         {[&] { return !services.boxes.empty(); },
-         [&] { sim = std::make_unique<SimProcess>(dir.path(), "late", QStringList{"--link", link}); }},
+         [&] {
+             sim = std::make_unique<SimProcess>(dir.path(), "late", QStringList{"--link", link});
+         }},
         {[&] { return Online(); }, [&] { Click(kIdKeyExit); },
          static_cast<int>(kReconnectEveryMs) + kCycleMs + kSlackMs},
     });
@@ -97,7 +99,8 @@ TEST_P(EndedBySignal, ClosesThePanelWithStatusOne) {
     QTemporaryDir dir;
     SimProcess sim(dir.path());
     QProcess panel;
-    ASSERT_NO_FATAL_FAILURE(StartPanelBinary(panel, dir.path(), c.supplyThere ? sim.Device() : dir.filePath("nothing")));
+    ASSERT_NO_FATAL_FAILURE(
+        StartPanelBinary(panel, dir.path(), c.supplyThere ? sim.Device() : dir.filePath("nothing")));
     QByteArray err;
     const auto running = [&] {
         err += panel.readAllStandardError();
@@ -125,7 +128,8 @@ TEST_P(EndedBySignal, AStormOfThemStillEndsItWithStatusOne) {
     QTemporaryDir dir;
     SimProcess sim(dir.path());
     QProcess panel;
-    ASSERT_NO_FATAL_FAILURE(StartPanelBinary(panel, dir.path(), c.supplyThere ? sim.Device() : dir.filePath("nothing")));
+    ASSERT_NO_FATAL_FAILURE(
+        StartPanelBinary(panel, dir.path(), c.supplyThere ? sim.Device() : dir.filePath("nothing")));
     QByteArray err;
     const auto running = [&] {
         err += panel.readAllStandardError();

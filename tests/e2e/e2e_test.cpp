@@ -94,7 +94,7 @@ TEST_F(InProcessTest, ReadingsShowRemoteKeysWorkAndExitClosesThePort) {
     });
 
     EXPECT_EQ(status, 1);
-    EXPECT_LT(Com2.CommId, 0);
+    EXPECT_LT(app->Com2.CommId, 0);
     const auto lines = Lines(sim.Log());
     EXPECT_NE(std::find(lines.begin(), lines.end(), protocol::kGoRemote), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), protocol::kKeyOutput), lines.end());

@@ -77,7 +77,7 @@ protected:
     MetricsInPanel() {
         CommandLine options;
         options.metrics = scpi::ListenAddress{"127.0.0.1", 0, false};
-        app = MakePanelWithTools(std::move(options));
+        app = MakePanelWithTools(std::move(options), port, services);
     }
     ~MetricsInPanel() override { std::cerr.rdbuf(cerr_); }
 

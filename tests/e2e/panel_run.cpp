@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "resources/panel_1001.h"
 #include "panel/zeltrik.h"
+#include "resources/panel_1001.h"
 #include "toolkit/toolkit_services.h"
 
 using namespace owl;
@@ -48,17 +48,15 @@ int ObservedPort::ReadComm(int id, char* buffer, int size) {
 PanelRun::PanelRun() : previousDir_(QDir::currentPath()) {
     QDir::setCurrent(dir.path());
     SetToolkit(&services);
-    SetPort(&port);
 }
 
 PanelRun::~PanelRun() {
-    SetPort(nullptr);
     SetToolkit(nullptr);
     QDir::setCurrent(previousDir_);
 }
 
 int PanelRun::RunWith(std::vector<Step> steps) {
-    if (!app) app = std::make_unique<HelloApp>();
+    if (!app) app = std::make_unique<HelloApp>(port, services);
     std::size_t next = 0;
     QElapsedTimer sinceStep;
     sinceStep.start();

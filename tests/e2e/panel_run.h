@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/app.h"
-#include "fakes/fresh_program.h"
 #include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 #include "toolkit/toolkit.h"
@@ -78,7 +77,6 @@ protected:
     void Click(int id) const;
     std::string Drawn(int id) const;
 
-    FreshProgram globals;
     QTemporaryDir dir;
     RecordingServices services;
     ObservedPort port;

@@ -233,7 +233,7 @@ protected:
     void Make(std::optional<SequenceOption> sequence = std::nullopt) {
         CommandLine options;
         options.sequence = std::move(sequence);
-        app = MakePanelWithTools(std::move(options));
+        app = MakePanelWithTools(std::move(options), port, services);
     }
 
     bool Online() const { return IsWindowEnabled(Control(kIdLampOnline)); }

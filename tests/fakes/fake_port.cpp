@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-FakePort::FakePort() : previous_(&Port()) { SetPort(this); }
-
-FakePort::~FakePort() { SetPort(previous_); }
-
 DCB FakePort::BuiltDcb() {
     DCB dcb;
     dcb.Id = 1;

@@ -12,10 +12,6 @@
 
 class FakePort : public CommPort {
 public:
-    // Installs itself for the test's life and puts the previous table back after.
-    FakePort();
-    ~FakePort() override;
-
     int OpenComm(const char* name, unsigned rxQueue, unsigned txQueue) override;
     int BuildCommDCB(const char* settings, DCB& dcb) override;
     int SetCommState(const DCB& dcb) override;
@@ -41,11 +37,11 @@ public:
     int refuseBytes = 0;                    // this many hand-overs answer refuseValue
     bool refuseForever = false;
     int refuseValue = 1;
-    int readResult = 0;                     // negative: ReadComm reports this error
+    int readResult = 0;  // negative: ReadComm reports this error
     int closeResult = 0;
-    bool gone = false;                      // the device has gone: hand-overs refused, reads fail
+    bool gone = false;  // the device has gone: hand-overs refused, reads fail
     std::uint32_t now = 0;
-    std::uint32_t clockStep = 0;            // added after every read of the clock
+    std::uint32_t clockStep = 0;  // added after every read of the clock
 
     // Records.
     struct Open {
@@ -54,11 +50,11 @@ public:
         int result;
     };
     std::vector<Open> opens;
-    std::vector<std::string> settings;      // strings given to BuildCommDCB
-    std::vector<DCB> states;                // what SetCommState was given
-    std::vector<int> closes;                // ids given to CloseComm
-    std::vector<int> transmitIds;           // id of every hand-over attempt
-    std::vector<int> errorClears;           // ids given to GetCommError
+    std::vector<std::string> settings;  // strings given to BuildCommDCB
+    std::vector<DCB> states;            // what SetCommState was given
+    std::vector<int> closes;            // ids given to CloseComm
+    std::vector<int> transmitIds;       // id of every hand-over attempt
+    std::vector<int> errorClears;       // ids given to GetCommError
     std::string sent;
     std::string rxData;
     int readCalls = 0;
@@ -66,7 +62,4 @@ public:
 
     // Line settings with every flow-control flag set, so that clearing them shows.
     static DCB BuiltDcb();
-
-private:
-    CommPort* previous_;
 };

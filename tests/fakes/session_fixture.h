@@ -9,7 +9,6 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "supply/supply_session.h"
 
@@ -28,11 +27,10 @@ public:
     static constexpr int kTicksPerCycle = 10;
     static constexpr std::chrono::milliseconds kTick{100};
 
-    SessionFixture() { OpenPortByIndex(1, nullptr); }
+    SessionFixture() { OpenPortByIndex(Com2, 1); }
     ~SessionFixture() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
     SessionFixture(const SessionFixture&) = delete;
     SessionFixture& operator=(const SessionFixture&) = delete;
@@ -70,9 +68,9 @@ public:
         }
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2{port, tk};
     supply::SupplySession session{Com2};
     std::chrono::milliseconds elapsed{0};
 };

@@ -6,11 +6,12 @@
 #include "protocol/config.h"
 
 int main() {
+    ConfigRecord ConfigData;
     std::fputs("go\n", stdout);
     std::fflush(stdout);
     for (std::int16_t port = 0;; port = static_cast<std::int16_t>((port + 1) % 4)) {
         ConfigData[0] = port;
         ConfigData[1] = kStoredPeriodIndex;
-        WriteConfigFile(kConfigFileName, ConfigData);
+        WriteConfigFile(kConfigFileName, ConfigData.words);
     }
 }

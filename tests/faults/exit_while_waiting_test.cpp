@@ -21,10 +21,10 @@ private:
 TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {
     bool waitingAtExit = false;
     const int status = RunWith({
-        {[] { return Com2.CommId >= 0; }, [&] { terminal.StopTheLine(); }},
+        {[this] { return app->Com2.CommId >= 0; }, [&] { terminal.StopTheLine(); }},
         {[&] { return port.refusals > 0; },
          [&] {
-             waitingAtExit = Com2.InTXString == 1;
+             waitingAtExit = app->Com2.InTXString == 1;
              // A wait that missed the quit request fails the byte at once
              // instead of sitting out the real limit.
              port.AdvanceAtQuit(kTxTimeoutMs + 1000);
@@ -35,7 +35,7 @@ TEST_F(ExitWhileWaiting, EndsWithStatusOneAndThePortClosed) {
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(waitingAtExit);
     EXPECT_EQ(port.failedBytes, 0);
-    EXPECT_EQ(Com2.CommId, -1);
+    EXPECT_EQ(app->Com2.CommId, -1);
     EXPECT_TRUE(services.boxes.empty());
 }
 

@@ -48,7 +48,7 @@ TEST_F(ByteLimitTest, ByteTakenOnTheAttemptAfterTheLimitCountsAsSent) {
 
 TEST_F(ChannelTest, WithoutAConfiguredOpenARefusedByteFailsOnceTheClockMoves) {
     port.buildResult = -1;
-    ASSERT_EQ(OpenPortByIndex(1, owner), kOpenBadSettings);
+    ASSERT_EQ(OpenShown(1), kOpenBadSettings);
     ASSERT_EQ(Com2.TxTimeout, 0u);
     port.refuseForever = true;
     port.refuseValue = kRefusal;

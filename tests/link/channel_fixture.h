@@ -1,9 +1,7 @@
-// The channel over the scripted port and pump, with Com2 and the channel's
-// globals back in their start state for every test.
+// A fresh channel over the scripted port and pump for every test.
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,26 +9,20 @@
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
 #include "link/commio.h"
-
-// Com2 and the channel's globals as static initialisation leaves them.
-inline void ResetChannel() {
-    Com2.Dcb = DCB{};
-    Com2.CommId = -1;
-    Com2.NotOpened = 1;
-    Com2.TxTimeout = 0;
-    Com2.InTXString = 0;
-    Com2.RxCnt = 0;
-    std::memset(Com2.RxBuf, 0, sizeof Com2.RxBuf);
-}
+#include "panel/open_failure_box.h"
 
 class ChannelTest : public ::testing::Test {
 protected:
-    ChannelTest() { ResetChannel(); }
-    ~ChannelTest() override { ResetChannel(); }
-
+    // Opens a port index as start-up does, with its box and note on a
+    // failure; the open's code.
+    std::uint8_t OpenShown(std::int16_t index) {
+        const PortOpen open = OpenPortByIndex(Com2, index);
+        ShowOpenFailure(open, owner);
+        return open.code;
+    }
     // Opens COM2 as start-up does and forgets what the open recorded.
     void OpenCom2() {
-        ASSERT_EQ(OpenPortByIndex(1, owner), kOpenOk);
+        ASSERT_EQ(OpenShown(1), kOpenOk);
         port.opens.clear();
         port.settings.clear();
         port.states.clear();
@@ -55,4 +47,5 @@ protected:
     owl::TWindow* const owner = reinterpret_cast<owl::TWindow*>(&ownerTag);
     FakeToolkit toolkit;
     FakePort port;
+    COMMIO Com2{port, toolkit};
 };

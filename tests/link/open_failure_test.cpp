@@ -19,7 +19,7 @@
 #include "fakes/test_terminal.h"
 #include "fakes/unprivileged.h"
 #include "link/port_table.h"
-#include "port_env.h"
+#include "link/posix_comm_port.h"
 
 namespace {
 
@@ -114,10 +114,10 @@ TEST_F(OpenFailureNote, OpenOfAVanishedBoundDeviceFails) {
     PortBindings bindings;
     bindings[1] = PortIdentity{"ffff:fffe", "no-such-adapter", lastSeen};
     SetBindingsInForce(bindings);
-    InstalledPosixPort installed;
+    PosixCommPort port;
 
-    EXPECT_EQ(Port().OpenComm("COM2", 1024, 128), IE_BADID);
-    EXPECT_EQ(Port().OpenFailureNote(), "cannot open COM2: the port it is bound to is not there\n");
+    EXPECT_EQ(port.OpenComm("COM2", 1024, 128), IE_BADID);
+    EXPECT_EQ(port.OpenFailureNote(), "cannot open COM2: the port it is bound to is not there\n");
     SetBindingsInForce({});
 }
 

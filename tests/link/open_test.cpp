@@ -48,7 +48,7 @@ TEST_P(OpenResultTest, GivesItsCodeBoxAndState) {
     port.buildResult = c.buildResult;
     port.setStateResult = c.setStateResult;
 
-    EXPECT_EQ(OpenPortByIndex(1, owner), c.code);
+    EXPECT_EQ(OpenShown(1), c.code);
 
     EXPECT_EQ(Com2.CommId, c.commIdAfter);
     EXPECT_EQ(Com2.NotOpened, c.notOpenedAfter);
@@ -76,7 +76,7 @@ TEST_F(ChannelTest, OpenAppliesTheBuiltSettingsWithoutFlowControl) {
     port.built.Parity = 'e';
     port.built.StopBits = 2;
 
-    ASSERT_EQ(OpenPortByIndex(1, owner), kOpenOk);
+    ASSERT_EQ(OpenShown(1), kOpenOk);
 
     ASSERT_EQ(port.states.size(), 1u);
     const DCB expected = WithFlowControlCleared(port.built);
@@ -100,7 +100,7 @@ protected:
 };
 
 TEST_P(PortIndexTest, OpensItsDeviceWithItsSettings) {
-    ASSERT_EQ(OpenPortByIndex(static_cast<std::int16_t>(GetParam()), owner), kOpenOk);
+    ASSERT_EQ(OpenShown(static_cast<std::int16_t>(GetParam())), kOpenOk);
 
     ASSERT_EQ(port.opens.size(), 1u);
     EXPECT_EQ(port.opens[0].name, "COM" + Number());
@@ -113,7 +113,7 @@ TEST_P(PortIndexTest, OpensItsDeviceWithItsSettings) {
 TEST_P(PortIndexTest, FailureBoxNamesThePort) {
     port.openResult["COM" + Number()] = IE_HARDWARE;
 
-    EXPECT_EQ(OpenPortByIndex(static_cast<std::int16_t>(GetParam()), owner), kOpenFailed);
+    EXPECT_EQ(OpenShown(static_cast<std::int16_t>(GetParam())), kOpenFailed);
 
     ASSERT_EQ(toolkit.boxes.size(), 1u);
     EXPECT_EQ(toolkit.boxes[0].text, "Open Com" + Number() + " Fail !");
@@ -127,19 +127,43 @@ TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
     port.openFailureNote = "cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
 
     testing::internal::CaptureStderr();
-    OpenPortByIndex(1, owner);
+    OpenShown(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "zeltrik: " + port.openFailureNote);
 
     testing::internal::CaptureStderr();
-    TryPortByIndex(1);
+    OpenPortByIndex(Com2, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(toolkit.boxes.size(), 1u);
+}
+
+// The link opens no box and writes nothing: it says what happened, and the
+// panel decides what a person sees.
+TEST_F(ChannelTest, AnOpenReportsItsFailureWithoutShowingIt) {
+    port.openResult["COM2"] = IE_HARDWARE;
+    port.openFailureNote = "cannot open COM2 (/dev/ttyUSB0): No such file or directory\n";
+
+    testing::internal::CaptureStderr();
+    const PortOpen failed = OpenPortByIndex(Com2, 1);
+    const PortOpen none = OpenPortByIndex(Com2, 4);
+    port.openResult.clear();
+    const PortOpen opened = OpenPortByIndex(Com2, 1);
+
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(toolkit.boxes.empty());
+    EXPECT_EQ(failed.code, kOpenFailed);
+    EXPECT_TRUE(failed.result.failed());
+    EXPECT_EQ(failed.result.reason(), "Open Com2 Fail !");
+    EXPECT_EQ(failed.note, port.openFailureNote);
+    EXPECT_TRUE(none.result.refused());
+    EXPECT_EQ(opened.code, kOpenOk);
+    EXPECT_TRUE(opened.result.ok());
+    EXPECT_EQ(opened.note, "");
 }
 
 class NoPortIndexTest : public ChannelTest, public ::testing::WithParamInterface<std::int16_t> {};
 
 TEST_P(NoPortIndexTest, OpensNothingAndShowsNothing) {
-    OpenPortByIndex(GetParam(), owner);
+    OpenShown(GetParam());
 
     EXPECT_TRUE(port.opens.empty());
     EXPECT_TRUE(port.settings.empty());
@@ -151,7 +175,9 @@ TEST_P(NoPortIndexTest, OpensNothingAndShowsNothing) {
 INSTANTIATE_TEST_SUITE_P(OutOfRange, NoPortIndexTest, ::testing::Values<std::int16_t>(4, 5, -1, -32768));
 
 TEST(CommioConstruction, StartsWithNoPortAndNoLimit) {
-    const COMMIO io;
+    FakePort port;
+    FakeToolkit toolkit;
+    const COMMIO io(port, toolkit);
     EXPECT_EQ(io.CommId, -1);
     EXPECT_EQ(io.NotOpened, 1);
     EXPECT_EQ(io.TxTimeout, 0u);

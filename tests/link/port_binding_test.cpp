@@ -8,7 +8,7 @@
 #include "fakes/test_terminal.h"
 #include "link/commio.h"
 #include "link/port_table.h"
-#include "port_env.h"
+#include "link/posix_comm_port.h"
 
 namespace {
 
@@ -37,31 +37,31 @@ protected:
     std::string Echo(int id, const std::string& bytes) {
         EXPECT_EQ(write(terminal.Master(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
         char got[16] = {};
-        const int count = installed.port.ReadComm(id, got, sizeof got);
+        const int count = ports.ReadComm(id, got, sizeof got);
         return count > 0 ? std::string(got, static_cast<std::size_t>(count)) : std::string();
     }
 
     TestTerminal terminal;
-    InstalledPosixPort installed;
+    PosixCommPort ports;
     int listings = 0;
     const ScopedEnv noVariable{"ZELTRIK_COM2", ""};
 };
 
 TEST_F(PortBinding, ABoundAdapterUnderANewPathOpens) {
-    const int id = installed.port.OpenComm("COM2", kRxQueue, kTxQueue);
-    ASSERT_GE(id, 0) << installed.port.OpenFailureNote();
+    const int id = ports.OpenComm("COM2", kRxQueue, kTxQueue);
+    ASSERT_GE(id, 0) << ports.OpenFailureNote();
     EXPECT_EQ(listings, 1);
     EXPECT_EQ(Echo(id, "V12.34\r\n"), "V12.34\r\n");
-    EXPECT_EQ(installed.port.CloseComm(id), 0);
+    EXPECT_EQ(ports.CloseComm(id), 0);
 }
 
 TEST_F(PortBinding, APortSetByItsVariableNeverAsksTheLister) {
     const ScopedEnv device("ZELTRIK_COM2", terminal.SlavePath());
     EXPECT_EQ(CurrentPort(1).source, PortSource::Environment);
-    const int id = installed.port.OpenComm("COM2", kRxQueue, kTxQueue);
-    ASSERT_GE(id, 0) << installed.port.OpenFailureNote();
+    const int id = ports.OpenComm("COM2", kRxQueue, kTxQueue);
+    ASSERT_GE(id, 0) << ports.OpenFailureNote();
     EXPECT_EQ(listings, 0);
-    EXPECT_EQ(installed.port.CloseComm(id), 0);
+    EXPECT_EQ(ports.CloseComm(id), 0);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "channel_fixture.h"
 #include "fakes/scoped_env.h"
 #include "fakes/test_terminal.h"
-#include "port_env.h"
+#include "link/posix_comm_port.h"
 #include "toolkit/qt_services.h"
 
 using namespace owl;
@@ -28,17 +28,13 @@ constexpr int kPatienceMs = 2000;
 class PtyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetChannel();
         terminal_.emplace();
         device_ = std::make_unique<ScopedEnv>("ZELTRIK_COM2", terminal_->SlavePath());
         // The program's own pump moves the bytes; boxes stay recorded.
         toolkit_.onPump = [this](int waitMs) { qtPump_.PumpMessages(waitMs); };
     }
 
-    void TearDown() override {
-        ClosePort();
-        ResetChannel();
-    }
+    void TearDown() override { ClosePort(Com2); }
 
     // What the supply's end receives, until count bytes have come or patience ends.
     std::string ReadMaster(std::size_t count) {
@@ -56,14 +52,16 @@ protected:
     }
 
     // What the channel's reads collect, until count bytes have come or patience ends.
-    static std::string ReadChannel(std::size_t count) {
+    std::string ReadChannel(std::size_t count) {
         std::string got;
         const QDeadlineTimer deadline(kPatienceMs);
         while (got.size() < count && !deadline.hasExpired()) {
             QCoreApplication::processEvents();
-            RxRead();
-            if (Com2.RxCnt > 0) got.append(Com2.RxBuf, static_cast<std::size_t>(Com2.RxCnt));
-            else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RxRead(Com2);
+            if (Com2.RxCnt > 0)
+                got.append(Com2.RxBuf, static_cast<std::size_t>(Com2.RxCnt));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return got;
     }
@@ -72,11 +70,12 @@ protected:
     std::unique_ptr<ScopedEnv> device_;
     QtToolkitServices qtPump_;
     FakeToolkit toolkit_;
-    InstalledPosixPort installed_;
+    PosixCommPort port_;
+    COMMIO Com2{port_, toolkit_};
 };
 
 TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
-    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     EXPECT_TRUE(toolkit_.boxes.empty());
 
     ASSERT_EQ(Com2.TxString("V", 1), 0);
@@ -86,12 +85,12 @@ TEST_F(PtyTest, QueryGoesOutAndTheReplyComesIn) {
     ASSERT_EQ(write(terminal_->Master(), reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     EXPECT_EQ(ReadChannel(reply.size()), reply);
 
-    ClosePort();
+    ClosePort(Com2);
     EXPECT_EQ(Com2.CommId, -1);
 }
 
 TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
-    PosixCommPort& port = installed_.port;
+    PosixCommPort& port = port_;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     EXPECT_EQ(port.OpenComm("COM2", kRxQueue, kTxQueue), IE_OPEN);
@@ -102,7 +101,7 @@ TEST_F(PtyTest, PortInUseDoesNotOpenTwice) {
 // Bytes leave the port only while events are processed, so without them
 // the transmit queue fills and stays full.
 TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
-    PosixCommPort& port = installed_.port;
+    PosixCommPort& port = port_;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
 
@@ -117,7 +116,7 @@ TEST_F(PtyTest, TransmitQueueTakes128BytesUntilTheyGoOut) {
 // Sent bytes wait for the loop to turn so that they leave together; a close
 // that comes first still lets them out.
 TEST_F(PtyTest, BytesSentJustBeforeTheCloseStillLeave) {
-    PosixCommPort& port = installed_.port;
+    PosixCommPort& port = port_;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
     for (char c : std::string("KO\r\n")) ASSERT_EQ(port.TransmitCommChar(id, c), 0);
@@ -137,7 +136,7 @@ double ProcessCpuSeconds() {
 // spinning.
 TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
     constexpr std::uint32_t kWaitMs = 2000;
-    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     terminal_->StopTheLine();
     SetToolkit(&qtPump_);
     for (unsigned i = 0; i < kTxQueue; ++i) ASSERT_EQ(Com2.TxByte('q'), 0) << i;
@@ -159,7 +158,7 @@ TEST_F(PtyTest, WaitingForRoomCostsAlmostNoProcessorTime) {
 // Received bytes wait in the device between ticks; one read takes at most
 // 1024 of them, whatever arrived in between.
 TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
-    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     std::string sent;
     for (int i = 0; sent.size() < 1500; ++i) {
         sent += 'V';
@@ -173,7 +172,7 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
-    RxRead();
+    RxRead(Com2);
     ASSERT_EQ(Com2.RxCnt, kRxReadMax);
     std::string got(Com2.RxBuf, kRxReadMax);
     got += ReadChannel(sent.size() - got.size());
@@ -185,22 +184,22 @@ TEST_F(PtyTest, AReadTakesEverythingThatArrivedUpTo1024Bytes) {
 namespace {
 
 TEST_F(PtyTest, PortWhoseOtherEndClosesIsGoneAndAnOpenOneIsNot) {
-    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     // A live line that nobody answers is not gone.
     ASSERT_EQ(Com2.TxString("V", 1), 0);
     ASSERT_EQ(ReadMaster(3), "V\r\n");
-    EXPECT_FALSE(Port().IsGone(Com2.CommId));
+    EXPECT_FALSE(port_.IsGone(Com2.CommId));
 
     terminal_.reset();
     const QDeadlineTimer deadline(kPatienceMs);
-    while (!Port().IsGone(Com2.CommId) && !deadline.hasExpired()) {
+    while (!port_.IsGone(Com2.CommId) && !deadline.hasExpired()) {
         // The loss shows once a read meets it.
         QCoreApplication::processEvents();
-        RxRead();
+        RxRead(Com2);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    EXPECT_TRUE(Port().IsGone(Com2.CommId));
-    EXPECT_FALSE(Port().IsGone(Com2.CommId + 1));
+    EXPECT_TRUE(port_.IsGone(Com2.CommId));
+    EXPECT_FALSE(port_.IsGone(Com2.CommId + 1));
 }
 
 }  // namespace
@@ -210,7 +209,7 @@ namespace {
 // Bytes of one send leave in one write once the loop turns: the supply
 // never sees a query torn in two.
 TEST_F(PtyTest, ASendLeavesInOneWriteWhenTheLoopTurns) {
-    ASSERT_EQ(OpenPortByIndex(1, nullptr), kOpenOk);
+    ASSERT_EQ(OpenPortByIndex(Com2, 1).code, kOpenOk);
     std::string leaked;
     toolkit_.onPump = [this, &leaked](int waitMs) {
         qtPump_.PumpMessages(waitMs);

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <string>
 
 #include "channel_fixture.h"
@@ -9,7 +10,7 @@ TEST_F(ChannelTest, ReadWithoutAPortGivesNothingAndLeavesTheBuffer) {
     Com2.RxCnt = 5;
     port.Receive("abc");
 
-    RxRead();
+    RxRead(Com2);
 
     EXPECT_EQ(Com2.RxCnt, 0);
     EXPECT_EQ(std::string(Com2.RxBuf, 8), "xxxxxxxx");
@@ -23,12 +24,12 @@ TEST_F(ChannelTest, ReadTakesAtMost1024BytesToTheStartOfTheBuffer) {
     for (std::size_t i = 0; i < arrived.size(); ++i) arrived[i] = static_cast<char>('a' + i % 26);
     port.Receive(arrived);
 
-    RxRead();
+    RxRead(Com2);
     ASSERT_EQ(Com2.RxCnt, 1024);
     EXPECT_EQ(std::string(Com2.RxBuf, 1024), arrived.substr(0, 1024));
     EXPECT_EQ(Com2.RxBuf[1024], 'x');
 
-    RxRead();
+    RxRead(Com2);
     ASSERT_EQ(Com2.RxCnt, 1500 - 1024);
     EXPECT_EQ(std::string(Com2.RxBuf, 1500 - 1024), arrived.substr(1024));
     EXPECT_EQ(port.readCalls, 2);
@@ -38,7 +39,7 @@ TEST_F(ChannelTest, ReadErrorLandsInTheCount) {
     OpenCom2();
     port.readResult = -3;
 
-    RxRead();
+    RxRead(Com2);
 
     EXPECT_EQ(Com2.RxCnt, -3);
 }
@@ -48,28 +49,28 @@ TEST_F(ChannelTest, FailedCloseKeepsThePortSoTheReopenFindsItOpen) {
     const std::int16_t id = Com2.CommId;
     port.closeResult = -1;
 
-    ClosePort();
+    ClosePort(Com2);
     EXPECT_EQ(Com2.CommId, id);
-    EXPECT_EQ(OpenPortByIndex(1, owner), kOpenAlreadyOpen);
+    EXPECT_EQ(OpenShown(1), kOpenAlreadyOpen);
     EXPECT_TRUE(port.opens.empty());
 
     port.closeResult = 0;
-    ClosePort();
+    ClosePort(Com2);
     EXPECT_EQ(Com2.CommId, -1);
     EXPECT_EQ(port.closes, (std::vector<int>{id, id}));
 }
 
 TEST_F(ChannelTest, CloseWithoutAPortDoesNothing) {
-    ClosePort();
+    ClosePort(Com2);
     EXPECT_TRUE(port.closes.empty());
     EXPECT_EQ(Com2.CommId, -1);
 }
 
 TEST_F(ChannelTest, ChannelGoingAwayClosesItsOpenPort) {
     {
-        COMMIO open;
+        COMMIO open(port, toolkit);
         open.CommId = 5;
-        COMMIO closed;
+        COMMIO closed(port, toolkit);
     }
     EXPECT_EQ(port.closes, std::vector<int>{5});
 }

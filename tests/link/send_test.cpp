@@ -102,9 +102,9 @@ TEST_F(ChannelTest, NothingGoesOutWithoutAPort) {
 }
 
 TEST_F(SendTest, OpenThatFailedLeavesSendsFailing) {
-    ClosePort();
+    ClosePort(Com2);
     port.openResult["COM2"] = IE_OPEN;
-    ASSERT_EQ(OpenPortByIndex(1, owner), kOpenFailed);
+    ASSERT_EQ(OpenShown(1), kOpenFailed);
 
     EXPECT_EQ(Com2.TxByte('V'), -1);
     EXPECT_TRUE(port.transmitIds.empty());
@@ -114,8 +114,8 @@ TEST_F(SendTest, ByteGoesToThePortOpenAtEachAttempt) {
     port.refuseBytes = 1;
     toolkit.Script([] {});
     toolkit.Script([&] {  // the Setup dialog's close and reopen
-        ClosePort();
-        OpenPortByIndex(2, owner);
+        ClosePort(Com2);
+        OpenShown(2);
     });
     const std::int16_t first = Com2.CommId;
 

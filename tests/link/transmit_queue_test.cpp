@@ -10,7 +10,7 @@
 #include "fakes/reporting_terminal.h"
 #include "fakes/scoped_env.h"
 #include "link/commio.h"
-#include "port_env.h"
+#include "link/posix_comm_port.h"
 
 namespace {
 
@@ -34,8 +34,7 @@ std::size_t TakenUntilRefused(PosixCommPort& port, int id) {
 TEST(TransmitQueue, CountsWhatTheDeviceHoldsSoThatAtMost128BytesWait) {
     ReportingTerminal terminal;
     const ScopedEnv device("ZELTRIK_COM2", terminal.SlavePath());
-    InstalledPosixPort installed;
-    PosixCommPort& port = installed.port;
+    PosixCommPort port;
     const int id = port.OpenComm("COM2", kRxQueue, kTxQueue);
     ASSERT_GE(id, 0);
 

@@ -18,7 +18,8 @@ protected:
             if (then) return then();
             sentCalls.push_back(line);
         };
-        if (line.starts_with("SV ")) return session.SetTyped(setpoint::Kind::OutputVoltage, line.substr(3), kTool, done);
+        if (line.starts_with("SV "))
+            return session.SetTyped(setpoint::Kind::OutputVoltage, line.substr(3), kTool, done);
         for (const supply::KeySpec& key : supply::kKeys)
             if (line == key.line) return session.Press(key.key, kTool, done);
         FAIL() << "no command sends " << line;
@@ -80,7 +81,7 @@ TEST_P(NestedTick, SendsNoQueuedLineAndEachLineGoesOutOnce) {
 INSTANTIATE_TEST_SUITE_P(Send, NestedTick, testing::Values(0, 3));
 
 TEST_F(CommandQueue, WithNoPortOpenALineFailsAsAKeysWouldAndSentIsStillCalled) {
-    ClosePort();
+    ClosePort(Com2);
     Queue("KO");
     Tick();
     EXPECT_EQ(sentCalls, std::vector<std::string>{"KO"});
@@ -90,7 +91,7 @@ TEST_F(CommandQueue, WithNoPortOpenALineFailsAsAKeysWouldAndSentIsStillCalled) {
 }
 
 TEST_F(CommandQueue, TicksWhileALinesBoxIsOpenSendNoOtherLine) {
-    ClosePort();
+    ClosePort(Com2);
     Tick();  // the failing query's one box
     ASSERT_EQ(tk.boxes.size(), 1u);
     Queue("KO");

@@ -2,8 +2,8 @@
 #include <ostream>
 #include <string>
 
-#include "resources/panel_1001.h"
 #include "panel_fixture.h"
+#include "resources/panel_1001.h"
 
 using namespace owl;
 
@@ -19,7 +19,7 @@ void ExpectTxErrorBox(const RecordedBox& box, const CalcDialog& panel) {
 }
 
 TEST_F(Failures, AKeyWithNoPortOpenShowsTheBox) {
-    ClosePort();
+    ClosePort(Com2);
     Click(kIdKeyRemote);
     ASSERT_EQ(tk.boxes.size(), 1u);
     ExpectTxErrorBox(tk.boxes[0], panel);
@@ -27,7 +27,7 @@ TEST_F(Failures, AKeyWithNoPortOpenShowsTheBox) {
 }
 
 TEST_F(Failures, AFailingQueryReportsOnceNotEveryTick) {
-    ClosePort();
+    ClosePort(Com2);
     Tick(5 * kTicksPerCycle);
     ASSERT_EQ(tk.boxes.size(), 1u);
     ExpectTxErrorBox(tk.boxes[0], panel);
@@ -36,7 +36,7 @@ TEST_F(Failures, AFailingQueryReportsOnceNotEveryTick) {
 TEST_F(Failures, EveryFailedSendIsCountedThoughOnlyTheFirstShowsTheBox) {
     int failed = 0;
     panel.OnTxFailure([&] { ++failed; });
-    ClosePort();
+    ClosePort(Com2);
     Tick(2 * kTicksPerCycle);
     EXPECT_EQ(tk.boxes.size(), 1u);
     EXPECT_EQ(failed, static_cast<int>(2 * protocol::kQueries.size()));
@@ -48,33 +48,33 @@ TEST_F(Failures, EveryFailedSendIsCountedThoughOnlyTheFirstShowsTheBox) {
 }
 
 TEST_F(Failures, TicksWhileTheBoxIsOpenOpenNoFurtherBox) {
-    ClosePort();
+    ClosePort(Com2);
     tk.whileBoxOpen = [&](const RecordedBox&) { Tick(3 * kTicksPerCycle); };
     Tick(3 * kTicksPerCycle);
     EXPECT_EQ(tk.boxes.size(), 1u);
 }
 
 TEST_F(Failures, AFailingQueryReportsAgainAfterAQueryOrAKeyWentOut) {
-    ClosePort();
+    ClosePort(Com2);
     Tick(3);
     ASSERT_EQ(tk.boxes.size(), 1u);
-    OpenPortByIndex(1, nullptr);
+    OpenPortByIndex(Com2, 1);
     Tick();
     ASSERT_EQ(port.TakeSent(), "U\r\n");
-    ClosePort();
+    ClosePort(Com2);
     Tick(3);
     ASSERT_EQ(tk.boxes.size(), 2u);
 
-    OpenPortByIndex(1, nullptr);
+    OpenPortByIndex(Com2, 1);
     Click(kIdKeyRemote);
     ASSERT_EQ(port.TakeSent(), "KRE\r\n");
-    ClosePort();
+    ClosePort(Com2);
     Tick();
     EXPECT_EQ(tk.boxes.size(), 3u);
 }
 
 TEST_F(Failures, AReopenedPortMayReportAgain) {
-    ClosePort();
+    ClosePort(Com2);
     Tick(3);
     ASSERT_EQ(tk.boxes.size(), 1u);
     panel.ForgetTxFailure();
@@ -83,7 +83,7 @@ TEST_F(Failures, AReopenedPortMayReportAgain) {
 }
 
 TEST_F(Failures, EveryFailedKeyReportsUnlessABoxIsOpen) {
-    ClosePort();
+    ClosePort(Com2);
     Tick();
     ASSERT_EQ(tk.boxes.size(), 1u);
     Click(kIdKeyRemote);
@@ -103,8 +103,8 @@ TEST_F(Failures, EveryFailedKeyReportsUnlessABoxIsOpen) {
 // comes in during each wait runs nested in it and is refused in turn.
 struct DeadLineCase {
     const char* name;
-    bool ticks;   // poll ticks come during the wait
-    bool click;   // and a key is clicked in it
+    bool ticks;  // poll ticks come during the wait
+    bool click;  // and a key is clicked in it
 };
 
 void PrintTo(const DeadLineCase& c, std::ostream* os) { *os << c.name; }
@@ -121,14 +121,16 @@ TEST_P(DeadLine, ReportsOnceThoughNestedQueriesAreRefused) {
     int clicks = 0;
     int stepsInWait = 0;
     tk.onPump = [&](int) {
-        if (c.ticks) tk.Script([&] {
-            ++nestedTicks;
-            Tick();
-        });
-        if (c.click && stepsInWait++ == 0) tk.Script([&] {
-            ++clicks;
-            Click(kIdKeyRemote);
-        });
+        if (c.ticks)
+            tk.Script([&] {
+                ++nestedTicks;
+                Tick();
+            });
+        if (c.click && stepsInWait++ == 0)
+            tk.Script([&] {
+                ++clicks;
+                Click(kIdKeyRemote);
+            });
     };
     for (int wait = 0; wait < kWaits; ++wait) {
         stepsInWait = 0;
@@ -157,9 +159,12 @@ INSTANTIATE_TEST_SUITE_P(Refusals, DeadLine, ::testing::ValuesIn(kDeadLineCases)
 
 // ---- A silent supply
 
-inline constexpr int kKeypad[] = {kIdKeyOutput, kIdKeyFine, kIdKeyNorm, kIdKeyEnt, kIdKeyP, kIdKeyI, kIdKeyU, kIdKeyUV, kIdEncoder};
-inline constexpr int kMarginKeys[] = {kIdKeyMarginNorm, kIdKeyMarginPlus, kIdKeyMarginMinus, kIdKeySave, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
-inline constexpr int kStatusLamps[] = {kIdLampOff, kIdLampOn, kIdLampOvertemp, kIdLampFine, kIdLampRemote, kIdLampLocked};
+inline constexpr int kKeypad[] = {kIdKeyOutput, kIdKeyFine, kIdKeyNorm, kIdKeyEnt, kIdKeyP,
+                                  kIdKeyI,      kIdKeyU,    kIdKeyUV,   kIdEncoder};
+inline constexpr int kMarginKeys[] = {kIdKeyMarginNorm, kIdKeyMarginPlus,    kIdKeyMarginMinus,
+                                      kIdKeySave,       kIdAdjustMarginPlus, kIdAdjustMarginMinus};
+inline constexpr int kStatusLamps[] = {kIdLampOff,  kIdLampOn,     kIdLampOvertemp,
+                                       kIdLampFine, kIdLampRemote, kIdLampLocked};
 
 TEST_F(Failures, OnlineLightsOnlyWhenTextCame) {
     Answer("xyz");
@@ -184,8 +189,9 @@ TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
         int control;
         const char* text;
         int fontHeight;
-    } offline[] = {{kIdVoltage, "00.00", kFontAD}, {kIdCurrent, "0.000", kFontAD}, {kIdPower, "000.0", kFontAD},
-                   {kIdVoltageLimit, "00", kFontMAX},   {kIdCurrentLimit, "0.00", kFontMAX},  {kIdPowerLimit, "000", kFontMAX}};
+    } offline[] = {{kIdVoltage, "00.00", kFontAD},      {kIdCurrent, "0.000", kFontAD},
+                   {kIdPower, "000.0", kFontAD},        {kIdVoltageLimit, "00", kFontMAX},
+                   {kIdCurrentLimit, "0.00", kFontMAX}, {kIdPowerLimit, "000", kFontMAX}};
     for (const auto& o : offline) {
         const DrawnText drawn = GetDrawnText(Item(o.control));
         EXPECT_EQ(drawn.text, o.text) << o.control;
@@ -202,8 +208,10 @@ TEST_F(Failures, ASilentSupplyIsShownOfflineAndOnlineAgainOnItsNextAnswer) {
     while (session.PollStep != 0) Tick();
     const char* answers[kTicksPerCycle] = {"V05.00\r\n", "F000010\r\n"};
     for (const char* answer : answers) {
-        if (answer) port.Receive(answer);
-        else port.Receive("\r\n");
+        if (answer)
+            port.Receive(answer);
+        else
+            port.Receive("\r\n");
         Tick();
     }
     EXPECT_TRUE(Enabled(kIdLampOnline));

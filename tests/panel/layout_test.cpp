@@ -50,9 +50,7 @@ void ExpectKindAndText(QWidget* w, const ControlTemplate& c) {
             EXPECT_EQ(qobject_cast<QLabel*>(w), nullptr);
             EXPECT_EQ(GetDrawnText(w).text, "");
             break;
-        case ControlKind::ComboBox:
-            ADD_FAILURE() << "the panel has no drop-down list";
-            break;
+        case ControlKind::ComboBox: ADD_FAILURE() << "the panel has no drop-down list"; break;
     }
 }
 
@@ -93,8 +91,12 @@ TEST_F(Layout, DisabledKeysAndSteppersSendNothing) {
 
 TEST(PanelSetup, ClearsTheSelection) {
     FakeToolkit tk;
+    FakePort port;
+    COMMIO Com2{port, tk};
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     supply::SupplySession session(Com2);
-    CalcDialog panel(nullptr, kPanelResourceId, session);
+    CalcDialog panel(nullptr, kPanelResourceId, session, ConfigData, ConfigDlgData);
     panel.SelU = panel.SelI = panel.SelP = 1;
     panel.Create();
     EXPECT_EQ(panel.SelU, 0);

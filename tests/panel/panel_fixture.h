@@ -1,5 +1,5 @@
-// A created panel over the fake toolkit and an open fake port, with the
-// program's globals made anew.
+// A created panel over the fake toolkit and an open fake port, with a fresh
+// channel, configuration record and Setup data.
 #pragma once
 
 #include <string>
@@ -12,10 +12,11 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "panel/zeltrik.h"
+#include "protocol/config.h"
 #include "resources/panel_1001.h"
+#include "setup/config_dlg_data.h"
 #include "toolkit/toolkit.h"
 
 inline constexpr int kTicksPerCycle = 10;
@@ -26,12 +27,11 @@ public:
         panel.Create();
         panel.Show(true);
         panel.MakeFonts();
-        OpenPortByIndex(1, nullptr);
+        OpenPortByIndex(Com2, 1);
     }
     ~PanelFixture() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
 
     void Tick(int count = 1) {
@@ -66,11 +66,13 @@ public:
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2{port, tk};
+    ConfigRecord ConfigData;
+    CfgDialogData ConfigDlgData;
     supply::SupplySession session{Com2};
-    CalcDialog panel{nullptr, kPanelResourceId, session};
+    CalcDialog panel{nullptr, kPanelResourceId, session, ConfigData, ConfigDlgData};
 };
 
 class PanelTest : public ::testing::Test, public PanelFixture {};

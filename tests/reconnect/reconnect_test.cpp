@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "fakes/modal_deadline.h"
-#include "fakes/program_state.h"
+#include "fakes/working_dir.h"
+#include "panel/open_failure_box.h"
 #include "panel/panel_fixture.h"
 #include "protocol/config.h"
 #include "reconnect/reconnect.h"
@@ -60,7 +61,7 @@ protected:
     }
 
     std::ostringstream log;
-    Reconnect reconnect{session, log};
+    Reconnect reconnect{session, ConfigData, tk, log};
     std::vector<std::uint32_t> tries;  // the clock at each open
 
 private:
@@ -135,9 +136,9 @@ TEST_F(ReconnectTest, EachReopenOfALostPortIsReportedOnce) {
 }
 
 TEST_F(ReconnectTest, StartUpOpenThatFailedShowsItsBoxThenIsTriedUntilThePortComes) {
-    ClosePort();
+    ClosePort(Com2);
     Away("COM2");
-    OpenPortByIndex(ConfigData[0], nullptr);
+    ShowOpenFailure(OpenPortByIndex(Com2, ConfigData[0]), nullptr);
     port.opens.clear();
 
     RunFor(4000);
@@ -216,6 +217,7 @@ TEST_F(ReconnectTest, TheFailedSendBoxOfALostPortClosesWhenThePortIsBackAndThePo
 TEST_F(ReconnectTest, ARealFailedSendBoxClosesWhenThePortIsBack) {
     QtToolkitServices qt;
     SetToolkit(&qt);
+    Reconnect onQt{session, ConfigData, qt, log};
     port.gone = true;
     Away("COM2");
     QTimer checks;
@@ -225,7 +227,7 @@ TEST_F(ReconnectTest, ARealFailedSendBoxClosesWhenThePortIsBack) {
             port.gone = false;
             Return("COM2");
         }
-        reconnect.Check();
+        onQt.Check();
     });
     checks.start(1);
     const ModalDeadline deadline(5000);
@@ -277,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 // What holds the tries back while it lasts.
 struct HoldCase {
     const char* name;
-    void (*hold)(FakeToolkit& tk);
+    void (*hold)(FakeToolkit& tk, COMMIO& channel);
 };
 
 void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
@@ -289,24 +291,25 @@ TEST_P(HeldBack, NoTryMeanwhile) {
     RunFor(2100);
     ASSERT_FALSE(tries.empty());
     const std::size_t triesBefore = tries.size();
-    GetParam().hold(tk);
+    GetParam().hold(tk, Com2);
 
     RunFor(4000);
 
     EXPECT_EQ(tries.size(), triesBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reconnect, HeldBack,
-                         testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&) { Com2.InTXString = 1; }},
-                                         HoldCase{"TheQuitIsPosted", [](FakeToolkit& tk) { tk.quitPosted = true; }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Reconnect, HeldBack,
+    testing::Values(HoldCase{"ASendIsGoingOn", [](FakeToolkit&, COMMIO& channel) { channel.InTXString = 1; }},
+                    HoldCase{"TheQuitIsPosted", [](FakeToolkit& tk, COMMIO&) { tk.quitPosted = true; }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A working port must not wake the program: the timer runs only between a
 // loss, seen after a cycle, and the port's return.
 TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
     Answer(kReply);
     std::ostringstream timerLog;
-    ReconnectTimer timer(session, timerLog);
+    ReconnectTimer timer(session, ConfigData, tk, timerLog);
     timer.AfterCycle();
     EXPECT_FALSE(timer.Running());
 
@@ -325,11 +328,11 @@ TEST_F(ReconnectTest, TheTimerRunsOnlyWhileAPortIsTried) {
 // The timer exists before the start-up open is made.
 TEST_F(ReconnectTest, TheTimersFirstCheckComesAfterTheStartUpOpen) {
     for (const bool opens : {true, false}) {
-        ClosePort();
+        ClosePort(Com2);
         if (!opens) Away("COM2");
         std::ostringstream timerLog;
-        ReconnectTimer timer(session, timerLog);
-        OpenPortByIndex(ConfigData[0], nullptr);
+        ReconnectTimer timer(session, ConfigData, tk, timerLog);
+        ShowOpenFailure(OpenPortByIndex(Com2, ConfigData[0]), nullptr);
 
         // The first check stops the timer of a port that opened and logs the loss of one that did not.
         EXPECT_TRUE(QTest::qWaitFor([&] { return opens ? !timer.Running() : !timerLog.str().empty(); }, 5000))

@@ -301,7 +301,7 @@ TEST_F(SessionTest, AFailedSendPutsTheReasonOnTheClientsQueue) {
     Report(State::kRemote);
     std::string theirs;
     Session other{instrument, [&theirs](std::string text) { theirs += text; }};
-    ClosePort();
+    ClosePort(Com2);
     Feed("VOLT 5");
     Flush();
     Feed("SYST:ERR?;ERR?");

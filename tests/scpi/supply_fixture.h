@@ -9,7 +9,6 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "protocol/protocol.h"
 #include "supply/supply_session.h"
@@ -23,11 +22,10 @@ inline constexpr const char* kOnRemote = "V12.00A0.480W005.8U15I1.50P060F100010B
 
 class SupplyFixture {
 public:
-    SupplyFixture() { OpenPortByIndex(1, nullptr); }
+    SupplyFixture() { OpenPortByIndex(Com2, 1); }
     ~SupplyFixture() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
     SupplyFixture(const SupplyFixture&) = delete;
     SupplyFixture& operator=(const SupplyFixture&) = delete;
@@ -62,9 +60,9 @@ public:
         return wire_;
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2{port, tk};
     supply::SupplySession supply{Com2};
 
 private:

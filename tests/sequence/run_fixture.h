@@ -16,7 +16,6 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "protocol/protocol.h"
 #include "sequence/sequence_run.h"
@@ -74,11 +73,10 @@ inline Step MakeStep(double dwell, double volts, double amps) {
 // The session over the fake port, the channel open on it; the run fed every
 // reading the session publishes.
 struct SupplyHarness {
-    SupplyHarness() { OpenPortByIndex(1, nullptr); }
+    SupplyHarness() { OpenPortByIndex(Com2, 1); }
     ~SupplyHarness() {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
 
     // One poll tick; the supply's answer arrives for the tick that decodes.
@@ -117,9 +115,9 @@ struct SupplyHarness {
         }
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2{port, tk};
     supply::SupplySession session{Com2};
     SupplyState supply;
     std::vector<std::string> wire;

@@ -9,9 +9,9 @@ using CommandsTest = SessionTest;
 
 TEST_F(CommandsTest, OutcomesReachTheirOrigin) {
     session.SetOutput(true, kClientA, Log("output"));
-    ClosePort();
+    ClosePort(Com2);
     session.Press(supply::Key::Save, supply::kPanelKey, Log("save"));
-    OpenPortByIndex(1, nullptr);
+    OpenPortByIndex(Com2, 1);
     port.refuseForever = true;
     port.clockStep = 1000;
     session.SetPowerLimit(100, kClientA, Log("power"));

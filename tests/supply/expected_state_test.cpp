@@ -75,10 +75,10 @@ const ToggleCase kToggleCases[] = {
      2, true},
     {"AKeyThatFailedToGoOutChangesNothing",
      [](SessionTest& t) {
-         ClosePort();
+         ClosePort(t.Com2);
          t.session.SetOutput(true, kA);
          t.Tick(2);
-         OpenPortByIndex(1, nullptr);
+         OpenPortByIndex(t.Com2, 1);
          t.session.SetOutput(true, kA);
      },
      1, true},

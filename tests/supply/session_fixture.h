@@ -10,7 +10,6 @@
 
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
-#include "fakes/program_state.h"
 #include "link/commio.h"
 #include "supply/supply_session.h"
 
@@ -23,11 +22,10 @@ inline std::string StatusReply(bool output) { return output ? "F100010\r\n" : "F
 
 class SessionTest : public ::testing::Test {
 public:
-    SessionTest() { OpenPortByIndex(1, nullptr); }
+    SessionTest() { OpenPortByIndex(Com2, 1); }
     ~SessionTest() override {
-        ClosePort();
+        ClosePort(Com2);
         Com2.CommId = -1;
-        Com2.InTXString = 0;
     }
 
     void Tick(int count = 1) {
@@ -88,9 +86,9 @@ public:
         };
     }
 
-    FreshGlobals globals;
     FakeToolkit tk;
     FakePort port;
+    COMMIO Com2{port, tk};
     supply::SupplySession session{Com2};
     std::vector<std::string> outcomes;
     std::string wire;  // taken from the port by the answering supply, not yet by Commands()

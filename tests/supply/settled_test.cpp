@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Supply, SettledInSilence,
 
 TEST_F(Settled, APortThatIsGoneEndsTheWaitStaleAndTheCommandFailed) {
     Answer(StatusReply(false));
-    ClosePort();
+    ClosePort(Com2);
     session.SetOutputVoltage(3, kClientA, Log("volt"));
     session.WhenSettled(kClientA, Log("settled"));
     Tick(3 * kTicksPerCycle);

@@ -14,10 +14,12 @@
 #include "panel/tx_error_report.h"
 #include "record/recording.h"
 #include "supply/supply_session.h"
+#include "toolkit/toolkit_services.h"
 
 class HeadlessRun {
 public:
-    explicit HeadlessRun(CommandLine options);
+    // port and toolkit outlive the run.
+    HeadlessRun(CommandLine options, CommPort& port, owl::ToolkitServices& toolkit);
     HeadlessRun(const HeadlessRun&) = delete;
     HeadlessRun& operator=(const HeadlessRun&) = delete;
 
@@ -28,13 +30,18 @@ private:
     void AskToEnd();
     void StartPolling();
 
+    void ShowBox(const std::string& text, const std::string& caption);
+
     CommandLine options_;
-    supply::SupplySession session_{Com2};
+    owl::ToolkitServices& toolkit_;
+    COMMIO channel_;
+    ConfigRecord config_;
+    supply::SupplySession session_{channel_};
     TxErrorReport txReport_;
     std::optional<Recording> record_;
     std::optional<SequenceTool> sequence_;
     QTimer poll_;
     // A tick is waiting in the event queue.
     bool tickQueued_ = false;
-    SessionTools tools_{session_, options_};
+    SessionTools tools_{session_, config_, toolkit_, options_};
 };

@@ -9,9 +9,11 @@
 
 #include <QHostAddress>
 
+#include "link/commio.h"
 #include "metrics/exposition.h"
 #include "metrics/metrics_server.h"
 #include "metrics/metrics_state.h"
+#include "protocol/config.h"
 #include "readings/readings.h"
 #include "scpi/listen_address.h"
 
@@ -20,7 +22,8 @@ bool ReachableFromElsewhere(const QHostAddress& address);
 
 class MetricsTool {
 public:
-    explicit MetricsTool(scpi::ListenAddress where);
+    // The labels name the configured port the channel has open.
+    MetricsTool(scpi::ListenAddress where, const COMMIO& channel, const ConfigRecord& config);
 
     // Listens and says where on err, with a warning when others can read it
     // there; false, having said why, when it cannot listen.
@@ -35,6 +38,8 @@ private:
     const ExpositionLabels& Labels();
 
     scpi::ListenAddress where_;
+    const COMMIO& channel_;
+    const ConfigRecord& config_;
     MetricsState state_;
     // The port's name and device for the open they were taken at: the device
     // of a USB binding costs a walk through sysfs, too much for every scrape.

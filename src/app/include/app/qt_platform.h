@@ -4,8 +4,19 @@
 
 #include <functional>
 
+class CommPort;
+namespace owl {
+class ToolkitServices;
+}
+
+// What the entry is handed; it lives as long as the entry runs.
+struct Platform {
+    owl::ToolkitServices& toolkit;
+    CommPort& ports;
+};
+
 // With widgets, on the platform Qt chooses.
-int RunOnQt(int argc, char** argv, const std::function<int(int, char**)>& entry);
+int RunOnQt(int argc, char** argv, const std::function<int(const Platform&)>& entry);
 // Without any: Qt Core's application and no platform, with boxes written to
 // standard error.
-int RunHeadless(int argc, char** argv, const std::function<int()>& entry);
+int RunHeadless(int argc, char** argv, const std::function<int(const Platform&)>& entry);

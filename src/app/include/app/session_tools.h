@@ -15,18 +15,24 @@
 #include "app/metrics_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
+#include "protocol/config.h"
 #include "readings/readings.h"
 #include "reconnect/reconnect_timer.h"
 #include "scpi/gateway.h"
 #include "signals/close_on_signals.h"
 
+namespace owl {
+class ToolkitServices;
+}
 namespace supply {
 class SupplySession;
 }
 
 class SessionTools {
 public:
-    SessionTools(supply::SupplySession& session, const CommandLine& options);
+    // config: the configuration record in force, which Setup may change.
+    SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
+                 const CommandLine& options);
 
     // Before the first poll: false, having said why, when the run cannot
     // serve what it was asked. endProgram runs on a signal.
@@ -40,6 +46,8 @@ public:
 
 private:
     supply::SupplySession& session_;
+    const ConfigRecord& config_;
+    owl::ToolkitServices& toolkit_;
     const CommandLine& options_;
     std::chrono::milliseconds pollCycle_{0};
     std::optional<ReconnectTimer> reconnect_;

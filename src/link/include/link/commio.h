@@ -5,18 +5,22 @@
 #include <cstdint>
 #include <string>
 
+#include "diagnostics/result.h"
 #include "protocol/comm_port.h"
-
-namespace owl {
-class TWindow;
-}
 
 inline constexpr int kRxReadMax = 1024;
 inline constexpr int kRxBufSize = 2048;
 
+namespace owl {
+class ToolkitServices;
+}
+
 class COMMIO {
 public:
-    COMMIO();
+    // Talks through port; a send that waits keeps the window alive through
+    // toolkit's pump. Both must outlive the channel, which closes a port it
+    // still has open.
+    COMMIO(CommPort& port, owl::ToolkitServices& toolkit);
     ~COMMIO();
     COMMIO(const COMMIO&) = delete;
     COMMIO& operator=(const COMMIO&) = delete;
@@ -29,6 +33,7 @@ public:
     std::int16_t TxString(const char* text, std::int16_t lineEnd);
     // Why the last failed byte failed, in words for the user.
     const std::string& LastFailure() const { return lastFailure_; }
+    CommPort& PortTable() const { return port_; }
 
     DCB Dcb;
     std::int16_t NotOpened;
@@ -41,6 +46,8 @@ public:
     std::int16_t RxCnt = 0;
 
 private:
+    CommPort& port_;
+    owl::ToolkitServices& toolkit_;
     std::string lastFailure_;
 };
 
@@ -64,16 +71,21 @@ inline constexpr std::uint32_t kTxTimeoutMs = 30000;
 inline constexpr const char* kTxErrorText = "TX Char Error!";
 inline constexpr const char* kTxErrorCaption = " TX Rs232 ";
 
-extern COMMIO Com2;
+// What an open of a port index came to. result: ok; refused for an index
+// that names no port (nothing was tried); failed for any other code, its
+// reason what a person is told ("Open Com2 Fail !"). note: the port's own
+// explanation of the failure, whole lines, "" when it gave none.
+struct PortOpen {
+    std::uint8_t code;
+    Result result;
+    std::string note;
+};
 
-// Opens the port of a configuration port index (0..3 = COM1..COM4) and shows
-// "Open ComN Fail !" owned by owner on any result but 0. Any other index does nothing.
-std::uint8_t OpenPortByIndex(std::int16_t index, owl::TWindow* owner);
+// Opens the port of a configuration port index (0..3 = COM1..COM4) on the
+// channel; any other index does nothing.
+PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index);
 // True for the port indexes 0..3.
 bool NamesPort(std::int16_t index);
-// Opens as OpenPortByIndex does, without a box.
-std::uint8_t TryPortByIndex(std::int16_t index);
-void ClosePort();
-void RxRead();
-// The receive read of one channel.
+void ClosePort(COMMIO& io);
+// The receive read of the channel.
 void RxRead(COMMIO& io);

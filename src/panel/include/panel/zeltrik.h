@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "panel/tx_error_report.h"
+#include "protocol/config.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 #include "protocol/setpoint.h"
 #include "readings/panel_snapshot.h"
 #include "supply/supply_session.h"
 #include "toolkit/toolkit.h"
+
+class CfgDialogData;
 
 inline constexpr unsigned kPollTimerId = 1;
 
@@ -26,7 +29,9 @@ inline constexpr const char* kInvalidValueCaption = " Input ";
 
 class CalcDialog : public owl::TDialog {
 public:
-    CalcDialog(owl::TWindow* parent, owl::TResId resId, supply::SupplySession& session);
+    // Setup ("COM port") works on the configuration record and its own fields.
+    CalcDialog(owl::TWindow* parent, owl::TResId resId, supply::SupplySession& session, ConfigRecord& config,
+               CfgDialogData& setupData);
     ~CalcDialog() override;
 
     void SetupWindow() override;
@@ -99,6 +104,8 @@ private:
     void SendTyped(int fieldId, setpoint::Kind kind);
 
     supply::SupplySession& session_;
+    ConfigRecord& config_;
+    CfgDialogData& setupData_;
     owl::TStatic* frame_;  // the reading-area frame, bound for the panel's life
     TxErrorReport txReport_{[this] { MessageBox(kTxErrorText, kTxErrorCaption, owl::MB_ICONEXCLAMATION); }};
     std::vector<PanelObserver> observers_;

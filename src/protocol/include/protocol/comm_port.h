@@ -51,8 +51,3 @@ public:
     // Milliseconds since some start; wraps at 32 bits.
     virtual std::uint32_t GetCurrentTime() = 0;
 };
-
-// The port table in force. The program installs the real one at start; the
-// table must outlive the channel, which closes a forgotten port at exit.
-CommPort& Port();
-void SetPort(CommPort* port);

@@ -5,15 +5,20 @@
 #include <iostream>
 #include <string>
 
-// Word 0: port index (0..3 = COM1..COM4); word 1: update-period index.
-// The file holds them as the original wrote them, two little-endian 16-bit
-// words in four bytes, so that the files it left behind keep their choice.
-extern std::int16_t ConfigData[2];
-
 // COM2 without a file: set-ups made for the original, and ZELTRIK_COM2 in the
 // manual's examples, count on it.
 inline constexpr std::int16_t kDefaultPortIndex = 1;
 inline constexpr std::int16_t kDefaultPeriodIndex = 1;
+
+// Word 0: port index (0..3 = COM1..COM4); word 1: update-period index; a
+// run starts with the defaults. The file holds them as the original wrote
+// them, two little-endian 16-bit words in four bytes, so that the files it
+// left behind keep their choice.
+struct ConfigRecord {
+    std::int16_t words[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
+    std::int16_t& operator[](std::size_t i) { return words[i]; }
+    std::int16_t operator[](std::size_t i) const { return words[i]; }
+};
 // The period index in force once a file was read or Setup confirmed, whatever
 // the file held; Setup writes it, as the original's files hold it.
 inline constexpr std::int16_t kStoredPeriodIndex = 3;

@@ -10,13 +10,22 @@
 #include <functional>
 #include <ostream>
 
+#include "protocol/config.h"
 #include "supply/supply_session.h"
+
+namespace owl {
+class ToolkitServices;
+}
 
 inline constexpr std::uint32_t kReconnectEveryMs = 2000;
 
 class Reconnect {
 public:
-    Reconnect(supply::SupplySession& session, std::ostream& log) : session_(session), log_(log) {}
+    // Tries the port the configuration record names at the time; holds
+    // back once toolkit has the quit request.
+    Reconnect(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
+              std::ostream& log)
+        : session_(session), config_(config), toolkit_(toolkit), log_(log) {}
 
     void Check();
     bool Retrying() const { return retrying_; }
@@ -25,6 +34,8 @@ public:
 
 private:
     supply::SupplySession& session_;
+    const ConfigRecord& config_;
+    owl::ToolkitServices& toolkit_;
     std::ostream& log_;
     std::function<void()> reopened_;
     bool retrying_ = false;

@@ -12,7 +12,8 @@
 
 class ReconnectTimer {
 public:
-    ReconnectTimer(supply::SupplySession& session, std::ostream& log);
+    ReconnectTimer(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
+                   std::ostream& log);
 
     // Called after each of the panel's cycles.
     void AfterCycle() { Check(); }

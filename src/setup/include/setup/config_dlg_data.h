@@ -1,4 +1,4 @@
-// The Setup dialog's transfer record and its global instance.
+// The Setup dialog's transfer record.
 #pragma once
 
 #include "toolkit/toolkit.h"
@@ -11,5 +11,3 @@ public:
     owl::TComboBoxData ComPortList;
     owl::TComboBoxData UpdateList;
 };
-
-extern CfgDialogData ConfigDlgData;

@@ -1,0 +1,17 @@
+// What a person is told of a port that would not open (start-up and Setup):
+// the box, and the port's explanation on the terminal.
+#pragma once
+
+#include <cstdint>
+
+#include "link/commio.h"
+
+namespace owl {
+class TWindow;
+}
+
+inline constexpr const char* kOpenFailureCaption = "Open Rs232 COM Port";
+
+// The box owned by owner and the note for an open that failed; nothing for
+// one that went or was not tried.
+void ShowOpenFailure(const PortOpen& open, owl::TWindow* owner);
