@@ -31,13 +31,13 @@ TEST_P(Display, IsMissingOnlyWhenThePlatformHasNothingToOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Environment, Display,
-    testing::Values(DisplayCase{"Nothing", {}, true},
-                    DisplayCase{"EmptyDisplay", {{"DISPLAY", ""}}, true},
+    testing::Values(DisplayCase{"Nothing", {}, true}, DisplayCase{"EmptyDisplay", {{"DISPLAY", ""}}, true},
                     DisplayCase{"X11", {{"DISPLAY", ":0"}}, false},
                     DisplayCase{"Wayland", {{"WAYLAND_DISPLAY", "wayland-0"}}, false},
                     DisplayCase{"XcbWithoutDisplay", {{"QT_QPA_PLATFORM", "xcb"}, {"WAYLAND_DISPLAY", "w"}}, true},
                     DisplayCase{"XcbWithDisplay", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":1"}}, false},
-                    DisplayCase{"WaylandEglWithoutSocket", {{"QT_QPA_PLATFORM", "wayland-egl"}, {"DISPLAY", ":0"}}, true},
+                    DisplayCase{
+                        "WaylandEglWithoutSocket", {{"QT_QPA_PLATFORM", "wayland-egl"}, {"DISPLAY", ":0"}}, true},
                     DisplayCase{"ListFallsBackToXcb", {{"QT_QPA_PLATFORM", "wayland;xcb"}, {"DISPLAY", ":0"}}, false},
                     DisplayCase{"ListWithNeither", {{"QT_QPA_PLATFORM", "wayland;xcb"}}, true},
                     DisplayCase{"Offscreen", {{"QT_QPA_PLATFORM", "offscreen"}}, false},

@@ -22,11 +22,12 @@ TEST_P(HeadlessBox, IsOneLineAndAnsweredOk) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, HeadlessBox,
-    testing::Values(BoxCase{"Open Rs232 COM Port", "Open Com2 Fail !", "zeltrik: Open Rs232 COM Port: Open Com2 Fail !\n"},
-                    BoxCase{" TX Rs232 ", "TX Char Error!", "zeltrik: TX Rs232: TX Char Error!\n"},
-                    BoxCase{"Record readings", "Cannot write\nthe file", "zeltrik: Record readings: Cannot write the file\n"},
-                    BoxCase{"   ", "No caption", "zeltrik: No caption\n"}));
+INSTANTIATE_TEST_SUITE_P(Boxes, HeadlessBox,
+                         testing::Values(BoxCase{"Open Rs232 COM Port", "Open Com2 Fail !",
+                                                 "zeltrik: Open Rs232 COM Port: Open Com2 Fail !\n"},
+                                         BoxCase{" TX Rs232 ", "TX Char Error!", "zeltrik: TX Rs232: TX Char Error!\n"},
+                                         BoxCase{"Record readings", "Cannot write\nthe file",
+                                                 "zeltrik: Record readings: Cannot write the file\n"},
+                                         BoxCase{"   ", "No caption", "zeltrik: No caption\n"}));
 
 }  // namespace

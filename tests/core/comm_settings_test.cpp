@@ -28,13 +28,13 @@ TEST_P(GoodSettings, FillsLineSettings) {
     EXPECT_EQ(dcb.StopBits, c.stopBits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GoodSettings, testing::Values(
-    GoodCase{"COM1:2400,n,8,1", 2400, 'n', 8, 1},
-    GoodCase{"COM4:2400,n,8,1", 2400, 'n', 8, 1},
-    GoodCase{"COM2:9600,e,7,2", 9600, 'e', 7, 2},
-    GoodCase{"COM3:110,O,5,1.5", 110, 'o', 5, kOneAndHalfStopBits},
-    GoodCase{"com2:19200,M,6,1", 19200, 'm', 6, 1},
-    GoodCase{"COM12:4294967295,S,8,2", 4294967295u, 's', 8, 2}));
+INSTANTIATE_TEST_SUITE_P(Table, GoodSettings,
+                         testing::Values(GoodCase{"COM1:2400,n,8,1", 2400, 'n', 8, 1},
+                                         GoodCase{"COM4:2400,n,8,1", 2400, 'n', 8, 1},
+                                         GoodCase{"COM2:9600,e,7,2", 9600, 'e', 7, 2},
+                                         GoodCase{"COM3:110,O,5,1.5", 110, 'o', 5, kOneAndHalfStopBits},
+                                         GoodCase{"com2:19200,M,6,1", 19200, 'm', 6, 1},
+                                         GoodCase{"COM12:4294967295,S,8,2", 4294967295u, 's', 8, 2}));
 
 class MalformedSettings : public testing::TestWithParam<const char*> {};
 
@@ -43,33 +43,14 @@ TEST_P(MalformedSettings, IsRefused) {
     EXPECT_EQ(ParseCommSettings(GetParam(), dcb), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MalformedSettings, testing::Values(
-    "",
-    "COM2",
-    "COM2:",
-    "COM:2400,n,8,1",
-    "2400,n,8,1",
-    "LPT1:2400,n,8,1",
-    "COM2 2400,n,8,1",
-    "COM2:0,n,8,1",
-    "COM2:-2400,n,8,1",
-    "COM2:+2400,n,8,1",
-    "COM2:24a0,n,8,1",
-    "COM2:4294967296,n,8,1",
-    "COM2:2400,x,8,1",
-    "COM2:2400,,8,1",
-    "COM2:2400,nn,8,1",
-    "COM2:2400,n,4,1",
-    "COM2:2400,n,9,1",
-    "COM2:2400,n,,1",
-    "COM2:2400,n,8,0",
-    "COM2:2400,n,8,3",
-    "COM2:2400,n,8,1.2",
-    "COM2:2400,n,8,",
-    "COM2:2400,n,8",
-    "COM2:2400,n,8,1,",
-    "COM2:2400,n,8,1 ",
-    "COM2:2400;n;8;1"));
+INSTANTIATE_TEST_SUITE_P(Table, MalformedSettings,
+                         testing::Values("", "COM2", "COM2:", "COM:2400,n,8,1", "2400,n,8,1", "LPT1:2400,n,8,1",
+                                         "COM2 2400,n,8,1", "COM2:0,n,8,1", "COM2:-2400,n,8,1", "COM2:+2400,n,8,1",
+                                         "COM2:24a0,n,8,1", "COM2:4294967296,n,8,1", "COM2:2400,x,8,1",
+                                         "COM2:2400,,8,1", "COM2:2400,nn,8,1", "COM2:2400,n,4,1", "COM2:2400,n,9,1",
+                                         "COM2:2400,n,,1", "COM2:2400,n,8,0", "COM2:2400,n,8,3", "COM2:2400,n,8,1.2",
+                                         "COM2:2400,n,8,", "COM2:2400,n,8", "COM2:2400,n,8,1,", "COM2:2400,n,8,1 ",
+                                         "COM2:2400;n;8;1"));
 
 TEST(CommSettings, NullTextIsRefused) {
     DCB dcb;

@@ -47,19 +47,23 @@ TEST_P(NoDisplay, AnswersAndEnds) {
     const NoDisplayCase& c = GetParam();
     const Printed printed = RunWithoutDisplay(c.arguments);
     EXPECT_EQ(printed.status, c.status) << printed.err.toStdString();
-    if (c.outHas) EXPECT_TRUE(printed.out.contains(c.outHas)) << printed.out.toStdString();
-    else EXPECT_TRUE(printed.out.isEmpty()) << printed.out.toStdString();
-    if (c.errHas) EXPECT_TRUE(printed.err.contains(c.errHas)) << printed.err.toStdString();
-    else EXPECT_TRUE(printed.err.isEmpty()) << printed.err.toStdString();
+    if (c.outHas)
+        EXPECT_TRUE(printed.out.contains(c.outHas)) << printed.out.toStdString();
+    else
+        EXPECT_TRUE(printed.out.isEmpty()) << printed.out.toStdString();
+    if (c.errHas)
+        EXPECT_TRUE(printed.err.contains(c.errHas)) << printed.err.toStdString();
+    else
+        EXPECT_TRUE(printed.err.isEmpty()) << printed.err.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Program, NoDisplay,
-    testing::Values(NoDisplayCase{"Help", {"--help"}, 0, "Usage: zeltrik [options]", nullptr},
-                    NoDisplayCase{"Version", {"--version"}, 0, "zeltrik ", nullptr},
-                    NoDisplayCase{"ListPorts", {"--list-ports"}, 0, "COM1  ", nullptr},
-                    NoDisplayCase{"UnknownOption", {"--bogus"}, 2, nullptr, "Unknown option 'bogus'"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Program, NoDisplay,
+                         testing::Values(NoDisplayCase{"Help", {"--help"}, 0, "Usage: zeltrik [options]", nullptr},
+                                         NoDisplayCase{"Version", {"--version"}, 0, "zeltrik ", nullptr},
+                                         NoDisplayCase{"ListPorts", {"--list-ports"}, 0, "COM1  ", nullptr},
+                                         NoDisplayCase{
+                                             "UnknownOption", {"--bogus"}, 2, nullptr, "Unknown option 'bogus'"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct PanelCase {
     const char* name;

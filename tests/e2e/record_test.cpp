@@ -63,14 +63,13 @@ TEST(RecordRun, RowsHoldTheValuesTheSimulatorSent) {
     QTemporaryDir dir;
     SimProcess sim(dir.path());
     const QString file = dir.path() + "/readings.csv";
-    RunPanelBinaryUntil(
-        dir.path(), sim.Device(),
-        [&] {
-            int complete = 0;
-            for (const auto& row : Rows(file, nullptr)) complete += Complete(row) ? 1 : 0;
-            return complete >= 3;
-        },
-        {"--record", "readings.csv"});
+    RunPanelBinaryUntil(dir.path(), sim.Device(),
+                        [&] {
+                            int complete = 0;
+                            for (const auto& row : Rows(file, nullptr)) complete += Complete(row) ? 1 : 0;
+                            return complete >= 3;
+                        },
+                        {"--record", "readings.csv"});
 
     std::string header;
     const auto rows = Rows(file, &header);
@@ -79,7 +78,8 @@ TEST(RecordRun, RowsHoldTheValuesTheSimulatorSent) {
               "margin_minus_pct,output_on,overtemp,fine,remote,locked,online");
     const auto sent = SentReadings();
     EXPECT_EQ(sent[0], "12.00") << "the simulator's own start";
-    const QRegularExpression isoTime(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
+    const QRegularExpression isoTime(
+        QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}[+-]\\d\\d:\\d\\d$"));
     int complete = 0;
     for (const auto& row : rows) {
         ASSERT_EQ(row.size(), 15u);

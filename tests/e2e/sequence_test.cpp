@@ -23,7 +23,6 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
-#include "protocol/protocol.h"
 #include "menu/beside_panel.h"
 #include "menu/tool_placement.h"
 #include "panel/zeltrik.h"

@@ -56,8 +56,7 @@ void FakeToolkit::FireTimer(unsigned id) {
         if (HasTimer(*w, id)) w->EvTimer(id);
 }
 
-int FakeToolkit::MessageBox(TWindow* owner, const std::string& text, const std::string& caption,
-                            unsigned style) {
+int FakeToolkit::MessageBox(TWindow* owner, const std::string& text, const std::string& caption, unsigned style) {
     boxes.push_back({owner, text, caption, style});
     const RecordedBox box = boxes.back();
     ++openBoxes;
@@ -78,7 +77,9 @@ void FakeToolkit::CloseMessageBoxes(const std::string& text, const std::string& 
 
 int FakeToolkit::RunModal(TDialog& dialog) {
     ++modalRuns;
-    if (answerModal) answerModal(dialog);
-    else dialog.CmCancel();
+    if (answerModal)
+        answerModal(dialog);
+    else
+        dialog.CmCancel();
     return dialog.ModalResult();
 }

@@ -51,8 +51,7 @@ public:
     bool SetTimer(owl::TWindow& window, unsigned id, unsigned elapseMs) override;
     void KillTimer(owl::TWindow& window, unsigned id) override;
     void KillTimers(owl::TWindow& window) override;
-    int MessageBox(owl::TWindow* owner, const std::string& text, const std::string& caption,
-                   unsigned style) override;
+    int MessageBox(owl::TWindow* owner, const std::string& text, const std::string& caption, unsigned style) override;
     void CloseMessageBoxes(const std::string& text, const std::string& caption) override;
     // False once the program has closed the innermost open box: a script of
     // whileBoxOpen stops there, as the box's loop would.
@@ -64,7 +63,7 @@ public:
     int pumpSteps = 0;
     std::vector<int> pumpWaits;
     bool failTimers = false;
-    std::vector<RecordedTimer> timerCalls;   // every SetTimer, in order
+    std::vector<RecordedTimer> timerCalls;  // every SetTimer, in order
     std::vector<RecordedTimer> liveTimers;
     std::vector<RecordedBox> boxes;
     int openBoxes = 0;

@@ -13,8 +13,10 @@ public:
         qputenv(variable_, value.toByteArray());
     }
     ~ScopedEnv() {
-        if (wasSet_) qputenv(variable_, before_);
-        else qunsetenv(variable_);
+        if (wasSet_)
+            qputenv(variable_, before_);
+        else
+            qunsetenv(variable_);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

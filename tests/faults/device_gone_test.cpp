@@ -17,7 +17,6 @@ using namespace owl;
 
 namespace {
 
-
 class DeviceGoneFault : public PanelRun {};
 
 TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks) {
@@ -29,7 +28,8 @@ TEST_F(DeviceGoneFault, MidSendShowsTheOfflineDisplayThenOneBoxAndExitStillWorks
     // A device that has gone fails each send at once, with no wait on the
     // clock, and the failing poll is reported once however many ticks fail.
     const int status = RunWith({
-        {[&] { return Drawn(kIdVoltage).size() == 5 && IsWindowEnabled(Control(kIdLampOnline)); }, [&] { sim.reset(); }},
+        {[&] { return Drawn(kIdVoltage).size() == 5 && IsWindowEnabled(Control(kIdLampOnline)); },
+         [&] { sim.reset(); }},
         {[&] { return !IsWindowEnabled(Control(kIdLampOnline)); }, [&] { offlineVolts = Drawn(kIdVoltage); }},
         {[&] { return port.failedBytes > 0; }, [&] { readsAtFirstFailure = port.reads; }},
         {[&] { return port.reads >= readsAtFirstFailure + kFailingTicks; }, [&] { Click(kIdKeyExit); }},

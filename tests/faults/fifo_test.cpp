@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "e2e/sim_process.h"
 #include <cstring>
 #include <string>
+#include "e2e/sim_process.h"
 
 namespace {
 

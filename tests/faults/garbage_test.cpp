@@ -36,8 +36,8 @@ struct FieldDisplay {
     const char* value;
 };
 constexpr FieldDisplay kDisplays[] = {
-    {kIdVoltage, "12.00"}, {kIdCurrent, "0.480"}, {kIdPower, "005.8"}, {kIdVoltageLimit, "15"},
-    {kIdCurrentLimit, "1.00"},  {kIdPowerLimit, "060"},   {kIdMarginPlus, "005"},    {kIdMarginMinus, "005"},
+    {kIdVoltage, "12.00"},     {kIdCurrent, "0.480"},  {kIdPower, "005.8"},    {kIdVoltageLimit, "15"},
+    {kIdCurrentLimit, "1.00"}, {kIdPowerLimit, "060"}, {kIdMarginPlus, "005"}, {kIdMarginMinus, "005"},
 };
 
 std::string ValueOn(int control) {
@@ -108,10 +108,13 @@ TEST_P(GarbageFault, DisplaysShowOnlyTheSupplysValuesAndMemoryStaysFlat) {
     RecordProperty("resident_kb", std::to_string(settledKb) + " then " + std::to_string(endKb));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Junk, GarbageFault,
-    ::testing::Values(GarbageCase{"Flood", "1", {kIdMarginMinus}},
-                      GarbageCase{"Sprinkled", "0.25", {kIdVoltage, kIdCurrent, kIdPower, kIdVoltageLimit, kIdCurrentLimit, kIdPowerLimit, kIdMarginPlus, kIdMarginMinus}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Junk, GarbageFault,
+                         ::testing::Values(GarbageCase{"Flood", "1", {kIdMarginMinus}},
+                                           GarbageCase{
+                                               "Sprinkled",
+                                               "0.25",
+                                               {kIdVoltage, kIdCurrent, kIdPower, kIdVoltageLimit, kIdCurrentLimit,
+                                                kIdPowerLimit, kIdMarginPlus, kIdMarginMinus}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

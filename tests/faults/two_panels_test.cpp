@@ -39,8 +39,8 @@ TEST_F(TwoPanelsFault, SecondOnTheSamePortReportsTheOpenFailureAndTheFirstKeepsP
 
     EXPECT_EQ(status, 1);
     // Without a port its first query fails too.
-    EXPECT_EQ(services.boxes, (std::vector<RecordedBox>{{"Open Com2 Fail !", "Open Rs232 COM Port"},
-                                                        {kTxErrorText, kTxErrorCaption}}));
+    EXPECT_EQ(services.boxes,
+              (std::vector<RecordedBox>{{"Open Com2 Fail !", "Open Rs232 COM Port"}, {kTxErrorText, kTxErrorCaption}}));
 }
 
 }  // namespace

@@ -47,9 +47,7 @@ void Record(std::int16_t (&record)[2], std::uint16_t fill0, std::uint16_t fill1)
     record[1] = static_cast<std::int16_t>(fill1);
 }
 
-std::uint16_t Complement(std::int16_t word) {
-    return static_cast<std::uint16_t>(~static_cast<std::uint16_t>(word));
-}
+std::uint16_t Complement(std::int16_t word) { return static_cast<std::uint16_t>(~static_cast<std::uint16_t>(word)); }
 
 std::string Slurp(const std::string& path) {
     std::string contents;

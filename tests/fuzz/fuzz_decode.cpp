@@ -21,8 +21,7 @@
 namespace {
 
 // Reads of one byte up to bursts far beyond the collected text's limit.
-constexpr std::array<std::size_t, 16> kChunkSizes = {1,  2,   3,   5,   7,   9,   13,  17,
-                                                     31, 64,  99,  100, 101, 257, 1024, 2000};
+constexpr std::array<std::size_t, 16> kChunkSizes = {1, 2, 3, 5, 7, 9, 13, 17, 31, 64, 99, 100, 101, 257, 1024, 2000};
 constexpr std::size_t kMaxCollected = 100;
 constexpr std::size_t kNone = std::string_view::npos;
 

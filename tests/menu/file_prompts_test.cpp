@@ -16,7 +16,8 @@ namespace {
 TEST(FilePrompts, TheSuggestedFileIsInTheWorkingDirectoryNamedAfterTheMoment) {
     const QFileInfo suggested(SuggestedPath(QStringLiteral("zeltrik"), QStringLiteral("csv")));
     EXPECT_EQ(suggested.absolutePath(), QDir::current().absolutePath());
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^zeltrik-\\d{8}-\\d{6}\\.csv$")).match(suggested.fileName()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^zeltrik-\\d{8}-\\d{6}\\.csv$")).match(suggested.fileName()).hasMatch())
         << suggested.fileName().toStdString();
 }
 

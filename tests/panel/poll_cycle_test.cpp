@@ -11,8 +11,8 @@ namespace {
 using PollCycle = PanelTest;
 
 TEST_F(PollCycle, NineQueriesOneATickThenAQuietDecodingTick) {
-    const std::array<const char*, kTicksPerCycle> lines = {
-        "V\r\n", "A\r\n", "W\r\n", "U\r\n", "I\r\n", "P\r\n", "F\r\n", "B\r\n", "D\r\n", ""};
+    const std::array<const char*, kTicksPerCycle> lines = {"V\r\n", "A\r\n", "W\r\n", "U\r\n", "I\r\n",
+                                                           "P\r\n", "F\r\n", "B\r\n", "D\r\n", ""};
     for (int cycle = 0; cycle < 2; ++cycle)
         for (const char* line : lines) {
             SCOPED_TRACE(testing::Message() << "cycle " << cycle << ", expecting " << testing::PrintToString(line));
@@ -105,20 +105,19 @@ TEST_P(UnitLamps, FollowTheSelectionOrTheLowerCaseTag) {
     EXPECT_EQ(Enabled(c.lamp), c.lit);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Decode, UnitLamps,
-    testing::Values(UnitLampCase{"VoltageNotSelected", nullptr, "U12", kIdLampV, false},
-                    UnitLampCase{"VoltageSelected", &CalcDialog::SelU, "U12", kIdLampV, true},
-                    UnitLampCase{"OtherLimitSelected", &CalcDialog::SelI, "U12", kIdLampV, false},
-                    UnitLampCase{"VoltageLowerCase", nullptr, "u12", kIdLampV, true},
-                    UnitLampCase{"VoltageBoth", nullptr, "U12u12", kIdLampV, true},
-                    UnitLampCase{"CurrentNotSelected", nullptr, "I1.23", kIdLampA, false},
-                    UnitLampCase{"CurrentSelected", &CalcDialog::SelI, "I1.23", kIdLampA, true},
-                    UnitLampCase{"CurrentLowerCase", nullptr, "i1.23", kIdLampA, true},
-                    UnitLampCase{"PowerNotSelected", nullptr, "P123", kIdLampW, false},
-                    UnitLampCase{"PowerSelected", &CalcDialog::SelP, "P123", kIdLampW, true},
-                    UnitLampCase{"PowerLowerCase", nullptr, "p123", kIdLampW, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Decode, UnitLamps,
+                         testing::Values(UnitLampCase{"VoltageNotSelected", nullptr, "U12", kIdLampV, false},
+                                         UnitLampCase{"VoltageSelected", &CalcDialog::SelU, "U12", kIdLampV, true},
+                                         UnitLampCase{"OtherLimitSelected", &CalcDialog::SelI, "U12", kIdLampV, false},
+                                         UnitLampCase{"VoltageLowerCase", nullptr, "u12", kIdLampV, true},
+                                         UnitLampCase{"VoltageBoth", nullptr, "U12u12", kIdLampV, true},
+                                         UnitLampCase{"CurrentNotSelected", nullptr, "I1.23", kIdLampA, false},
+                                         UnitLampCase{"CurrentSelected", &CalcDialog::SelI, "I1.23", kIdLampA, true},
+                                         UnitLampCase{"CurrentLowerCase", nullptr, "i1.23", kIdLampA, true},
+                                         UnitLampCase{"PowerNotSelected", nullptr, "P123", kIdLampW, false},
+                                         UnitLampCase{"PowerSelected", &CalcDialog::SelP, "P123", kIdLampW, true},
+                                         UnitLampCase{"PowerLowerCase", nullptr, "p123", kIdLampW, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A cycle's text that ends at a tag carries an empty field: the last reading
 // must not stay up as if the supply had sent it again.
@@ -147,7 +146,10 @@ TEST_F(PollCycle, AReplyWithoutTagsChangesNothingButStillEndsTheDecode) {
 
 // ---- Status
 
-inline constexpr int kRemoteKeys[] = {kIdKeyOutput, kIdKeyFine, kIdKeyNorm, kIdKeyEnt, kIdKeyP, kIdKeyI, kIdKeyU, kIdKeyUV, kIdEncoder, kIdKeyMarginNorm, kIdKeyMarginPlus, kIdKeyMarginMinus, kIdKeySave, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
+inline constexpr int kRemoteKeys[] = {
+    kIdKeyOutput,     kIdKeyFine,        kIdKeyNorm, kIdKeyEnt,           kIdKeyP,
+    kIdKeyI,          kIdKeyU,           kIdKeyUV,   kIdEncoder,          kIdKeyMarginNorm,
+    kIdKeyMarginPlus, kIdKeyMarginMinus, kIdKeySave, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
 
 struct StatusCase {
     const char* name;

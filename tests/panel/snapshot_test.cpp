@@ -34,8 +34,10 @@ constexpr int kTicksToOffline = 40;
 TEST_P(Snapshots, HoldWhatThePanelShows) {
     const SnapshotCase& c = GetParam();
     const auto before = std::chrono::system_clock::now();
-    if (c.reply) Answer(c.reply);
-    else Tick(kTicksToOffline);
+    if (c.reply)
+        Answer(c.reply);
+    else
+        Tick(kTicksToOffline);
     ASSERT_FALSE(seen.empty());
     const PanelSnapshot& s = seen.back();
     EXPECT_GE(s.time, before);
@@ -52,19 +54,22 @@ TEST_P(Snapshots, HoldWhatThePanelShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cycle, Snapshots,
-    testing::Values(
-        SnapshotCase{"FullCycle",
-                     "V12.00\r\nA0.480\r\nW005.8\r\nU15\r\nI1.00\r\nP060\r\nF100010\r\nB 05\r\nD 10\r\n",
-                     {"12.00", "0.480", "005.8", "15", "1.00", "060", " 05", " 10"},
-                     {true, false, false, true, false, true}},
-        SnapshotCase{"LowerCaseLimitTags",
-                     "u20\r\ni2.50\r\np100\r\nF011011\r\n",
-                     {"", "", "", "20", "2.50", "100", "", ""},
-                     {false, true, true, true, true, true}},
-        SnapshotCase{"CutShortText", "V12.3", {"12.3", "", "", "", "", "", "", ""},
-                     {false, false, false, false, false, true}},
-        SnapshotCase{"OfflineDisplay", nullptr, {"00.00", "0.000", "000.0", "00", "0.00", "000", "", ""},
-                     {false, false, false, false, false, false}}),
+    testing::Values(SnapshotCase{"FullCycle",
+                                 "V12.00\r\nA0.480\r\nW005.8\r\nU15\r\nI1.00\r\nP060\r\nF100010\r\nB 05\r\nD 10\r\n",
+                                 {"12.00", "0.480", "005.8", "15", "1.00", "060", " 05", " 10"},
+                                 {true, false, false, true, false, true}},
+                    SnapshotCase{"LowerCaseLimitTags",
+                                 "u20\r\ni2.50\r\np100\r\nF011011\r\n",
+                                 {"", "", "", "20", "2.50", "100", "", ""},
+                                 {false, true, true, true, true, true}},
+                    SnapshotCase{"CutShortText",
+                                 "V12.3",
+                                 {"12.3", "", "", "", "", "", "", ""},
+                                 {false, false, false, false, false, true}},
+                    SnapshotCase{"OfflineDisplay",
+                                 nullptr,
+                                 {"00.00", "0.000", "000.0", "00", "0.00", "000", "", ""},
+                                 {false, false, false, false, false, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PanelTest, OneSnapshotPerDecodeAndPerOfflineDisplay) {
@@ -80,8 +85,10 @@ TEST_F(PanelTest, OneSnapshotPerDecodeAndPerOfflineDisplay) {
         const int before = count;
         Tick();
         ++ticks;
-        if (Drawn(kIdVoltage) != "00.00") EXPECT_EQ(count, before + (session.PollStep == 0 ? 1 : 0));
-        else EXPECT_EQ(count, before + 1);
+        if (Drawn(kIdVoltage) != "00.00")
+            EXPECT_EQ(count, before + (session.PollStep == 0 ? 1 : 0));
+        else
+            EXPECT_EQ(count, before + 1);
     }
     ASSERT_EQ(Drawn(kIdVoltage), "00.00");
 }

@@ -110,12 +110,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NonsenseCase{"NestedKey", "[COM1]\npath=/dev/ttyUSB0\ncolour/x=blue\n"},
                     NonsenseCase{"NestedKeyAlone", "[COM2]\nx/path=/dev/ttyUSB0\n"},
                     NonsenseCase{"PlainText", "hello world"},
-                    NonsenseCase{"PlainTextBetweenBindings", "[COM1]\npath=/dev/ttyS0\nhello world\n[COM2]\npath=/dev/ttyS1\n"},
+                    NonsenseCase{"PlainTextBetweenBindings",
+                                 "[COM1]\npath=/dev/ttyS0\nhello world\n[COM2]\npath=/dev/ttyS1\n"},
                     NonsenseCase{"NulBytes", QByteArray(64, '\0')},
                     NonsenseCase{"NulInAValue", QByteArray("[COM1]\npath=/dev/tty\0S0\n", 24)},
                     NonsenseCase{"NotUtf8", "[COM1]\npath=/dev/tty\xff\xfe\n"},
-                    NonsenseCase{"OverSixtyFourKiB",
-                                 "[COM1]\npath=/dev/ttyS0\n" + QByteArray(64 * 1024, ';') + "\n"}),
+                    NonsenseCase{"OverSixtyFourKiB", "[COM1]\npath=/dev/ttyS0\n" + QByteArray(64 * 1024, ';') + "\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BindingsFile, AFileOfSixtyFourKiBIsStillRead) {

@@ -29,16 +29,14 @@ TEST_P(Framer, CutsTheStreamIntoLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, Framer,
-    testing::Values(
-        FramerCase{"CrLf", {"V\r\n"}, {"V"}},
-        FramerCase{"SeveralInOneRead", {"V\r\nA\r\nSV 12.50\r\n"}, {"V", "A", "SV 12.50"}},
-        FramerCase{"LfOnly", {"V\nA\n"}, {"V", "A"}},
-        FramerCase{"CrOnly", {"V\rA\r"}, {"V", "A"}},
-        FramerCase{"CrLfSplitAcrossReads", {"V\r", "\nA\r\n"}, {"V", "A"}},
-        FramerCase{"LineSplitAcrossReads", {"S", "V 1", "2.50\r\n"}, {"SV 12.50"}},
-        FramerCase{"UnfinishedTailWaits", {"V\r\nA"}, {"V"}},
-        FramerCase{"EmptyLinesDropped", {"\r\n\r\n\n\rV\r\n"}, {"V"}},
-        FramerCase{"ByteByByte", {"K", "R", "E", "\r", "\n"}, {"KRE"}}),
+    testing::Values(FramerCase{"CrLf", {"V\r\n"}, {"V"}},
+                    FramerCase{"SeveralInOneRead", {"V\r\nA\r\nSV 12.50\r\n"}, {"V", "A", "SV 12.50"}},
+                    FramerCase{"LfOnly", {"V\nA\n"}, {"V", "A"}}, FramerCase{"CrOnly", {"V\rA\r"}, {"V", "A"}},
+                    FramerCase{"CrLfSplitAcrossReads", {"V\r", "\nA\r\n"}, {"V", "A"}},
+                    FramerCase{"LineSplitAcrossReads", {"S", "V 1", "2.50\r\n"}, {"SV 12.50"}},
+                    FramerCase{"UnfinishedTailWaits", {"V\r\nA"}, {"V"}},
+                    FramerCase{"EmptyLinesDropped", {"\r\n\r\n\n\rV\r\n"}, {"V"}},
+                    FramerCase{"ByteByByte", {"K", "R", "E", "\r", "\n"}, {"KRE"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Framer, HandsOnALineThatNeverEnds) {

@@ -23,9 +23,10 @@ TEST(Options, DefaultsWithoutArguments) {
 }
 
 TEST(Options, ReadsEveryOption) {
-    const auto parsed = ParseOptions({"--link", "/tmp/l", "--state", "s.txt", "--log", "r.log", "--load", "8.5",
-                                      "--baud", "0", "--silent", "--stall", "--garbage", "0.25", "--drop", "30",
-                                      "--seed", "9", "--local", "--overtemp", "--locked", "--help"});
+    const auto parsed =
+        ParseOptions({"--link", "/tmp/l", "--state",  "s.txt",      "--log",     "r.log", "--load", "8.5",
+                      "--baud", "0",      "--silent", "--stall",    "--garbage", "0.25",  "--drop", "30",
+                      "--seed", "9",      "--local",  "--overtemp", "--locked",  "--help"});
     ASSERT_EQ(parsed.error, "");
     const auto& o = parsed.options;
     EXPECT_EQ(o.link, "/tmp/l");

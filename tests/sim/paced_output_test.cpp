@@ -13,8 +13,7 @@ using sim::PacedOutput;
 const PacedOutput::Clock::time_point kStart = PacedOutput::Clock::time_point{} + 1h;
 
 // Sends whatever is due once a millisecond until the end; the bytes sent.
-std::size_t SendEveryMs(PacedOutput& output, PacedOutput::Clock::time_point from,
-                        PacedOutput::Clock::duration length) {
+std::size_t SendEveryMs(PacedOutput& output, PacedOutput::Clock::time_point from, PacedOutput::Clock::duration length) {
     std::size_t sent = 0;
     for (auto now = from; now <= from + length; now += 1ms) {
         const auto due = output.Due(now);

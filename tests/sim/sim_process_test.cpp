@@ -29,7 +29,8 @@ std::string ReadUntil(int fd, const std::string& end) {
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (text.find(end) == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd pfd{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
         char buffer[256];
@@ -88,7 +89,9 @@ protected:
         return terminal_ >= 0;
     }
 
-    void Send(const std::string& text) const { ASSERT_EQ(write(terminal_, text.data(), text.size()), static_cast<ssize_t>(text.size())); }
+    void Send(const std::string& text) const {
+        ASSERT_EQ(write(terminal_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    }
 
     std::filesystem::path dir_;
     pid_t pid_ = -1;

@@ -85,8 +85,6 @@ TEST_F(StateFile, BadEntriesKeepTheirDefaultsAndValuesAreClamped) {
     EXPECT_EQ(LoadSettings(path), expected);
 }
 
-TEST_F(StateFile, SaveIntoAMissingDirectoryFails) {
-    EXPECT_FALSE(SaveSettings(Path("no/such/dir"), Settings{}));
-}
+TEST_F(StateFile, SaveIntoAMissingDirectoryFails) { EXPECT_FALSE(SaveSettings(Path("no/such/dir"), Settings{})); }
 
 }  // namespace

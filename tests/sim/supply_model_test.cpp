@@ -69,13 +69,12 @@ TEST_P(ReplyShape, EveryQueryGetsItsTagAndExactlyItsWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, ReplyShape,
-    testing::Values(
-        ShapeCase{"Default", PowerOn{}, {}},
-        ShapeCase{"AllZeroOutputOff", WithLoad({0, 0, 0, 0, 0, 0}, 25), {"KO"}},
-        ShapeCase{"TenAmpsIntoOneOhm", WithLoad({9900, 99, 1000, 300, 999, 999}, 1), {}},
-        ShapeCase{"FullPowerIntoThirtyOhms", WithLoad({9900, 99, 1000, 300, 999, 999}, 30), {"KB"}},
-        ShapeCase{"HighLoadMarginMinus", WithLoad({9900, 99, 1000, 300, 999, 999}, 1e6), {"KD"}},
-        ShapeCase{"EncoderOnEachLimit", PowerOn{}, {"SU+", "SI+", "SP+"}}),
+    testing::Values(ShapeCase{"Default", PowerOn{}, {}},
+                    ShapeCase{"AllZeroOutputOff", WithLoad({0, 0, 0, 0, 0, 0}, 25), {"KO"}},
+                    ShapeCase{"TenAmpsIntoOneOhm", WithLoad({9900, 99, 1000, 300, 999, 999}, 1), {}},
+                    ShapeCase{"FullPowerIntoThirtyOhms", WithLoad({9900, 99, 1000, 300, 999, 999}, 30), {"KB"}},
+                    ShapeCase{"HighLoadMarginMinus", WithLoad({9900, 99, 1000, 300, 999, 999}, 1e6), {"KD"}},
+                    ShapeCase{"EncoderOnEachLimit", PowerOn{}, {"SU+", "SI+", "SP+"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the readings of a supply just switched on
@@ -108,48 +107,32 @@ TEST_P(Command, ChangesTheQueriedValue) {
 
 INSTANTIATE_TEST_SUITE_P(
     Setpoints, Command,
-    testing::Values(
-        CommandCase{{"SV 12.50"}, "V", "V12.50"},
-        CommandCase{{"SV 07"}, "V", "V07.00"},
-        CommandCase{{"SV 50.00"}, "V", "V15.00"},  // held to the voltage limit
-        CommandCase{{"SU 99", "SI 10.00", "SP 300", "SV 30.00"}, "V", "V30.00"},
-        CommandCase{{"SV -3"}, "V", "V00.00"},
-        CommandCase{{"SU 05"}, "U", "U05"},
-        CommandCase{{"SU 150"}, "U", "U99"},
-        CommandCase{{"SU 15.6"}, "U", "U16"},
-        CommandCase{{"SU 10"}, "V", "V10.00"},  // lowering the limit lowers the set voltage
-        CommandCase{{"SU 10", "SU 20"}, "V", "V10.00"},
-        CommandCase{{"SI 1.5"}, "I", "I1.50"},
-        CommandCase{{"SI 10.00"}, "I", "I10.0"},
-        CommandCase{{"SI 12.00"}, "I", "I10.0"},
-        CommandCase{{"SP 007"}, "P", "P007"},
-        CommandCase{{"SP 500"}, "P", "P300"},
-        CommandCase{{"SP 1e300"}, "P", "P300"},
-        CommandCase{{"SV13.00"}, "V", "V12.00"},  // not the setpoint form: ignored
-        CommandCase{{"SV 1x"}, "V", "V12.00"},
-        CommandCase{{"SV nan"}, "V", "V12.00"},
-        CommandCase{{"SV "}, "V", "V12.00"}));
+    testing::Values(CommandCase{{"SV 12.50"}, "V", "V12.50"}, CommandCase{{"SV 07"}, "V", "V07.00"},
+                    CommandCase{{"SV 50.00"}, "V", "V15.00"},  // held to the voltage limit
+                    CommandCase{{"SU 99", "SI 10.00", "SP 300", "SV 30.00"}, "V", "V30.00"},
+                    CommandCase{{"SV -3"}, "V", "V00.00"}, CommandCase{{"SU 05"}, "U", "U05"},
+                    CommandCase{{"SU 150"}, "U", "U99"}, CommandCase{{"SU 15.6"}, "U", "U16"},
+                    CommandCase{{"SU 10"}, "V", "V10.00"},  // lowering the limit lowers the set voltage
+                    CommandCase{{"SU 10", "SU 20"}, "V", "V10.00"}, CommandCase{{"SI 1.5"}, "I", "I1.50"},
+                    CommandCase{{"SI 10.00"}, "I", "I10.0"}, CommandCase{{"SI 12.00"}, "I", "I10.0"},
+                    CommandCase{{"SP 007"}, "P", "P007"}, CommandCase{{"SP 500"}, "P", "P300"},
+                    CommandCase{{"SP 1e300"}, "P", "P300"},
+                    CommandCase{{"SV13.00"}, "V", "V12.00"},  // not the setpoint form: ignored
+                    CommandCase{{"SV 1x"}, "V", "V12.00"}, CommandCase{{"SV nan"}, "V", "V12.00"},
+                    CommandCase{{"SV "}, "V", "V12.00"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, Command,
-    testing::Values(
-        CommandCase{{"SV+"}, "V", "V12.10"},
-        CommandCase{{"SV-"}, "V", "V11.90"},
-        CommandCase{{"KF", "SV+"}, "V", "V12.01"},
-        CommandCase{{"KF", "KN", "SV+"}, "V", "V12.10"},
-        CommandCase{{"SU+"}, "U", "u16"},
-        CommandCase{{"KF", "SU-"}, "U", "u14"},
-        CommandCase{{"SU 99", "SU+"}, "U", "u99"},
-        CommandCase{{"SI+"}, "I", "i1.10"},
-        CommandCase{{"KF", "SI-"}, "I", "i0.99"},
-        CommandCase{{"SI 10.00", "SI+"}, "I", "i10.0"},
-        CommandCase{{"SP+"}, "P", "p070"},
-        CommandCase{{"KF", "SP+"}, "P", "p061"},
-        CommandCase{{"SP 005", "SP-"}, "P", "p000"},
-        CommandCase{{"SB+"}, "B", "B006"},
-        CommandCase{{"SB-", "SB-", "SB-", "SB-", "SB-", "SB-"}, "B", "B000"},
-        CommandCase{{"SD-"}, "D", "D004"},
-        CommandCase{{"SD+"}, "D", "D006"}));
+INSTANTIATE_TEST_SUITE_P(Steps, Command,
+                         testing::Values(CommandCase{{"SV+"}, "V", "V12.10"}, CommandCase{{"SV-"}, "V", "V11.90"},
+                                         CommandCase{{"KF", "SV+"}, "V", "V12.01"},
+                                         CommandCase{{"KF", "KN", "SV+"}, "V", "V12.10"},
+                                         CommandCase{{"SU+"}, "U", "u16"}, CommandCase{{"KF", "SU-"}, "U", "u14"},
+                                         CommandCase{{"SU 99", "SU+"}, "U", "u99"}, CommandCase{{"SI+"}, "I", "i1.10"},
+                                         CommandCase{{"KF", "SI-"}, "I", "i0.99"},
+                                         CommandCase{{"SI 10.00", "SI+"}, "I", "i10.0"},
+                                         CommandCase{{"SP+"}, "P", "p070"}, CommandCase{{"KF", "SP+"}, "P", "p061"},
+                                         CommandCase{{"SP 005", "SP-"}, "P", "p000"}, CommandCase{{"SB+"}, "B", "B006"},
+                                         CommandCase{{"SB-", "SB-", "SB-", "SB-", "SB-", "SB-"}, "B", "B000"},
+                                         CommandCase{{"SD-"}, "D", "D004"}, CommandCase{{"SD+"}, "D", "D006"}));
 
 struct SelectionCase {
     std::vector<std::string> lines;
@@ -171,13 +154,14 @@ TEST_P(EncoderSelection, TheSelectedLimitComesUnderItsLowerCaseTag) {
     EXPECT_EQ(tags, GetParam().tags);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, EncoderSelection,
-    testing::Values(SelectionCase{{}, "UIP"}, SelectionCase{{"SU+"}, "uIP"}, SelectionCase{{"SI-"}, "UiP"},
-                    SelectionCase{{"SP+"}, "UIp"}, SelectionCase{{"SU+", "SI+"}, "UiP"},
-                    SelectionCase{{"SU+", "SV+"}, "UIP"}, SelectionCase{{"SP-", "SV-"}, "UIP"},
-                    SelectionCase{{"SU+", "SB+", "SD-"}, "uIP"}, SelectionCase{{"SU+", "SU 20", "KF"}, "uIP"},
-                    SelectionCase{{"KRD", "SU+"}, "UIP"}));
+INSTANTIATE_TEST_SUITE_P(Steps, EncoderSelection,
+                         testing::Values(SelectionCase{{}, "UIP"}, SelectionCase{{"SU+"}, "uIP"},
+                                         SelectionCase{{"SI-"}, "UiP"}, SelectionCase{{"SP+"}, "UIp"},
+                                         SelectionCase{{"SU+", "SI+"}, "UiP"}, SelectionCase{{"SU+", "SV+"}, "UIP"},
+                                         SelectionCase{{"SP-", "SV-"}, "UIP"},
+                                         SelectionCase{{"SU+", "SB+", "SD-"}, "uIP"},
+                                         SelectionCase{{"SU+", "SU 20", "KF"}, "uIP"},
+                                         SelectionCase{{"KRD", "SU+"}, "UIP"}));
 
 // ---- remote and local
 
@@ -197,8 +181,8 @@ TEST_P(LocalOperation, IgnoresTheCommandThatRemoteApplies) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, LocalOperation,
-                         testing::Values("SV 05.00", "SU 20", "SI 0.50", "SP 010", "SV+", "SU-", "SI+", "SP-",
-                                         "SB+", "SD-", "KO", "KF", "KB", "KD"));
+                         testing::Values("SV 05.00", "SU 20", "SI 0.50", "SP 010", "SV+", "SU-", "SI+", "SP-", "SB+",
+                                         "SD-", "KO", "KF", "KB", "KD"));
 
 TEST(RemoteSwitch, KreAndKrdAreTakenInEitherStateAndShowInTheStatus) {
     PowerOn start;
@@ -252,16 +236,15 @@ PowerOn Locked() {
     return start;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flags, StatusFlags,
-    testing::Values(StatusCase{"Default", PowerOn{}, {}, "F100010"},
-                    StatusCase{"OutputOff", PowerOn{}, {"KO"}, "F000010"},
-                    StatusCase{"OutputBackOn", PowerOn{}, {"KO", "KO"}, "F100010"},
-                    StatusCase{"Fine", PowerOn{}, {"KF"}, "F101010"},
-                    StatusCase{"Local", PowerOn{}, {"KRD"}, "F100000"},
-                    StatusCase{"Overtemp", Overtemp(), {}, "F110010"},
-                    StatusCase{"Locked", Locked(), {}, "F100011"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Flags, StatusFlags,
+                         testing::Values(StatusCase{"Default", PowerOn{}, {}, "F100010"},
+                                         StatusCase{"OutputOff", PowerOn{}, {"KO"}, "F000010"},
+                                         StatusCase{"OutputBackOn", PowerOn{}, {"KO", "KO"}, "F100010"},
+                                         StatusCase{"Fine", PowerOn{}, {"KF"}, "F101010"},
+                                         StatusCase{"Local", PowerOn{}, {"KRD"}, "F100000"},
+                                         StatusCase{"Overtemp", Overtemp(), {}, "F110010"},
+                                         StatusCase{"Locked", Locked(), {}, "F100011"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the output into the load
 

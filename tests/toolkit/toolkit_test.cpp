@@ -68,7 +68,8 @@ TEST_F(ToolkitTest, KeysReportClickAndSteppersReportOnlyTheirArrows) {
     // The trough between the arrows.
     QTest::mouseClick(encoder, Qt::LeftButton, {}, QPoint(encoder->width() / 2, encoder->height() / 2));
 
-    EXPECT_EQ(panel.notices, (std::vector<Notice>{{BN_CLICKED, kIdKeyRemote}, {SB_LINEUP, kIdEncoder}, {SB_LINEDOWN, kIdEncoder}}));
+    EXPECT_EQ(panel.notices,
+              (std::vector<Notice>{{BN_CLICKED, kIdKeyRemote}, {SB_LINEUP, kIdEncoder}, {SB_LINEDOWN, kIdEncoder}}));
 }
 
 TEST_F(ToolkitTest, DisabledControlsSendNothing) {
@@ -92,7 +93,21 @@ const KeyPress kNavigationKeys[] = {
 };
 
 // The keys and stepping controls that only a remote supply enables.
-constexpr int kRemoteControls[] = {kIdKeyU, kIdKeyUV, kIdKeyNorm, kIdKeyI, kIdKeyEnt, kIdKeyFine, kIdKeyP, kIdKeyOutput, kIdKeyMarginPlus, kIdKeyMarginNorm, kIdKeyMarginMinus, kIdKeySave, kIdEncoder, kIdAdjustMarginPlus, kIdAdjustMarginMinus};
+constexpr int kRemoteControls[] = {kIdKeyU,
+                                   kIdKeyUV,
+                                   kIdKeyNorm,
+                                   kIdKeyI,
+                                   kIdKeyEnt,
+                                   kIdKeyFine,
+                                   kIdKeyP,
+                                   kIdKeyOutput,
+                                   kIdKeyMarginPlus,
+                                   kIdKeyMarginNorm,
+                                   kIdKeyMarginMinus,
+                                   kIdKeySave,
+                                   kIdEncoder,
+                                   kIdAdjustMarginPlus,
+                                   kIdAdjustMarginMinus};
 
 // The id of the control that has the focus.
 class PanelKeyboard : public ToolkitTest, public ::testing::WithParamInterface<int> {};
@@ -116,7 +131,8 @@ TEST_P(PanelKeyboard, TabArrowsAndEnterLeaveTheFocusWhereItWasAndPressNothing) {
 }
 
 // An entry field, the remote key, a key that only remote enables, an entry key.
-INSTANTIATE_TEST_SUITE_P(FocusOn, PanelKeyboard, ::testing::Values(kIdEntryOutputVoltage, kIdKeyRemote, kIdKeyU, kIdKeyInU));
+INSTANTIATE_TEST_SUITE_P(FocusOn, PanelKeyboard,
+                         ::testing::Values(kIdEntryOutputVoltage, kIdKeyRemote, kIdKeyU, kIdKeyInU));
 
 TEST_F(ToolkitTest, EntryFieldTakesOnlyWhatFitsItsWidth) {
     RecordingDialog panel(nullptr, kPanelResourceId);

@@ -266,11 +266,12 @@ TEST_P(TrendRanges, EndOnTheNextTenthOfTheSpanAndHoldTheLatest) {
     EXPECT_EQ(range.toMs - range.fromMs, std::chrono::milliseconds(c.span).count());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Range, TrendRanges,
-    testing::Values(RangeCase{"OnAStep", 60s, 10min, 60s}, RangeCase{"JustAfterAStep", 60001ms, 10min, 120s},
-                    RangeCase{"JustBeforeAStep", 119999ms, 10min, 120s}, RangeCase{"OneMinuteInSixSeconds", 7s, 1min, 12s},
-                    RangeCase{"AnHourInSixMinutes", 61min, 60min, 66min}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Range, TrendRanges,
+                         testing::Values(RangeCase{"OnAStep", 60s, 10min, 60s},
+                                         RangeCase{"JustAfterAStep", 60001ms, 10min, 120s},
+                                         RangeCase{"JustBeforeAStep", 119999ms, 10min, 120s},
+                                         RangeCase{"OneMinuteInSixSeconds", 7s, 1min, 12s},
+                                         RangeCase{"AnHourInSixMinutes", 61min, 60min, 66min}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

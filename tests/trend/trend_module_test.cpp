@@ -46,7 +46,8 @@ TEST(TrendModule, TheBuiltOneMakesAWindowThatGoesOnFromTheKeptSnapshots) {
     qsizetype voltagePoints = 0;
     for (const QChartView* chart : window->findChildren<QChartView*>())
         for (QAbstractSeries* series : chart->chart()->series())
-            if (series->name() == QStringLiteral("Voltage")) voltagePoints += qobject_cast<QLineSeries*>(series)->count();
+            if (series->name() == QStringLiteral("Voltage"))
+                voltagePoints += qobject_cast<QLineSeries*>(series)->count();
     EXPECT_EQ(voltagePoints, 2) << "the kept snapshot and the one after it";
     view.reset();
     EXPECT_EQ(ShownTrendWindow(), nullptr) << "the window goes with its view";

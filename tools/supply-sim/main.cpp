@@ -142,7 +142,8 @@ int Run(const sim::Options& options) {
             if (count < 0 && errno != EAGAIN && errno != EINTR) {
                 throw std::system_error(errno, std::generic_category(), "read");
             }
-            for (const auto& line : framer.Feed({buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))})) {
+            for (const auto& line :
+                 framer.Feed({buffer.data(), static_cast<std::size_t>(std::max<ssize_t>(count, 0))})) {
                 log.Write(line);
                 const std::string reply = model.Handle(line);
                 if (!options.silent && !reply.empty()) output.Add(faults.Shape(reply), Clock::now());

@@ -42,9 +42,7 @@ bool ReadNumber(const std::string& text, Number& number) {
 
 }  // namespace
 
-std::string Usage(const std::string& program) {
-    return "usage: " + program + " [options]\n" + kUsageBody;
-}
+std::string Usage(const std::string& program) { return "usage: " + program + " [options]\n" + kUsageBody; }
 
 ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
     ParsedOptions parsed;
@@ -60,25 +58,43 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         const char* name;
         std::function<bool(const std::string&)> read;
     } kValues[] = {
-        {"--link", [&o](const std::string& v) { o.link = v; return true; }},
-        {"--state", [&o](const std::string& v) { o.statePath = v; return true; }},
-        {"--log", [&o](const std::string& v) { o.logPath = v; return true; }},
+        {"--link",
+         [&o](const std::string& v) {
+             o.link = v;
+             return true;
+         }},
+        {"--state",
+         [&o](const std::string& v) {
+             o.statePath = v;
+             return true;
+         }},
+        {"--log",
+         [&o](const std::string& v) {
+             o.logPath = v;
+             return true;
+         }},
         {"--load", [&o](const std::string& v) { return ReadNumber(v, o.loadOhms) && o.loadOhms > 0; }},
         {"--baud", [&o](const std::string& v) { return ReadNumber(v, o.baud) && o.baud >= 0; }},
         {"--garbage",
-         [&o](const std::string& v) { return ReadNumber(v, o.garbageRate) && o.garbageRate >= 0 && o.garbageRate <= 1; }},
+         [&o](const std::string& v) {
+             return ReadNumber(v, o.garbageRate) && o.garbageRate >= 0 && o.garbageRate <= 1;
+         }},
         {"--drop",
-         [&o](const std::string& v) { return ReadNumber(v, o.dropPercent) && o.dropPercent >= 0 && o.dropPercent <= 100; }},
+         [&o](const std::string& v) {
+             return ReadNumber(v, o.dropPercent) && o.dropPercent >= 0 && o.dropPercent <= 100;
+         }},
         {"--seed", [&o](const std::string& v) { return ReadNumber(v, o.seed); }},
     };
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& name = arguments[i];
-        const auto flag = std::find_if(std::begin(kFlags), std::end(kFlags), [&](const auto& f) { return name == f.name; });
+        const auto flag =
+            std::find_if(std::begin(kFlags), std::end(kFlags), [&](const auto& f) { return name == f.name; });
         if (flag != std::end(kFlags)) {
             *flag->flag = true;
             continue;
         }
-        const auto value = std::find_if(std::begin(kValues), std::end(kValues), [&](const auto& v) { return name == v.name; });
+        const auto value =
+            std::find_if(std::begin(kValues), std::end(kValues), [&](const auto& v) { return name == v.name; });
         if (value == std::end(kValues)) {
             parsed.error = "unknown option: " + name;
         } else if (i + 1 == arguments.size()) {

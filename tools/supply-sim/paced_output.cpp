@@ -15,8 +15,8 @@ constexpr auto kCatchUp = std::chrono::milliseconds(10);
 
 PacedOutput::PacedOutput(int baud)
     : byteTime_(baud == 0 ? Clock::duration::zero()
-                          : std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(
-                                kBitsPerByte * 1'000'000'000LL / baud))) {}
+                          : std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::nanoseconds(kBitsPerByte * 1'000'000'000LL / baud))) {}
 
 void PacedOutput::Add(std::string_view bytes, Clock::time_point now) {
     if (pending_.empty()) nextAt_ = std::max(nextAt_, now);

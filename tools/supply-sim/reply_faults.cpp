@@ -12,9 +12,9 @@ namespace {
 std::string JunkAlphabet() {
     std::string alphabet;
     for (char c = '!'; c <= '~'; ++c) {
-        const bool isTag = c == protocol::kStatusTag ||
-                           std::any_of(protocol::kFields.begin(), protocol::kFields.end(),
-                                       [c](const protocol::ReplyField& field) { return field.tag == c; });
+        const bool isTag =
+            c == protocol::kStatusTag || std::any_of(protocol::kFields.begin(), protocol::kFields.end(),
+                                                     [c](const protocol::ReplyField& field) { return field.tag == c; });
         if (!isTag) alphabet += c;
     }
     return alphabet;

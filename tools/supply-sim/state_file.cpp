@@ -15,12 +15,9 @@ struct Entry {
 };
 
 constexpr Entry kEntries[] = {
-    {"set_centivolts", &Settings::setCentivolts},
-    {"limit_volts", &Settings::limitVolts},
-    {"limit_centiamps", &Settings::limitCentiamps},
-    {"limit_watts", &Settings::limitWatts},
-    {"margin_plus", &Settings::marginPlus},
-    {"margin_minus", &Settings::marginMinus},
+    {"set_centivolts", &Settings::setCentivolts},   {"limit_volts", &Settings::limitVolts},
+    {"limit_centiamps", &Settings::limitCentiamps}, {"limit_watts", &Settings::limitWatts},
+    {"margin_plus", &Settings::marginPlus},         {"margin_minus", &Settings::marginMinus},
 };
 
 void ReadLine(std::string_view line, Settings& settings) {

@@ -95,18 +95,16 @@ std::string SupplyModel::Reply(char query) const {
         return kFields[selection_ == selects ? lower : capital].tag;
     };
     switch (*field) {
-    case kV: return Tagged(kFields[kV].tag, Fixed(volts, kV, 2));
-    case kA: return Tagged(kFields[kA].tag, Fixed(amps, kA, 3));
-    case kW: return Tagged(kFields[kW].tag, Fixed(volts * amps, kW, 1));
-    case kU:
-        return Tagged(tag(kU, kLowerU, Selection::kVoltageLimit), Whole(settings_.limitVolts, kU));
-    case kI:
-        return Tagged(tag(kI, kLowerI, Selection::kCurrentLimit), Fixed(settings_.limitCentiamps / 100.0, kI, 2));
-    case kP:
-        return Tagged(tag(kP, kLowerP, Selection::kPowerLimit), Whole(settings_.limitWatts, kP));
-    case kB: return Tagged(kFields[kB].tag, Whole(settings_.marginPlus, kB));
-    case kD: return Tagged(kFields[kD].tag, Whole(settings_.marginMinus, kD));
-    default: return {};
+        case kV: return Tagged(kFields[kV].tag, Fixed(volts, kV, 2));
+        case kA: return Tagged(kFields[kA].tag, Fixed(amps, kA, 3));
+        case kW: return Tagged(kFields[kW].tag, Fixed(volts * amps, kW, 1));
+        case kU: return Tagged(tag(kU, kLowerU, Selection::kVoltageLimit), Whole(settings_.limitVolts, kU));
+        case kI:
+            return Tagged(tag(kI, kLowerI, Selection::kCurrentLimit), Fixed(settings_.limitCentiamps / 100.0, kI, 2));
+        case kP: return Tagged(tag(kP, kLowerP, Selection::kPowerLimit), Whole(settings_.limitWatts, kP));
+        case kB: return Tagged(kFields[kB].tag, Whole(settings_.marginPlus, kB));
+        case kD: return Tagged(kFields[kD].tag, Whole(settings_.marginMinus, kD));
+        default: return {};
     }
 }
 
