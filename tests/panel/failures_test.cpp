@@ -269,4 +269,15 @@ TEST_F(Failures, ATickResumedAfterExitDecodesWithoutDrawing) {
     EXPECT_TRUE(tk.boxes.empty());
 }
 
+TEST_F(Failures, ALineWaitingWhenExitIsPressedNeverGoesOut) {
+    const supply::Origin tool{supply::OriginKind::NetworkClient, 1};
+    session.Press(supply::Key::Norm, tool);
+    port.refuseBytes = 2;  // the query waits for room: "Exit" comes meanwhile
+    tk.Script([&] { Click(kIdKeyExit); });
+    Tick();
+    ASSERT_EQ(panel.GetHandle(), nullptr);
+    Tick(3);  // as a tick suspended elsewhere would resume
+    EXPECT_EQ(port.TakeSent().find("KN"), std::string::npos);
+}
+
 }  // namespace
