@@ -39,7 +39,7 @@ void HeadlessRun::AskToEnd() {
 // in it, and no more than one waits.
 void HeadlessRun::StartPolling() {
     const PollStart start = ReadPollStart(config_);
-    ShowOpenFailure(OpenPortByIndex(channel_, start.portIndex), nullptr);
+    TellOpenFailure(OpenPortByIndex(channel_, start.portIndex));
     QObject::connect(&poll_, &QTimer::timeout, &poll_, [this] {
         if (tickQueued_) return;
         tickQueued_ = true;
@@ -58,6 +58,8 @@ int HeadlessRun::Run() {
     // Before the first poll: a run that cannot serve what it was asked to ends.
     if (!tools_.Start([this] { AskToEnd(); })) return kUsageError;
     txReport_.OnFailure([this] { tools_.SendFailed(); });
+    // The open's failure has said why nothing goes out.
+    txReport_.QuietWhile([this] { return channel_.NeverOpened(); });
     record_.emplace([this](const std::string& target) { ShowBox(CannotWriteText(target), "Record readings"); });
     record_->Start(std::move(options_.recordFile));
     sequence_.emplace(

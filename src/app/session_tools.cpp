@@ -38,7 +38,8 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     if (const auto note = NoPortNote(stored, read)) Diagnose(*note);
     // The period the loop puts in force.
     pollCycle_ = std::chrono::milliseconds(UpdatePeriodMs(read > 0 ? kStoredPeriodIndex : kDefaultPeriodIndex));
-    session_.AddReadingsObserver([this](const Readings& r) { supplyLog_.Observe(r, config_[0]); });
+    session_.AddReadingsObserver(
+        [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
     return true;
 }

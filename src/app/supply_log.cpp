@@ -15,7 +15,9 @@ std::string NameOf(std::int16_t index) {
 
 }  // namespace
 
-void SupplyLog::Observe(const PanelSnapshot& snapshot, std::int16_t portIndex) {
+void SupplyLog::Observe(const PanelSnapshot& snapshot, std::int16_t portIndex, bool portNeverOpened) {
+    // Its first answer once it opens is no news either, as at a start.
+    if (portNeverOpened) return;
     if (online_ == snapshot.online) return;
     // A first snapshot online is no news; a first one offline is a silent supply.
     if (snapshot.online && online_.has_value())

@@ -110,6 +110,9 @@ PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index) {
     if (!NamesPort(index)) return {kOpenFailed, Result::Refusal("no port chosen"), {}};
     const PortEntry& entry = kPorts[static_cast<std::size_t>(index)];
     const std::uint8_t code = OpenPort(io, entry);
+    io.askedIndex_ = index;
+    // After a refused setting the port is open all the same.
+    if (io.CommId >= 0 && code != kOpenAlreadyOpen) io.openedIndex_ = index;
     if (code == kOpenOk) return {code, Result::Ok(), {}};
     // The text names the port; the note says which device and why.
     return {code, Result::Failure(entry.failureText), io.PortTable().OpenFailureNote()};

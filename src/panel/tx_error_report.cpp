@@ -14,7 +14,7 @@ void TxErrorReport::Query(std::int16_t result, bool refused) {
         if (!refused) queryReported_ = false;
         return;
     }
-    Failed();
+    if (Failed()) return;
     if (queryReported_) return;
     queryReported_ = true;
     Show();
@@ -25,13 +25,14 @@ void TxErrorReport::Command(std::int16_t result, bool refused) {
         if (!refused) queryReported_ = false;
         return;
     }
-    Failed();
+    if (Failed()) return;
     Show();
 }
 
-void TxErrorReport::Failed() {
+bool TxErrorReport::Failed() {
     // Counted before any box: the box's own loop runs ticks that fail too.
     if (failed_) failed_();
+    return quiet_ && quiet_();
 }
 
 void TxErrorReport::Show() {

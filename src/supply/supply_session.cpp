@@ -489,6 +489,8 @@ void SupplySession::Reopened() {
     reported_.reset();
     reportedOutput_.reset();
     for (Reading& reading : readings_.values) reading.fromSupply = false;
+    // The supply on the new port has had no time to answer yet.
+    IdleTicks = 0;
     for (const auto& listener : reopened_) listener();
 }
 

@@ -54,6 +54,20 @@ TEST(Log, WaitsForNoSupplyWithoutAPort) {
     EXPECT_EQ(out.str(), "zeltrik: COM3: the supply answers again\n");
 }
 
+// The open's failure has said why nothing answers; once the port opens the
+// supply is watched as from a start.
+TEST(Log, WaitsForNoSupplyOnAPortThatNeverOpened) {
+    std::ostringstream out;
+    SupplyLog log(out);
+    log.Observe(Online(false), 1, true);
+    log.Observe(Online(false), 1, true);
+    EXPECT_EQ(out.str(), "");
+    log.Observe(Online(true), 1, false);
+    EXPECT_EQ(out.str(), "");
+    log.Observe(Online(false), 1, false);
+    EXPECT_EQ(out.str(), kSilent);
+}
+
 TEST(NoPortNote, GivesTheFilesBytesAndTheWayToChooseOne) {
     const std::int16_t none[2] = {5, 3};
     EXPECT_EQ(NoPortNote(none, 4), "ZELTRIK.CFG names no port (bytes 05 00 03 00); \"COM port\" chooses one");

@@ -44,20 +44,22 @@ bool ErrorsUntil(QProcess& program, QByteArray& err, const std::function<bool(co
            has(err);
 }
 
-TEST(Headless, ABoxIsALineOnStandardErrorAndThePortIsTriedAgainUntilSigtermEndsIt) {
+TEST(Headless, TheOpenFailureIsALineOnStandardErrorAndThePortIsTriedAgainUntilSigtermEndsIt) {
     QTemporaryDir dir;
     QProcess program;
-    StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"), {"--headless", "--scpi", "127.0.0.1:0"});
+    const QString device = dir.filePath("no-such-device");
+    StartWithoutDisplay(program, dir.path(), device, {"--headless", "--scpi", "127.0.0.1:0"});
+    const QByteArray told = "zeltrik: cannot open COM2 (" + device.toLocal8Bit() + "): No such file or directory\n";
     QByteArray err;
-    ASSERT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("Open Com2 Fail !"); }))
-        << err.toStdString();
-    EXPECT_TRUE(err.contains("zeltrik: Open Rs232 COM Port: Open Com2 Fail !\n")) << err.toStdString();
+    ASSERT_TRUE(ErrorsUntil(program, err, [&](const QByteArray& e) { return e.contains(told); })) << err.toStdString();
+    // The box would only say it again.
+    EXPECT_FALSE(err.contains("Open Com2 Fail !")) << err.toStdString();
     EXPECT_TRUE(err.contains("zeltrik: SCPI on 127.0.0.1:")) << err.toStdString();
     ASSERT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("COM2 is not open; trying"); }))
         << err.toStdString();
-    // The box waited for no one: it is still running, and says so once.
+    // Nobody had to answer anything: it is still running, and says so once.
     EXPECT_EQ(program.state(), QProcess::Running);
-    EXPECT_EQ(err.count("Open Com2 Fail !"), 1) << err.toStdString();
+    EXPECT_EQ(err.count(told), 1) << err.toStdString();
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -71,7 +73,7 @@ TEST(Headless, ServesScpiOnALoopbackNameWithoutAWarning) {
         QProcess program;
         StartWithoutDisplay(program, dir.path(), dir.filePath("no-such-device"), {"--headless", "--scpi", where});
         QByteArray err;
-        EXPECT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("Open Com2 Fail !"); }))
+        EXPECT_TRUE(ErrorsUntil(program, err, [](const QByteArray& e) { return e.contains("cannot open COM2"); }))
             << where << ": " << err.toStdString();
         EXPECT_TRUE(err.contains("zeltrik: SCPI on 127.0.0.1:") || err.contains("zeltrik: SCPI on [::1]:"))
             << where << ": " << err.toStdString();
@@ -100,6 +102,41 @@ TEST(Headless, ClosesAnScpiClientSilentForTheIdleLimit) {
     })) << err.toStdString();
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(5000));
+}
+
+// A device that is not there is said once, with the tries; the failed
+// queries and the silence that follow from it are not news. The device comes
+// on the same path, and the supply is recorded.
+TEST(Headless, APortThatNeverOpenedIsOneLineAndTheTriesUntilTheDeviceComes) {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("supply");
+    const QString csv = dir.filePath("run.csv");
+    QProcess program;
+    StartWithoutDisplay(program, dir.path(), link, {"--headless", "--record", csv});
+    const auto rows = [&](const char* online) {
+        QFile file(csv);
+        if (!file.open(QIODevice::ReadOnly)) return 0;
+        int count = 0;
+        for (const QByteArray& line : file.readAll().split('\n')) count += line.trimmed().endsWith(online) ? 1 : 0;
+        return count;
+    };
+    // Rows come a cycle apart, answered or not.
+    ASSERT_TRUE(WaitUntil([&] { return rows(",0") >= 3 || program.state() != QProcess::Running; }, 10000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    const QByteArray before = program.readAllStandardError();
+
+    SimProcess sim(dir.path(), "late", {"--link", link});
+    ASSERT_TRUE(WaitUntil([&] { return rows(",1") >= 1; }, 10000));
+    const QByteArray after = program.readAllStandardError();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+
+    EXPECT_EQ(before.toStdString(), "zeltrik: cannot open COM2 (" + link.toStdString() +
+                                        "): No such file or directory\n"
+                                        "zeltrik: COM2 is not open; trying it every 2 s\n");
+    EXPECT_FALSE(after.contains("TX Char Error!")) << after.toStdString();
+    EXPECT_FALSE(after.contains("no reply")) << after.toStdString();
+    EXPECT_FALSE(sim.Queries().empty());
 }
 
 TEST(Headless, PollsTheSupplyAndRecordsIt) {

@@ -136,6 +136,46 @@ TEST_F(ChannelTest, TheReasonForARefusedOpenIsWrittenWithItsBoxOnly) {
     EXPECT_EQ(toolkit.boxes.size(), 1u);
 }
 
+// Without a window the box is only a line: the note, which names the device
+// and why, says it all; a failure that gave none still gets its box.
+struct ToldCase {
+    const char* name;
+    std::string note;
+    std::string lines;
+    std::size_t boxes;
+};
+
+void PrintTo(const ToldCase& c, std::ostream* os) { *os << c.name; }
+
+const ToldCase kToldCases[] = {
+    {"WithANote", "cannot open COM2 (/dev/ttyUSB0): No such file or directory\n",
+     "zeltrik: cannot open COM2 (/dev/ttyUSB0): No such file or directory\n", 0},
+    {"WithATwoLineNote", "cannot open COM2 (/dev/ttyS1): Permission denied\nadd your user to the group \"dialout\"\n",
+     "zeltrik: cannot open COM2 (/dev/ttyS1): Permission denied\nadd your user to the group \"dialout\"\n", 0},
+    {"WithoutANote", "", "", 1},
+};
+
+class TellOpenFailureTest : public ChannelTest, public ::testing::WithParamInterface<ToldCase> {};
+
+TEST_P(TellOpenFailureTest, GivesTheNoteOrElseTheBox) {
+    port.openResult["COM2"] = IE_HARDWARE;
+    port.openFailureNote = GetParam().note;
+
+    testing::internal::CaptureStderr();
+    TellOpenFailure(OpenPortByIndex(Com2, 1));
+    port.openResult.clear();
+    TellOpenFailure(OpenPortByIndex(Com2, 1));
+
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), GetParam().lines);
+    ASSERT_EQ(toolkit.boxes.size(), GetParam().boxes);
+    if (GetParam().boxes > 0) {
+        EXPECT_EQ(toolkit.boxes[0].text, "Open Com2 Fail !");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, TellOpenFailureTest, ::testing::ValuesIn(kToldCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The link opens no box and writes nothing: it says what happened, and the
 // panel decides what a person sees.
 TEST_F(ChannelTest, AnOpenReportsItsFailureWithoutShowingIt) {

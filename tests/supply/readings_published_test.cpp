@@ -61,4 +61,17 @@ TEST_F(Published, AfterAReopenNothingTheSupplySaidBeforeCounts) {
     EXPECT_EQ(session.Expected().output, std::nullopt);
 }
 
+// A port that opens after a long silence (or none at all) gives the supply
+// its cycle and a half to answer, as at a start.
+TEST_F(Published, SilenceOnAReopenedPortCountsFromTheReopen) {
+    Answer("V12.00\r\n");
+    Tick(kTicksPerCycle);
+    session.Reopened();
+    Tick(kTicksPerCycle);
+    EXPECT_EQ(seen.size(), 1u) << "the silence before the reopen was counted";
+    Tick(kTicksPerCycle);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen.back().online);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // One line on the terminal when the supply stops answering and one when it
 // answers again, from the panel's snapshots; and one at the start when
-// ZELTRIK.CFG names no port. The panel shows the same; this is for the
+// ZELTRIK.CFG names no port. A port that never opened has no supply to wait
+// for: the open's failure said so. The panel shows the same; this is for the
 // terminal and the logs of a run nobody watches.
 #pragma once
 
@@ -15,8 +16,9 @@ class SupplyLog {
 public:
     explicit SupplyLog(std::ostream& log) : log_(log) {}
 
-    // portIndex: the configured port index at the time of the snapshot.
-    void Observe(const PanelSnapshot& snapshot, std::int16_t portIndex);
+    // portIndex: the configured port index at the time of the snapshot;
+    // portNeverOpened: its port has not opened yet (COMMIO::NeverOpened).
+    void Observe(const PanelSnapshot& snapshot, std::int16_t portIndex, bool portNeverOpened = false);
 
 private:
     std::ostream& log_;

@@ -14,6 +14,7 @@ inline constexpr int kRxBufSize = 2048;
 namespace owl {
 class ToolkitServices;
 }
+struct PortOpen;
 
 class COMMIO {
 public:
@@ -34,6 +35,10 @@ public:
     // Why the last failed byte failed, in words for the user.
     const std::string& LastFailure() const { return lastFailure_; }
     CommPort& PortTable() const { return port_; }
+    // No port is open, and the port last asked for has not been open since
+    // the channel was made: its open failed, and so has every try since. A
+    // port that was open and went away is not one.
+    bool NeverOpened() const { return CommId < 0 && askedIndex_ != openedIndex_; }
 
     DCB Dcb;
     std::int16_t NotOpened;
@@ -49,6 +54,11 @@ private:
     CommPort& port_;
     owl::ToolkitServices& toolkit_;
     std::string lastFailure_;
+    // Port indexes of the last open asked for and of the last one that opened.
+    std::int16_t askedIndex_ = -1;
+    std::int16_t openedIndex_ = -1;
+
+    friend PortOpen OpenPortByIndex(COMMIO& io, std::int16_t index);
 };
 
 // Open result codes.

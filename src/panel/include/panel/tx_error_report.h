@@ -27,13 +27,19 @@ public:
     void Forget() { queryReported_ = false; }
     // Called for every failed send, whether a box shows for it or not.
     void OnFailure(std::function<void()> failed) { failed_ = std::move(failed); }
+    // While quiet() holds a failure shows nothing, and a query's first
+    // failure after it still reports: for an owner that has said already why
+    // no send can go out (a port that never opened).
+    void QuietWhile(std::function<bool()> quiet) { quiet_ = std::move(quiet); }
 
 private:
-    void Failed();
+    // Counts the failure; true when it is to show nothing.
+    bool Failed();
     void Show();
 
     std::function<void()> show_;
     std::function<void()> failed_;
+    std::function<bool()> quiet_;
     bool open_ = false;
     bool queryReported_ = false;
 };
