@@ -284,6 +284,27 @@ TEST_F(RunTest, PanelEndingFinishesOnceTheOutputKeyIsOut) {
     EXPECT_TRUE(run->Finished());
 }
 
+// The panel closing while a failed check switches the output off ends the
+// run, but the run failed for its check.
+TEST_F(RunTest, AFailedChecksReasonStaysWhenThePanelEndsDuringTheSwitchOff) {
+    Begin({Checked(10, 12, 1, 11.5, 12.5), MakeStep(1, 5, 1)});
+    Cycle();
+    Flush();
+    Poll(3s);
+    TakeWire();
+    supply.volts = 20;
+    for (int i = 0; i < 100 && !run->stopReason(); ++i) {
+        Tick(100ms);
+        PollTick();
+    }
+    ASSERT_EQ(run->stopReason(), StopReason::CheckFailed);
+    ASSERT_EQ(run->phase(), Phase::SwitchingOff);
+    run->Stop(StopReason::PanelEnding);
+    Flush();
+    EXPECT_EQ(run->stopReason(), StopReason::CheckFailed);
+    EXPECT_EQ(run->StatusText().rfind(sequence::StopReasonText(StopReason::CheckFailed), 0), 0u) << run->StatusText();
+}
+
 TEST_F(RunTest, OfflineWaitsUntilTheSupplyAnswersToSwitchOff) {
     Begin({MakeStep(10, 12, 1)});
     Cycle();

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 
@@ -206,6 +207,24 @@ TEST_F(SequenceWindowTest, StopSwitchesTheOutputOffAndSaysSoUntilItIsOff) {
     EXPECT_TRUE(Button("start")->isEnabled());
     EXPECT_TRUE(Button("saveReport")->isEnabled());
     EXPECT_EQ(Cell(0, Model::kResult), QString()) << "the step was cut short: no result";
+}
+
+// A view learns only what the model tells it: a stop must tell the row that
+// was running, or the table keeps showing it running.
+TEST_F(SequenceWindowTest, AStopTellsTheViewTheRunningRowMoved) {
+    StartRunning();
+    ASSERT_EQ(window.Model().RunningRow(), 0);
+    QSignalSpy told(&window.Model(), &QAbstractItemModel::dataChanged);
+    Button("stop")->click();
+    bool rowZero = false;
+    for (const QList<QVariant>& change : told) {
+        const QModelIndex first = change[0].value<QModelIndex>();
+        const QModelIndex last = change[1].value<QModelIndex>();
+        rowZero = rowZero || (first.row() <= 0 && last.row() >= 0 && first.column() <= Model::kResult &&
+                              last.column() >= Model::kResult);
+    }
+    EXPECT_TRUE(rowZero) << told.size() << " changes told";
+    EXPECT_NE(Cell(0, Model::kResult), QStringLiteral("running"));
 }
 
 TEST_F(SequenceWindowTest, SavesTheReportToTheFileChosen) {
