@@ -4,10 +4,6 @@
 // "1" from the write. Prints NAME_median_ms, NAME_p99_ms, NAME_stale (answers
 // that came with an error on the queue) ("name value" lines).
 //   scpi_opc PORT ROUNDS NAME
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,32 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_client.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-// One reply line without its end; none when the connection ended.
-bool ReadLine(int fd, std::string& line) {
-    line.clear();
-    char c;
-    while (::read(fd, &c, 1) == 1) {
-        if (c == '\n') return true;
-        line += c;
-    }
-    return false;
-}
 
 bool Ask(int fd, const std::string& text, std::string& reply) {
     const std::string out = text + "\n";
@@ -58,7 +33,7 @@ int main(int argc, char** argv) {
     const int port = std::atoi(argv[1]);
     const int rounds = std::atoi(argv[2]);
     const std::string name = argv[3];
-    const int fd = Connect(port);
+    const int fd = ConnectLoopback(port);
     if (fd < 0) return 1;
     std::mt19937 random(7);
     std::uniform_int_distribution<int> pause(0, 1000);

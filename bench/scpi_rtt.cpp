@@ -2,10 +2,6 @@
 // "MEAS:VOLT?" 100 times a second for SECONDS and times each reply. Prints
 // NAME_median_us, NAME_p99_us and NAME_replies ("name value" lines).
 //   scpi_rtt PORT CLIENTS SECONDS NAME
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,30 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "loopback_client.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kEvery = std::chrono::milliseconds(10);
-
-int Connect(int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
-    const int one = 1;
-    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-// One reply line; false when the connection ended.
-bool ReadLine(int fd) {
-    char c;
-    while (::read(fd, &c, 1) == 1)
-        if (c == '\n') return true;
-    return false;
-}
 
 }  // namespace
 
@@ -55,14 +33,15 @@ int main(int argc, char** argv) {
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) {
         threads.emplace_back([&] {
-            const int fd = Connect(port);
+            const int fd = ConnectLoopback(port);
             if (fd < 0) return;
             std::vector<double> mine;
+            std::string reply;
             const auto end = Clock::now() + seconds;
             for (auto next = Clock::now(); next < end; next += kEvery) {
                 std::this_thread::sleep_until(next);
                 const auto sent = Clock::now();
-                if (::write(fd, "MEAS:VOLT?\n", 11) != 11 || !ReadLine(fd)) break;
+                if (::write(fd, "MEAS:VOLT?\n", 11) != 11 || !ReadLine(fd, reply)) break;
                 mine.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
             }
             ::close(fd);
