@@ -239,8 +239,13 @@ int PosixCommPort::TransmitCommChar(int id, char c) {
     Slot* slot = Open(id);
     if (!slot) return -1;
     // The queue holds what waits here and what the device has not sent yet:
-    // written on at once, its driver would take kilobytes.
-    if (slot->gone || slot->waiting.size() + HeldByDevice(slot->fd) >= slot->txQueue) return 1;
+    // written on at once, its driver would take kilobytes. The device is
+    // asked only when the most it may hold would refuse the byte: between our
+    // writes its count only goes down.
+    if (slot->gone) return 1;
+    const auto fits = [slot](std::size_t held) { return slot->waiting.size() + held < slot->txQueue; };
+    if (!slot->heldAtMost || !fits(*slot->heldAtMost)) slot->heldAtMost = HeldByDevice(slot->fd);
+    if (!fits(*slot->heldAtMost)) return 1;
     slot->waiting += c;
     slot->takenInPass = true;
     return 0;
@@ -255,7 +260,10 @@ void PosixCommPort::HandOver(Slot& slot) {
 void PosixCommPort::WriteWaiting(Slot& slot) {
     const ssize_t count = ::write(slot.fd, slot.waiting.data(), slot.waiting.size());
     if (count < 0 && DeviceLost(errno)) return Lose(slot, errno);
-    if (count > 0) slot.waiting.erase(0, static_cast<std::size_t>(count));
+    if (count > 0) {
+        slot.waiting.erase(0, static_cast<std::size_t>(count));
+        if (slot.heldAtMost) *slot.heldAtMost += static_cast<std::size_t>(count);
+    }
     const bool full = !slot.waiting.empty();
     if (full && !slot.room) {
         slot.room = std::make_unique<QSocketNotifier>(slot.fd, QSocketNotifier::Write);

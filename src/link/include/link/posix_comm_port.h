@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "link/port_table.h"
@@ -45,9 +46,10 @@ private:
         std::string device;    // the path it was opened by
         std::string lockFile;  // empty: none taken
         unsigned txQueue = 0;
-        std::string waiting;       // bytes sent that have not reached the device
-        bool takenInPass = false;  // one of them since the loop's last pass began
-        int error = 0;             // errno of the last failure, until asked for
+        std::string waiting;                    // bytes sent that have not reached the device
+        std::optional<std::size_t> heldAtMost;  // by the device; none: not asked yet
+        bool takenInPass = false;               // one of them since the loop's last pass began
+        int error = 0;                          // errno of the last failure, until asked for
         std::unique_ptr<QObject> loopHooks;
         std::unique_ptr<QSocketNotifier> room;  // on while the device has no room for waiting
     };
