@@ -123,10 +123,7 @@ void SupplySession::Decode() {
     // A cut status tells the lamps what it has, not the tools.
     readings_.status = status ? status : before;
     if (began) ++readings_.cycle;
-    if (received && began)
-        Learn(status, *began);
-    else if (received && status)
-        reported_ = status;
+    if (received && began) Learn(status, *began);
     if (decoded_) decoded_(reply, received);
     // Only an answer says the supply is there.
     if (received) IdleTicks = 0;
@@ -138,7 +135,6 @@ void SupplySession::Decode() {
 
 void SupplySession::GoOffline() {
     readings_ = AfterOffline(readings_, std::chrono::system_clock::now());
-    reported_.reset();
     reportedOutput_.reset();
     if (offline_) offline_();
     IdleTicks = 0;
@@ -170,7 +166,6 @@ void SupplySession::Learn(const std::optional<decode::Status>& status, std::uint
         sent->confirmed = std::abs(*reading.value - sent->value) < 0.005;
     }
     if (!status) return;
-    reported_ = status;
     // A key that went out while this cycle ran may or may not show in it:
     // then the status tells nothing sure of the output until the next cycle.
     const bool unsure =
@@ -237,8 +232,8 @@ std::optional<bool> SupplySession::ExpectedOutput() const {
 
 std::optional<bool> SupplySession::ExpectedRemote() const {
     if (remoteAsked_) return remoteAsked_->first;
-    if (!reported_) return std::nullopt;
-    return reported_->remote;
+    if (!readings_.status) return std::nullopt;
+    return readings_.status->remote;
 }
 
 ExpectedState SupplySession::Expected() const {
@@ -247,8 +242,8 @@ ExpectedState SupplySession::Expected() const {
     state.remote = ExpectedRemote();
     if (fineAsked_)
         state.fine = fineAsked_->first;
-    else if (reported_)
-        state.fine = reported_->fine;
+    else if (readings_.status)
+        state.fine = readings_.status->fine;
     return state;
 }
 
@@ -486,12 +481,10 @@ std::size_t SupplySession::Waiting() const {
 void SupplySession::Reopened() {
     // Until the supply answers on the new port, nothing it said before counts.
     readings_.status.reset();
-    reported_.reset();
     reportedOutput_.reset();
     for (Reading& reading : readings_.values) reading.fromSupply = false;
     // The supply on the new port has had no time to answer yet.
     IdleTicks = 0;
-    for (const auto& listener : reopened_) listener();
 }
 
 void SupplySession::OnDecoded(std::function<void(const decode::CycleReply&, bool)> view) { decoded_ = std::move(view); }
@@ -504,6 +497,5 @@ void SupplySession::AddReadingsObserver(ReadingsObserver observer) { observers_.
 void SupplySession::OnSent(std::function<void(const Origin&, const std::string&)> listener) {
     sent_.push_back(std::move(listener));
 }
-void SupplySession::OnReopened(std::function<void()> listener) { reopened_.push_back(std::move(listener)); }
 
 }  // namespace supply

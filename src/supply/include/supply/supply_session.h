@@ -123,7 +123,6 @@ public:
     void AddReadingsObserver(ReadingsObserver observer);
     // Told each line that went out, and who asked for it.
     void OnSent(std::function<void(const Origin&, const std::string& line)> listener);
-    void OnReopened(std::function<void()> listener);
 
     // Poll state shared by every tick, nested ones included.
     std::int16_t PollStep = 0;
@@ -193,10 +192,9 @@ private:
     std::uint64_t wireCount_ = 0;
     std::optional<std::uint64_t> cycleBegan_;
 
-    // The last reported status, and the output keys asked for that no
-    // reported status yet answers.
-    std::optional<decode::Status> reported_;
-    // The output as a status showed it with no output key in doubt.
+    // The output as a status showed it with no output key in doubt (the
+    // last whole status is the readings'), and the output keys asked for
+    // that no reported status yet answers.
     std::optional<bool> reportedOutput_;
     struct Toggle {
         std::uint64_t at;  // 0 while still waiting to go out
@@ -213,7 +211,6 @@ private:
     std::function<void(SendKind, std::int16_t, bool)> sendResult_;
     std::vector<ReadingsObserver> observers_;
     std::vector<std::function<void(const Origin&, const std::string&)>> sent_;
-    std::vector<std::function<void()>> reopened_;
 };
 
 }  // namespace supply
