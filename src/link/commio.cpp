@@ -43,13 +43,12 @@ std::uint8_t OpenPort(COMMIO& io, const PortEntry& entry) {
     return kOpenOk;
 }
 
-// TxByte's result for the first byte that did not go out, or 0.
-std::int16_t SendLine(COMMIO& io, const char* text, bool lineEnd) {
+// False at the first byte that does not go out; TxByte keeps why.
+bool SendLine(COMMIO& io, const char* text, bool lineEnd) {
     for (const char* p = text; *p != '\0'; ++p)
-        if (const std::int16_t result = io.TxByte(*p); result != 0) return result;
-    if (!lineEnd) return 0;
-    if (const std::int16_t result = io.TxByte(protocol::kCR); result != 0) return result;
-    return io.TxByte(protocol::kLF);
+        if (io.TxByte(*p) != 0) return false;
+    if (!lineEnd) return true;
+    return io.TxByte(protocol::kCR) == 0 && io.TxByte(protocol::kLF) == 0;
 }
 
 }  // namespace
@@ -97,10 +96,10 @@ std::int16_t COMMIO::TxByte(char c) {
 std::int16_t COMMIO::TxString(const char* text, std::int16_t lineEnd) {
     if (InTXString == 1) return 0;
     InTXString = 1;
-    const std::int16_t result = SendLine(*this, text, lineEnd != 0);
+    const bool sent = SendLine(*this, text, lineEnd != 0);
     // Cleared on failure too, or no send would ever go out again.
     InTXString = 0;
-    return result == 0 ? 0 : 1;
+    return sent ? 0 : 1;
 }
 
 bool NamesPort(std::int16_t index) { return index >= 0 && index < static_cast<std::int16_t>(kPorts.size()); }

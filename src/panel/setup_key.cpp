@@ -23,6 +23,8 @@ void CalcDialog::Do_SetupCfg() {
     KillTimer(GetHandle(), kPollTimerId);
     ClosePort(session_.Channel());
     ShowOpenFailure(OpenPortByIndex(session_.Channel(), config_[0]), this);
+    // Another port may have another supply behind it: what the old one said no longer counts.
+    session_.Reopened();
     ForgetTxFailure();
     config_[1] = kStoredPeriodIndex;
     const auto elapseMs = static_cast<unsigned>(TimerElapseMs(config_[1]));

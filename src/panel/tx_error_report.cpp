@@ -1,33 +1,24 @@
 #include "panel/tx_error_report.h"
 
-void TxErrorReport::Sent(supply::SendKind kind, std::int16_t result, bool refused) {
-    if (kind == supply::SendKind::Query)
-        Query(result, refused);
-    else
-        Command(result, refused);
-}
-
 // TxString gives 0 for a send it refused because another is going out;
 // nothing went out to prove the line good.
-void TxErrorReport::Query(std::int16_t result, bool refused) {
+void TxErrorReport::Sent(supply::SendKind kind, std::int16_t result, bool refused) {
     if (result == 0) {
         if (!refused) queryReported_ = false;
         return;
     }
     if (Failed()) return;
-    if (queryReported_) return;
-    queryReported_ = true;
+    // A query that keeps failing reports only the first failure of its run.
+    if (kind == supply::SendKind::Query) {
+        if (queryReported_) return;
+        queryReported_ = true;
+    }
     Show();
 }
 
-void TxErrorReport::Command(std::int16_t result, bool refused) {
-    if (result == 0) {
-        if (!refused) queryReported_ = false;
-        return;
-    }
-    if (Failed()) return;
-    Show();
-}
+void TxErrorReport::Query(std::int16_t result, bool refused) { Sent(supply::SendKind::Query, result, refused); }
+
+void TxErrorReport::Command(std::int16_t result, bool refused) { Sent(supply::SendKind::Command, result, refused); }
 
 bool TxErrorReport::Failed() {
     // Counted before any box: the box's own loop runs ticks that fail too.

@@ -320,6 +320,18 @@ TEST_F(Setup, AFailingQueryReportsAgainAfterTheReopen) {
     ExpectBox(tk.boxes[1], "TX Char Error!", " TX Rs232 ", MB_ICONEXCLAMATION);
 }
 
+// Another port may have another supply: its output is not known until it reports.
+TEST_F(Setup, WhatTheOldPortsSupplySaidNoLongerCountsAfterTheReopen) {
+    port.Receive("V12.00F100010");
+    for (int i = 0; i < 10; ++i) tk.FireTimer(kPollTimerId);
+    ASSERT_EQ(panel->Session().Expected().output, true);
+    Answer(2, IDOK);
+    ClickComPort();
+    EXPECT_EQ(panel->Session().Expected().output, std::nullopt);
+    EXPECT_FALSE(panel->Current().status);
+    EXPECT_FALSE(panel->Current()[kVoltage].fromSupply);
+}
+
 TEST_F(Setup, UnwritableFileIsReportedAndPortAndTimerStayInForce) {
     // Even root cannot rename a file over a directory.
     fs::create_directory(kConfigFileName);

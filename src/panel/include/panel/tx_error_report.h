@@ -15,7 +15,7 @@ public:
     // show: shows kTxErrorText and returns once it has been answered.
     explicit TxErrorReport(std::function<void()> show) : show_(std::move(show)) {}
 
-    // The session's result of a send, to Query or Command.
+    // The session's result of a send.
     void Sent(supply::SendKind kind, std::int16_t result, bool refused);
 
     // TxString's result for a poll query; refused: another send held the
