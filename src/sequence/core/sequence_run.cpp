@@ -86,6 +86,17 @@ void SequenceRun::Start() {
     phase_ = Phase::WaitingForSupply;
 }
 
+// A settled answer always comes from the session's tick, never inside a call
+// of the run: the controller is told here.
+void SequenceRun::AwaitSettled(std::function<void(const Result&)> then) {
+    std::weak_ptr<bool> alive = alive_;
+    session_.WhenSettled(kOrigin, [this, alive, then = std::move(then)](const Result& settled) {
+        if (alive.expired()) return;
+        then(settled);
+        if (moved_) moved_();
+    });
+}
+
 void SequenceRun::Ask(const std::function<void(supply::Done)>& command, std::function<void(const Result&)> done) {
     ++asked_;
     // An answer given at once comes inside a call of the run: the controller
@@ -136,12 +147,7 @@ void SequenceRun::OnStepSent(unsigned generation, const Result& result) {
     dwellEnd_ =
         sentAt + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(CurrentStep().dwellSeconds));
     stepPhase_ = StepPhase::Dwelling;
-    std::weak_ptr<bool> alive = alive_;
-    session_.WhenSettled(kOrigin, [this, alive, generation](const Result& settled) {
-        if (alive.expired()) return;
-        OnSettled(generation, settled);
-        if (moved_) moved_();
-    });
+    AwaitSettled([this, generation](const Result& settled) { OnSettled(generation, settled); });
 }
 
 void SequenceRun::OnSettled(unsigned generation, const Result& result) {
@@ -278,12 +284,7 @@ void SequenceRun::SwitchOff() {
                 switchOffAsked_ = false;
                 return;
             }
-            std::weak_ptr<bool> alive = alive_;
-            session_.WhenSettled(kOrigin, [this, alive](const Result& settled) {
-                if (alive.expired()) return;
-                OnSwitchOffSettled(settled);
-                if (moved_) moved_();
-            });
+            AwaitSettled([this](const Result& settled) { OnSwitchOffSettled(settled); });
         });
 }
 

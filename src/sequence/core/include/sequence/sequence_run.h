@@ -121,6 +121,9 @@ public:
 private:
     enum class StepPhase { Sending, Dwelling, Awaiting };
 
+    // then once the run's commands are settled, only while this run lives;
+    // the controller is told after it.
+    void AwaitSettled(std::function<void(const Result&)> then);
     // Asks the session; done is called only while this run lives, and the
     // controller is told after it.
     void Ask(const std::function<void(supply::Done)>& command, std::function<void(const Result&)> done);
