@@ -1,5 +1,6 @@
 #include "scpi/session.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "scpi/command_table.h"
@@ -8,15 +9,47 @@
 namespace scpi {
 
 Instrument::Instrument(supply::SupplySession& supply, std::string version)
-    : supply_(supply), version_(std::move(version)) {}
+    : supply_(supply), version_(std::move(version)) {
+    // After each decode and each offline display.
+    supply_.AddReadingsObserver([self = std::weak_ptr<Instrument*>(self_)](const Readings&) {
+        if (const auto instrument = self.lock()) (*instrument)->Changed();
+    });
+}
+
+Instrument::~Instrument() = default;
+
+void Instrument::SetSequenceRunning(bool running) {
+    if (running == sequenceRunning_) return;
+    sequenceRunning_ = running;
+    Changed();
+}
+
+void Instrument::Watch(Session& session) { watching_.push_back(&session); }
+
+void Instrument::Unwatch(Session& session) { std::erase(watching_, &session); }
+
+void Instrument::Changed() {
+    const Conditions now = ConditionsNow();
+    for (Session* session : watching_) session->See(now);
+}
 
 Session::Session(Instrument& instrument, std::function<void(std::string)> reply, std::function<void()> progressed)
     : instrument_(instrument),
       origin_(instrument.NewClient()),
       reply_(std::move(reply)),
-      progressed_(std::move(progressed)) {}
+      progressed_(std::move(progressed)),
+      status_(instrument.ConditionsNow()) {
+    instrument_.Watch(*this);
+}
 
-Session::~Session() { Leave(); }
+Session::~Session() {
+    instrument_.Unwatch(*this);
+    Leave();
+}
+
+std::uint8_t Session::StatusByte(bool messageAvailable) const {
+    return status_.StatusByte(errors_.Size() > 0, messageAvailable);
+}
 
 void Session::Leave() { instrument_.Supply().Forget(origin_); }
 
@@ -90,14 +123,32 @@ bool Session::Held(const Command& command) {
 
 void Session::Execute(const Command& command) {
     const CommandRow& row = Commands()[command.row];
+    // A reopened port drops the status without a cycle: seen here at the latest.
+    status_.See(instrument_.ConditionsNow());
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
     if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
         return errors_.Push(kSettingsConflict);
     }
-    Context context{instrument_.Supply(),        origin_, instrument_.Version(), errors_, replies_,
-                    [this] { return Outcome(); }};
+    Context context{instrument_.Supply(),         origin_, instrument_.Version(),          errors_, replies_,
+                    [this] { return Outcome(); }, status_, [this] { CompleteOperation(); }};
     row.handler(context, command);
+}
+
+void Session::CompleteOperation() {
+    if (!unsettled_) {
+        status_.eventStatus |= event::kOperationComplete;
+        return;
+    }
+    instrument_.Supply().WhenSettled(
+        origin_, [self = std::weak_ptr<Session*>(self_), clears = status_.clears](const Result& result) {
+            const auto session = self.lock();
+            if (!session) return;
+            Session& client = **session;
+            if (client.status_.clears != clears) return;
+            if (!result.ok()) client.errors_.Push(kDataStale);
+            client.status_.eventStatus |= event::kOperationComplete;
+        });
 }
 
 supply::Done Session::Outcome() {

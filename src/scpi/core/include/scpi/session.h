@@ -1,6 +1,7 @@
 // The instrument behind the gateway: the supply session, shared by all
-// clients, each of them one origin of its own; and one client's session, which
-// runs its lines in order. Plain C++.
+// clients, each of them one origin of its own, and the conditions of the
+// status registers; and one client's session, which runs its lines in order
+// and keeps the client's status. Plain C++.
 #pragma once
 
 #include <cstddef>
@@ -15,24 +16,45 @@
 
 #include "scpi/command.h"
 #include "scpi/errors.h"
+#include "scpi/status.h"
 #include "supply/origin.h"
 #include "supply/supply_session.h"
 
 namespace scpi {
 
+class Session;
+
 class Instrument {
 public:
     Instrument(supply::SupplySession& supply, std::string version);
+    ~Instrument();
+    Instrument(const Instrument&) = delete;
+    Instrument& operator=(const Instrument&) = delete;
 
     supply::SupplySession& Supply() { return supply_; }
     const std::string& Version() const { return version_; }
     // An origin no other client has had: its own queue and its own waits.
     supply::Origin NewClient() { return supply::Origin{supply::OriginKind::NetworkClient, ++clients_}; }
 
+    // The status registers' conditions now.
+    Conditions ConditionsNow() const { return ConditionsOf(supply_.Current(), sequenceRunning_); }
+    // A test sequence has started or ended.
+    void SetSequenceRunning(bool running);
+
+    // Each session sees every change of the conditions, query or not.
+    void Watch(Session& session);
+    void Unwatch(Session& session);
+
 private:
+    void Changed();
+
     supply::SupplySession& supply_;
     std::string version_;
     std::uint64_t clients_ = 0;
+    bool sequenceRunning_ = false;
+    std::vector<Session*> watching_;
+    // Lets a readings observer that outlives the instrument find nothing.
+    std::shared_ptr<Instrument*> self_ = std::make_shared<Instrument*>(this);
 };
 
 class Session {
@@ -57,6 +79,11 @@ public:
     // The client has gone: none of its waiting commands goes out, its waits end.
     void Leave();
 
+    // The status byte, with the message available bit as the caller knows it.
+    std::uint8_t StatusByte(bool messageAvailable) const;
+    // The supply's conditions have moved: their transitions latch events.
+    void See(Conditions now) { status_.See(now); }
+
 private:
     struct EndOfLine {};
     using Item = std::variant<Command, ErrorCode, EndOfLine>;
@@ -66,6 +93,8 @@ private:
     bool Held(const Command& command);
     void Execute(const Command& command);
     supply::Done Outcome();
+    // *OPC: the operation complete bit, once the commands before it settled.
+    void CompleteOperation();
     void Settled(const Result& result);
     // After a command's outcome or the settled wait: the client may be read again.
     void Progress();
@@ -80,7 +109,8 @@ private:
     // Commands were handed to the supply since the client last waited for them.
     bool unsettled_ = false;
     bool settling_ = false;  // waiting for the supply's answer to them
-    ErrorQueue errors_;
+    ClientStatus status_;
+    ErrorQueue errors_{&status_.eventStatus};
     std::vector<std::string> replies_;
     bool running_ = false;
     // Lets a callback that comes after the session has gone find nothing.
