@@ -11,6 +11,7 @@
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
+#include "sequence/sequence_controller.h"
 #include "supply/supply_session.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
@@ -42,6 +43,14 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
     return true;
+}
+
+void SessionTools::Watch(sequence::SequenceController& sequences) {
+    if (!scpi_) return;
+    scpi::Gateway* gateway = scpi_.get();
+    // Gone with the gateway or the controller, whichever goes first.
+    QObject::connect(&sequences, &sequence::SequenceController::changed, gateway,
+                     [gateway, &sequences] { gateway->SetSequenceRunning(sequences.Active()); });
 }
 
 void SessionTools::SendFailed() {

@@ -42,6 +42,8 @@ public:
     quint16 Port() const { return server_.serverPort(); }
 
     std::size_t ClientCount() const { return clients_.size(); }
+    // Shown to the clients in their operation status.
+    void SetSequenceRunning(bool running) { instrument_.SetSequenceRunning(running); }
     // For the clients that connect from now on.
     void SetIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
