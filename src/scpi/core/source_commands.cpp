@@ -20,7 +20,7 @@ struct SetpointSpec {
 };
 
 using supply::SupplySession;
-// The output voltage defaults to none; the limits to no limit short of the supply's own.
+// DEF: no output voltage, and no limit short of the supply's own.
 constexpr SetpointSpec kOutputVoltageSpec{&SupplySession::SetOutputVoltage, 2, {0.0, protocol::kMaxOutputVoltage, 0.0}};
 constexpr SetpointSpec kVoltageLimitSpec{
     &SupplySession::SetVoltageLimit, 0, {0.0, protocol::kMaxVoltageLimit, protocol::kMaxVoltageLimit}};
