@@ -1,6 +1,5 @@
 #include "scpi/session.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "scpi/command_table.h"
@@ -15,8 +14,6 @@ Instrument::Instrument(supply::SupplySession& supply, std::string version)
         if (const auto instrument = self.lock()) (*instrument)->Changed();
     });
 }
-
-Instrument::~Instrument() = default;
 
 void Instrument::SetSequenceRunning(bool running) {
     if (running == sequenceRunning_) return;

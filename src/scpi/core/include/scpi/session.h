@@ -27,7 +27,6 @@ class Session;
 class Instrument {
 public:
     Instrument(supply::SupplySession& supply, std::string version);
-    ~Instrument();
     Instrument(const Instrument&) = delete;
     Instrument& operator=(const Instrument&) = delete;
 
