@@ -44,6 +44,7 @@ protected:
             *menu_, surface, Session, sequence::UserSequencePrompts(), tools_.PollCycle(),
             [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), false),
             [this] { AskToEnd(); }, std::cout);
+        tools_.Watch(sequence_->Controller());
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { record_->Observe(s); });
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { trend_->Observe(s); });
         MyDialog->AddObserver([this](const PanelSnapshot&) { tools_.AfterCycle(); });

@@ -11,6 +11,7 @@
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
+#include "sequence/sequence_controller.h"
 #include "supply/supply_session.h"
 #include "zeltrik_version.h"
 
@@ -44,6 +45,15 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
     return true;
+}
+
+void SessionTools::Watch(sequence::SequenceController& sequences) {
+    if (!scpi_) return;
+    scpi::Instrument* instrument = &*instrument_;
+    // Gone with the gateway or the controller, whichever goes first; the
+    // instrument outlives the gateway.
+    QObject::connect(&sequences, &sequence::SequenceController::changed, scpi_.get(),
+                     [instrument, &sequences] { instrument->SetSequenceRunning(sequences.Active()); });
 }
 
 void SessionTools::SendFailed() {

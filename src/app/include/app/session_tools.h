@@ -25,6 +25,9 @@
 namespace owl {
 class ToolkitServices;
 }
+namespace sequence {
+class SequenceController;
+}
 namespace supply {
 class SupplySession;
 }
@@ -38,6 +41,8 @@ public:
     // Before the first poll: false, having said why, when the run cannot
     // serve what it was asked. endProgram runs on a signal.
     bool Start(std::function<void()> endProgram);
+    // The gateway's clients see whether a test sequence runs. After Start.
+    void Watch(sequence::SequenceController& sequences);
     // Called for every send that failed, reported or not.
     void SendFailed();
     // After each of the poll's cycles, answered or not.

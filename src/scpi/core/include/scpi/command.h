@@ -8,10 +8,11 @@
 
 namespace scpi {
 
-// A numeric or boolean parameter as given: a number (ON and OFF read 1 and 0)
-// or one of the keywords MINimum and MAXimum.
+// A numeric or boolean parameter as given: a number in the row's base unit
+// (ON and OFF read 1 and 0; 500 mA reads 0.5) or one of the keywords
+// MINimum, MAXimum and DEFault.
 struct Value {
-    enum class Kind { kNumber, kMin, kMax };
+    enum class Kind { kNumber, kMin, kMax, kDef };
     Kind kind = Kind::kNumber;
     double number = 0.0;
     bool operator==(const Value&) const = default;
@@ -20,12 +21,17 @@ struct Value {
 struct Command {
     std::size_t row = 0;  // into the table it was parsed against
     bool query = false;
+    // The set form's parameter; for a query of a numeric setting, MIN or MAX
+    // when asked for.
     std::optional<Value> value;
+    std::optional<Value> second;  // the optional second of a pair
     bool operator==(const Command&) const = default;
 };
 
 enum class Forms { kSet, kQuery, kBoth };
-enum class Param { kNone, kNumber, kBoolean };
+// What the set form takes: nothing, a plain number, a boolean, a number in
+// the unit named (its suffix optional), or a voltage with an optional current.
+enum class Param { kNone, kNumber, kBoolean, kVolts, kAmps, kWatts, kVoltsAmps };
 
 // What runs a command, and when.
 enum class Rule {
@@ -43,7 +49,7 @@ struct CommandRow {
     // optional nodes in brackets ("[SOURce:]VOLTage[:LEVel]"), or "*IDN".
     std::string_view header;
     Forms forms;
-    Param param;  // of the set form; a query takes none
+    Param param;  // of the set form; a query takes none, or MIN|MAX for a number
     Rule rule;
     Handler handler;
 };

@@ -15,6 +15,7 @@
 #include "scpi/command.h"
 #include "scpi/errors.h"
 #include "scpi/instrument.h"
+#include "scpi/status.h"
 #include "supply/origin.h"
 #include "supply/supply_session.h"
 
@@ -44,6 +45,11 @@ public:
     // The client has gone: none of its waiting commands goes out, its waits end.
     void Leave();
 
+    // The status byte, with the message available bit as the caller knows it.
+    std::uint8_t StatusByte(bool messageAvailable) const;
+    // The supply's conditions have moved: their transitions latch events.
+    void See(Conditions now) { status_.See(now); }
+
 private:
     struct EndOfLine {};
     using Item = std::variant<Command, ErrorCode, EndOfLine>;
@@ -53,6 +59,8 @@ private:
     bool Held(const Command& command);
     void Execute(const Command& command);
     supply::Done Outcome();
+    // *OPC: the operation complete bit, once the commands before it settled.
+    void CompleteOperation();
     void Settled(const Result& result);
     // After a command's outcome or the settled wait: the client may be read again.
     void Progress();
@@ -67,7 +75,8 @@ private:
     // Commands were handed to the supply since the client last waited for them.
     bool unsettled_ = false;
     bool settling_ = false;  // waiting for the supply's answer to them
-    ErrorQueue errors_;
+    ClientStatus status_;
+    ErrorQueue errors_{&status_.eventStatus};
     std::vector<std::string> replies_;
     bool running_ = false;
     // Lets a callback that comes after the session has gone find nothing.
