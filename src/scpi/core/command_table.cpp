@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "lock_commands.h"
 #include "protocol/protocol.h"
 
 namespace scpi {
@@ -132,8 +133,8 @@ constexpr std::array<CommandRow, 19> kCommands = {{
     {"*SAV",                                             kSet,   kNone,    kSupplySetting, Save},
     {"SYSTem:ERRor[:NEXT]",                              kQuery, kNone,    kAlways,        NextError},
     {"SYSTem:VERSion",                                   kQuery, kNone,    kAlways,        Version},
-    {"SYSTem:REMote",                                    kSet,   kNone,    kAlways,        GoRemote},
-    {"SYSTem:LOCal",                                     kSet,   kNone,    kAlways,        GoLocal},
+    {"SYSTem:REMote",                                    kSet,   kNone,    kSupplyMode,    GoRemote},
+    {"SYSTem:LOCal",                                     kSet,   kNone,    kSupplyMode,    GoLocal},
     {"MEASure[:SCALar]:VOLTage[:DC]",                    kQuery, kNone,    kAlways,        QueryReading<kVoltage>},
     {"MEASure[:SCALar]:CURRent[:DC]",                    kQuery, kNone,    kAlways,        QueryReading<kCurrent>},
     {"MEASure[:SCALar]:POWer[:DC]",                      kQuery, kNone,    kAlways,        QueryReading<kPower>},
@@ -148,7 +149,14 @@ constexpr std::array<CommandRow, 19> kCommands = {{
 
 }  // namespace
 
-std::span<const CommandRow> Commands() { return kCommands; }
+std::span<const CommandRow> Commands() {
+    static const std::vector<CommandRow> all = [] {
+        std::vector<CommandRow> rows(kCommands.begin(), kCommands.end());
+        rows.insert(rows.end(), LockCommands().begin(), LockCommands().end());
+        return rows;
+    }();
+    return all;
+}
 
 std::string PlainNumber(const Reading& reading) {
     const std::size_t point = reading.text.find('.');

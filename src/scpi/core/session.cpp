@@ -78,6 +78,7 @@ bool Session::Held(const Command& command) {
             return true;
         case Rule::kSettingReadBack: return command.query && unsent_ > 0;
         case Rule::kAlways:
+        case Rule::kSupplyMode:
         case Rule::kSupplySetting: break;
     }
     return false;
@@ -88,10 +89,14 @@ void Session::Execute(const Command& command) {
     instrument_.Clients().CountCommand(origin_);
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
+    ClientRegistry& clients = instrument_.Clients();
+    if ((setting || row.rule == Rule::kSupplyMode) && !command.query && clients.LockedOut(origin_)) {
+        return errors_.Push(kSettingsConflict, "locked by " + clients.LockOwner());
+    }
     if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
         return errors_.Push(kSettingsConflict);
     }
-    Context context{instrument_.Supply(),        origin_, instrument_.Version(), errors_, replies_,
+    Context context{instrument_.Supply(),        origin_, clients, instrument_.Version(), errors_, replies_,
                     [this] { return Outcome(); }};
     row.handler(context, command);
 }
