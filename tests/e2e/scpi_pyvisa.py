@@ -281,6 +281,23 @@ class Gateway(unittest.TestCase):
         self.assertEqual(supply.voltage, 6.5)
         self.assertEqual(supply.status, 0)
 
+    def test_one_client_holds_the_lock_until_it_disconnects(self):
+        holder, other = self.client(), self.client()
+        self.assertEqual(holder.query("SYST:LOCK:REQ?"), "1")
+        self.assertEqual(other.query("SYST:LOCK:REQ?"), "0")
+        owner = other.query("SYST:LOCK:OWN?")
+        self.assertRegex(owner, r"^SOCKET 127\.0\.0\.1:\d+$")
+        holder.write("VOLT 4")
+        self.assertEqual(holder.query("*OPC?"), "1")
+        other.write("VOLT 6")
+        self.assertEqual(self.errors(other), [f'-221,"Settings conflict; locked by {owner}"'])
+        self.assertEqual(other.query("VOLT?;:MEAS:VOLT?"), "4.00;4.00")
+        holder.close()
+        self.assertEqual(eventually(lambda: other.query("SYST:LOCK:OWN?"), "NONE"), "NONE")
+        other.write("VOLT 6")
+        self.assertEqual(eventually(lambda: other.query("MEAS:VOLT?"), "6.00"), "6.00")
+        self.assertEqual(self.errors(other), [])
+
 
 class SequenceStatus(unittest.TestCase):
     """The panel's window on the offscreen platform, a test sequence running in it."""

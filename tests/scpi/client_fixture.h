@@ -70,7 +70,9 @@ protected:
     }
 
     // A client's place among the instrument's clients.
-    supply::Origin Join() { return instrument.Clients().Join(scpi::Protocol::kSocket, "127.0.0.1:5025", {}).value(); }
+    supply::Origin Join(std::string address = "127.0.0.1:5025") {
+        return instrument.Clients().Join(scpi::Protocol::kSocket, std::move(address), {}).value();
+    }
 
     scpi::Instrument instrument{supply, "1.2.3"};
     std::string replies;

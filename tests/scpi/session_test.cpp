@@ -26,17 +26,39 @@ struct Case {
     std::vector<int> errors;
 };
 
-class SessionCase : public SessionTest, public ::testing::WithParamInterface<Case> {};
+class SessionCase : public SessionTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void Check() {
+        const Case& c = GetParam();
+        Report(c.state);
+        Feed(c.line);
+        Flush();
+        EXPECT_EQ(TakeReplies(), c.reply);
+        EXPECT_EQ(Wire(), c.sent);
+        EXPECT_EQ(Errors(), c.errors);
+    }
+};
 
-TEST_P(SessionCase, RepliesSendsAndQueuesErrors) {
-    const Case& c = GetParam();
-    Report(c.state);
-    Feed(c.line);
-    Flush();
-    EXPECT_EQ(TakeReplies(), c.reply);
-    EXPECT_EQ(Wire(), c.sent);
-    EXPECT_EQ(Errors(), c.errors);
-}
+TEST_P(SessionCase, RepliesSendsAndQueuesErrors) { Check(); }
+
+// Another client holds the lock.
+class LockedOutCase : public SessionCase {
+protected:
+    void SetUp() override { ASSERT_TRUE(instrument.Clients().RequestLock(Join("10.0.0.9:7000"))); }
+};
+
+TEST_P(LockedOutCase, RefusesSettingsAndAnswersQueries) { Check(); }
+
+// The client holds the lock itself.
+class HolderCase : public SessionCase {
+protected:
+    void SetUp() override {
+        Feed("SYST:LOCK:REQ?");
+        ASSERT_EQ(TakeReplies(), "1\n");
+    }
+};
+
+TEST_P(HolderCase, KeepsControlOfTheSupply) { Check(); }
 
 constexpr const char* kStale = "9.91E+37\n";
 using S = State;
@@ -143,6 +165,32 @@ INSTANTIATE_TEST_SUITE_P(
                            "-222,\"Data out of range\",-222,\"Data out of range\"\n",
                            {},
                            {}}));
+
+// Whatever would change the supply, switching it between remote and local
+// included; the client's own error queue and the lock's queries are its own.
+INSTANTIATE_TEST_SUITE_P(
+    Lock, LockedOutCase,
+    ::testing::Values(
+        Case{S::kRemote, "VOLT 5", "", {}, {-221}}, Case{S::kRemote, "VOLT:LIM 5", "", {}, {-221}},
+        Case{S::kRemote, "CURR 1.5", "", {}, {-221}}, Case{S::kRemote, "POW 60", "", {}, {-221}},
+        Case{S::kRemote, "OUTP OFF", "", {}, {-221}}, Case{S::kOutputOff, "OUTP ON", "", {}, {-221}},
+        Case{S::kRemote, "*RST", "", {}, {-221}}, Case{S::kRemote, "*SAV", "", {}, {-221}},
+        Case{S::kRemote, "SYST:LOC", "", {}, {-221}}, Case{S::kLocal, "SYST:REM", "", {}, {-221}},
+        Case{S::kNoReading, "VOLT 5", "", {}, {-221}}, Case{S::kLocal, "VOLT 5", "", {}, {-221}},
+        Case{S::kRemote, "VOLT 5;CURR?;POW 60;OUTP?", "1.50;1\n", {}, {-221, -221}},
+        Case{S::kRemote, "MEAS:VOLT?;:VOLT:LIM?;*IDN?", "12.00;15;TALVEN,Remote Control Tester,0,1.2.3\n", {}, {}},
+        Case{S::kRemote, "VOLT 5;*CLS", "", {}, {}}, Case{S::kRemote, "*OPC?;*WAI", "1\n", {}, {}},
+        Case{S::kRemote, "SYST:LOCK:REQ?", "0\n", {}, {}},
+        Case{S::kRemote, "SYST:LOCK:REL;:SYST:LOCK:OWN?", "SOCKET 10.0.0.9:7000\n", {}, {}},
+        Case{S::kRemote, "SYST:LOCK:REL;:VOLT 5", "", {}, {-221}}));
+
+INSTANTIATE_TEST_SUITE_P(Lock, HolderCase,
+                         ::testing::Values(Case{S::kRemote, "VOLT 5", "", {"SV 05.00"}, {}},
+                                           Case{S::kRemote, "SYST:LOC", "", {"KRD"}, {}},
+                                           Case{S::kRemote, "SYST:LOCK:REQ?;OWN?", "1;SOCKET 127.0.0.1:5025\n", {}, {}},
+                                           Case{S::kRemote, "SYST:LOCK:REL;OWN?", "NONE\n", {}, {}},
+                                           // The supply's own refusal stays what it was.
+                                           Case{S::kLocal, "VOLT 5", "", {}, {-221}}));
 
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
     for (int i = 0; i < 20; ++i) Feed("FOO");

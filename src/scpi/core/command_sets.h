@@ -12,5 +12,7 @@ std::span<const CommandRow> SystemCommands();
 std::span<const CommandRow> StatusCommands();
 std::span<const CommandRow> MeasureCommands();
 std::span<const CommandRow> SourceCommands();
+// The one controller lock on a raw socket.
+std::span<const CommandRow> LockCommands();
 
 }  // namespace scpi

@@ -9,8 +9,8 @@ namespace scpi {
 std::span<const CommandRow> Commands() {
     static const std::vector<CommandRow> rows = [] {
         std::vector<CommandRow> all;
-        for (const auto part :
-             {CommonCommands(), SystemCommands(), StatusCommands(), MeasureCommands(), SourceCommands()}) {
+        for (const auto part : {CommonCommands(), SystemCommands(), StatusCommands(), MeasureCommands(),
+                                SourceCommands(), LockCommands()}) {
             all.insert(all.end(), part.begin(), part.end());
         }
         return all;

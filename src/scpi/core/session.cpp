@@ -91,6 +91,7 @@ bool Session::Held(const Command& command) {
             return true;
         case Rule::kSettingReadBack: return command.query && unsent_ > 0;
         case Rule::kAlways:
+        case Rule::kSupplyMode:
         case Rule::kSupplySetting: break;
     }
     return false;
@@ -103,10 +104,15 @@ void Session::Execute(const Command& command) {
     status_.See(instrument_.ConditionsNow());
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
+    ClientRegistry& clients = instrument_.Clients();
+    if ((setting || row.rule == Rule::kSupplyMode) && !command.query && clients.LockedOut(origin_)) {
+        return errors_.Push(kSettingsConflict, "locked by " + clients.LockOwner());
+    }
     if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
         return errors_.Push(kSettingsConflict);
     }
-    Context context{instrument_.Supply(),         origin_, instrument_.Version(),          errors_, replies_,
+    Context context{instrument_.Supply(),         origin_, clients,
+                    instrument_.Version(),        errors_, replies_,
                     [this] { return Outcome(); }, status_, [this] { CompleteOperation(); }};
     row.handler(context, command);
 }

@@ -29,12 +29,12 @@ using enum Rule;
 
 // clang-format off
 constexpr std::array<CommandRow, 6> kRows = {{
-    {"SYSTem:ERRor[:NEXT]", kQuery, kNone, kAlways, NextError},
-    {"SYSTem:ERRor:COUNt",  kQuery, kNone, kAlways, ErrorCount},
-    {"SYSTem:ERRor:ALL",    kQuery, kNone, kAlways, AllErrors},
-    {"SYSTem:VERSion",      kQuery, kNone, kAlways, Version},
-    {"SYSTem:REMote",       kSet,   kNone, kAlways, GoRemote},
-    {"SYSTem:LOCal",        kSet,   kNone, kAlways, GoLocal},
+    {"SYSTem:ERRor[:NEXT]", kQuery, kNone, kAlways,     NextError},
+    {"SYSTem:ERRor:COUNt",  kQuery, kNone, kAlways,     ErrorCount},
+    {"SYSTem:ERRor:ALL",    kQuery, kNone, kAlways,     AllErrors},
+    {"SYSTem:VERSion",      kQuery, kNone, kAlways,     Version},
+    {"SYSTem:REMote",       kSet,   kNone, kSupplyMode, GoRemote},
+    {"SYSTem:LOCal",        kSet,   kNone, kSupplyMode, GoLocal},
 }};
 // clang-format on
 

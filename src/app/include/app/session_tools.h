@@ -49,6 +49,8 @@ public:
     void AfterCycle();
     // One poll cycle at the period the run starts with.
     std::chrono::milliseconds PollCycle() const { return pollCycle_; }
+    // What the network servers share, while one is on; none before Start.
+    scpi::Instrument* Instrument() { return instrument_ ? &*instrument_ : nullptr; }
 
 private:
     supply::SupplySession& session_;

@@ -36,6 +36,7 @@ enum class Param { kNone, kNumber, kBoolean, kVolts, kAmps, kWatts, kVoltsAmps }
 // What runs a command, and when.
 enum class Rule {
     kAlways,           // at once, whatever the supply reports
+    kSupplyMode,       // at once, whatever the supply reports: it switches the supply between remote and local
     kAfterSettled,     // once the client's earlier commands have gone out and the supply's answer to them is read
     kSupplySetting,    // refused while the supply reports local operation
     kSettingReadBack,  // a supply setting whose query answers what was set, once the client's earlier commands went out

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "readings/readings.h"
+#include "scpi/client_registry.h"
 #include "scpi/command.h"
 #include "scpi/errors.h"
 #include "scpi/status.h"
@@ -17,11 +18,12 @@
 namespace scpi {
 
 // What a handler works with: the supply (its readings, what it is expected to
-// be, the way to command it), the client's origin, error queue, status and the
-// replies of its line so far.
+// be, the way to command it), the client's origin, the clients with their lock,
+// the client's error queue, status and the replies of its line so far.
 struct Context {
     supply::SupplySession& supply;
     supply::Origin origin;
+    ClientRegistry& clients;
     std::string_view version;
     ErrorQueue& errors;
     std::vector<std::string>& replies;
