@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/scpi_tool.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
+#include "modules/module_loader.h"
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
 #include "supply/supply_session.h"
@@ -18,15 +18,7 @@ SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& c
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
-    if (options_.metrics) {
-        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(std::cerr)) return false;
-    }
-    if (options_.scpi) {
-        scpi_ = StartScpiGateway(session_, *options_.scpi, options_.scpiIdle);
-        // Found out before the first poll, while a script still waits for the line.
-        if (!scpi_) return false;
-    }
+    if (!StartNetworkTools()) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
@@ -41,6 +33,30 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
+    return true;
+}
+
+// ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
+bool SessionTools::StartNetworkTools() {
+    if (!options_.metrics && !options_.scpi) return true;
+    QString why;
+    const auto tools =
+        LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
+    if (!tools) {
+        const char* asked = !options_.metrics ? "--scpi" : !options_.scpi ? "--metrics" : "--scpi and --metrics";
+        Diagnose(std::string(asked) + ": the network tools cannot be loaded: " + why.toStdString());
+        // Headless, they may be all that was asked for.
+        return !options_.headless || !options_.record.empty() || options_.sequence;
+    }
+    if (options_.metrics) {
+        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
+        if (!metrics_->Start(*tools(), std::cerr)) return false;
+    }
+    if (options_.scpi) {
+        scpi_ = tools()->serveScpi(session_, *options_.scpi, options_.scpiIdle);
+        // Found out before the first poll, while a script still waits for the line.
+        if (!scpi_) return false;
+    }
     return true;
 }
 

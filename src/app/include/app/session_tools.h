@@ -15,10 +15,10 @@
 #include "app/metrics_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
+#include "network/network_tools.h"
 #include "protocol/config.h"
 #include "readings/readings.h"
 #include "reconnect/reconnect_timer.h"
-#include "scpi/gateway.h"
 #include "signals/close_on_signals.h"
 
 namespace owl {
@@ -45,6 +45,9 @@ public:
     std::chrono::milliseconds PollCycle() const { return pollCycle_; }
 
 private:
+    // The network tools asked for; false when the run cannot go on without them.
+    bool StartNetworkTools();
+
     supply::SupplySession& session_;
     const ConfigRecord& config_;
     owl::ToolkitServices& toolkit_;
@@ -55,7 +58,7 @@ private:
     SupplyLog supplyLog_{std::cerr};
     std::optional<MetricsTool> metrics_;
     // Last, so that it goes first: its clients' commands wait in the session.
-    std::unique_ptr<scpi::Gateway> scpi_;
+    std::unique_ptr<network::Listener> scpi_;
 };
 
 // The run asked for on the command line, as the sequence tool takes it.

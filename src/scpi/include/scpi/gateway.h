@@ -25,9 +25,6 @@ class Gateway : public QObject {
     Q_OBJECT
 public:
     static constexpr std::size_t kMaxClients = 8;
-    // A client that sends nothing for this long is closed, unless it waits for
-    // its commands or its replies.
-    static constexpr std::chrono::seconds kDefaultIdleLimit{600};
     using Log = std::function<void(const std::string&)>;
 
     // version is what *IDN? gives as its last field; log takes one line (no

@@ -3,6 +3,7 @@
 // runs its lines in order. Plain C++.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -19,6 +20,10 @@
 #include "supply/supply_session.h"
 
 namespace scpi {
+
+// A client that sends nothing for this long is closed, unless it waits for its
+// commands or its replies.
+inline constexpr std::chrono::seconds kDefaultIdleLimit{600};
 
 class Instrument {
 public:
