@@ -32,7 +32,9 @@ bool Said(QProcess& program, std::string& err, const char* what) {
         8000);
 }
 
+// Only while it runs: a finished one has no process id left to signal.
 void End(QProcess& program) {
+    if (program.state() != QProcess::Running) return;
     ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
     if (!program.waitForFinished(5000)) program.kill();
 }
