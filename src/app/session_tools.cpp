@@ -6,9 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/scpi_tool.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
+#include "modules/module_loader.h"
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
 #include "sequence/sequence_controller.h"
@@ -20,16 +20,7 @@ SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& c
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
-    if (options_.metrics) {
-        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(std::cerr)) return false;
-    }
-    if (options_.scpi) {
-        instrument_.emplace(session_, kProgramVersion);
-        scpi_ = StartScpiGateway(*instrument_, *options_.scpi, options_.scpiIdle);
-        // Found out before the first poll, while a script still waits for the line.
-        if (!scpi_) return false;
-    }
+    if (!StartNetworkTools()) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
@@ -48,12 +39,35 @@ bool SessionTools::Start(std::function<void()> endProgram) {
 }
 
 void SessionTools::Watch(sequence::SequenceController& sequences) {
-    if (!scpi_) return;
+    if (!instrument_) return;
     scpi::Instrument* instrument = &*instrument_;
-    // Gone with the gateway or the controller, whichever goes first; the
-    // instrument outlives the gateway.
-    QObject::connect(&sequences, &sequence::SequenceController::changed, scpi_.get(),
+    QObject::connect(&sequences, &sequence::SequenceController::changed, &sequenceWatch_,
                      [instrument, &sequences] { instrument->SetSequenceRunning(sequences.Active()); });
+}
+
+// ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
+bool SessionTools::StartNetworkTools() {
+    if (!options_.metrics && !options_.scpi) return true;
+    QString why;
+    const auto tools =
+        LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
+    if (!tools) {
+        const char* asked = !options_.metrics ? "--scpi" : !options_.scpi ? "--metrics" : "--scpi and --metrics";
+        Diagnose(std::string(asked) + ": the network tools cannot be loaded: " + why.toStdString());
+        // Headless, they may be all that was asked for.
+        return !options_.headless || !options_.record.empty() || options_.sequence;
+    }
+    if (options_.metrics) {
+        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
+        if (!metrics_->Start(*tools(), std::cerr)) return false;
+    }
+    if (options_.scpi) {
+        instrument_.emplace(session_, kProgramVersion);
+        scpi_ = tools()->serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
+        // Found out before the first poll, while a script still waits for the line.
+        if (!scpi_) return false;
+    }
+    return true;
 }
 
 void SessionTools::SendFailed() {

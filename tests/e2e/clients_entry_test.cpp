@@ -9,6 +9,7 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
+#include "modules/module_loader.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
 
@@ -23,6 +24,7 @@ private:
 };
 
 TEST_P(ClientsEntry, IsOnThePanelsMenuOnlyWhileTheGatewayServes) {
+    SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
     CommandLine options;
     if (GetParam()) options.scpi = scpi::ListenAddress{"127.0.0.1", 0, true};
     app = MakePanelWithTools(std::move(options), port, services);

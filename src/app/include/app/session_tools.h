@@ -4,6 +4,8 @@
 // (the menu, the trend, the windows) beside them.
 #pragma once
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -15,10 +17,10 @@
 #include "app/metrics_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
+#include "network/network_tools.h"
 #include "protocol/config.h"
 #include "readings/readings.h"
 #include "reconnect/reconnect_timer.h"
-#include "scpi/gateway.h"
 #include "scpi/instrument.h"
 #include "signals/close_on_signals.h"
 
@@ -53,6 +55,9 @@ public:
     scpi::Instrument* Instrument() { return instrument_ ? &*instrument_ : nullptr; }
 
 private:
+    // The network tools asked for; false when the run cannot go on without them.
+    bool StartNetworkTools();
+
     supply::SupplySession& session_;
     const ConfigRecord& config_;
     owl::ToolkitServices& toolkit_;
@@ -64,7 +69,9 @@ private:
     std::optional<MetricsTool> metrics_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
-    std::unique_ptr<scpi::Gateway> scpi_;
+    std::unique_ptr<network::Listener> scpi_;
+    // Ties the sequences' state to the instrument while both are there.
+    QObject sequenceWatch_;
 };
 
 // The run asked for on the command line, as the sequence tool takes it.

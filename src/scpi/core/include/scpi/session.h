@@ -2,6 +2,7 @@
 // in order, as an origin of its own. Plain C++.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,10 @@
 #include "supply/supply_session.h"
 
 namespace scpi {
+
+// A client that sends nothing for this long is closed, unless it waits for its
+// commands or its replies.
+inline constexpr std::chrono::seconds kDefaultIdleLimit{600};
 
 class Session {
 public:
