@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "protocol/protocol.h"
+#include "scpi/parser.h"
 
 namespace scpi {
 namespace {
@@ -58,7 +59,7 @@ void SetSetpoint(Context& context, const Command& command) {
     // The first test keeps a huge number from overflowing the rounding.
     if (!(std::abs(number) <= spec.max + 1.0) || std::llround(number * scale) < 0 ||
         std::llround(number * scale) > std::llround(spec.max * scale)) {
-        return context.errors.Push(kDataOutOfRange);
+        return RefuseSetting(context, command, kDataOutOfRange);
     }
     const double units = static_cast<double>(std::llround(number * scale)) / scale;
     (context.supply.*spec.set)(units, context.origin, context.outcome());
@@ -70,9 +71,9 @@ constexpr SetpointSpec kVoltageLimitSpec{&SupplySession::SetVoltageLimit, 0, pro
 constexpr SetpointSpec kCurrentLimitSpec{&SupplySession::SetCurrentLimit, 2, protocol::kMaxCurrentLimit};
 constexpr SetpointSpec kPowerLimitSpec{&SupplySession::SetPowerLimit, 0, protocol::kMaxPowerLimit};
 
-void SwitchOutput(Context& context, bool on) {
+void SwitchOutput(Context& context, const Command& command, bool on) {
     // The key toggles: without a reported state there is no telling what it does.
-    if (!context.supply.Expected().output) return context.errors.Push(kDataStale);
+    if (!context.supply.Expected().output) return RefuseSetting(context, command, kDataStale);
     context.supply.SetOutput(on, context.origin, context.outcome());
 }
 
@@ -82,7 +83,7 @@ void Identify(Context& context, const Command&) {
 void ClearStatus(Context& context, const Command&) { context.errors.Clear(); }
 void OperationComplete(Context& context, const Command&) { context.replies.emplace_back("1"); }
 void Wait(Context&, const Command&) {}
-void Reset(Context& context, const Command&) { SwitchOutput(context, false); }
+void Reset(Context& context, const Command& command) { SwitchOutput(context, command, false); }
 void Save(Context& context, const Command&) { context.supply.Save(context.origin, context.outcome()); }
 void NextError(Context& context, const Command&) { context.replies.push_back(ErrorEntry(context.errors.Pop())); }
 void Version(Context& context, const Command&) { context.replies.emplace_back("1999.0"); }
@@ -91,7 +92,7 @@ void GoRemote(Context& context, const Command&) { context.supply.SetRemote(true,
 void GoLocal(Context& context, const Command&) { context.supply.SetRemote(false, context.origin, context.outcome()); }
 
 void Output(Context& context, const Command& command) {
-    if (!command.query) return SwitchOutput(context, command.value->number != 0.0);
+    if (!command.query) return SwitchOutput(context, command, command.value->number != 0.0);
     const auto status = LiveStatus(context);
     if (!status) return AnswerStale(context);
     context.replies.emplace_back(status->output ? "1" : "0");
@@ -149,6 +150,11 @@ constexpr std::array<CommandRow, 19> kCommands = {{
 }  // namespace
 
 std::span<const CommandRow> Commands() { return kCommands; }
+
+void RefuseSetting(Context& context, const Command& command, ErrorCode code) {
+    context.errors.Push(code);
+    context.supply.Refused(context.origin, CommandText(Commands()[command.row], command), std::string(ErrorText(code)));
+}
 
 std::string PlainNumber(const Reading& reading) {
     const std::size_t point = reading.text.find('.');

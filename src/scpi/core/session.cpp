@@ -20,6 +20,10 @@ Session::~Session() { Leave(); }
 
 void Session::Leave() { instrument_.Supply().Forget(origin_); }
 
+void Session::Name(std::string name) {
+    instrument_.Supply().Name(origin_, [name = std::move(name)] { return name; });
+}
+
 void Session::Feed(std::string_view line) {
     for (Parsed& parsed : ParseLine(line, Commands())) {
         if (auto* command = std::get_if<Command>(&parsed)) {
@@ -92,11 +96,11 @@ void Session::Execute(const Command& command) {
     const CommandRow& row = Commands()[command.row];
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
-    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
-        return errors_.Push(kSettingsConflict);
-    }
     Context context{instrument_.Supply(),        origin_, instrument_.Version(), errors_, replies_,
                     [this] { return Outcome(); }};
+    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
+        return RefuseSetting(context, command, kSettingsConflict);
+    }
     row.handler(context, command);
 }
 
