@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "app/scpi_tool.h"
+#include "audit/journal_stream.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
@@ -14,10 +15,13 @@
 #include "supply/supply_session.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
-                           const CommandLine& options)
+                           CommandLine& options)
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
+    // Before anything can ask for a change.
+    if (options_.auditFile)
+        audit_.emplace(std::move(options_.auditFile), session_, std::cerr, StandardErrorIsJournal());
     if (options_.metrics) {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
         if (!metrics_->Start(std::cerr)) return false;
