@@ -33,8 +33,8 @@ std::string HelpText(const QCommandLineParser& parser) {
 constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 6> kValueOptions{"--record",  "--scpi",     "--scpi-idle",
-                                                        "--metrics", "--sequence", "--repeat"};
+constexpr std::array<std::string_view, 7> kValueOptions{"--record",   "--scpi",   "--scpi-idle", "--metrics",
+                                                        "--sequence", "--repeat", "--audit"};
 
 // The value of the last option name (a file's) as its bytes were given: the
 // parser's text would turn a name that is not UTF-8 into another one. The
@@ -147,6 +147,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                                     "(address 127.0.0.1 unless named; port 0: a free one)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
     parser.addOption(metrics);
+    const QCommandLineOption audit(QStringLiteral("audit"),
+                                   QStringLiteral("Append one JSON line to FILE for every change asked of the supply, "
+                                                  "from any source: when, who, what was sent and what became of it."),
+                                   QStringLiteral("FILE"));
+    parser.addOption(audit);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -230,6 +235,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         line.recordFile = CsvFile::Open(line.record, &reason);
         if (!line.recordFile) {
             Diagnose(CannotWriteText(TargetText(line.record, reason)), err);
+            return {std::nullopt, kUsageError};
+        }
+    }
+    if (parser.isSet(audit)) {
+        const std::string path = RawValue(arguments, "--audit");
+        std::string reason;
+        line.auditFile = LineFile::Open(path, {}, &reason);
+        if (!line.auditFile) {
+            Diagnose(CannotWriteText(TargetText(path, reason)), err);
             return {std::nullopt, kUsageError};
         }
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "audit/journal_stream.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
 #include "modules/module_loader.h"
@@ -16,10 +17,13 @@
 #include "zeltrik_version.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
-                           const CommandLine& options)
+                           CommandLine& options)
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
+    // Before anything can ask for a change.
+    if (options_.auditFile)
+        audit_.emplace(std::move(options_.auditFile), session_, std::cerr, StandardErrorIsJournal());
     if (!StartNetworkTools()) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);

@@ -144,13 +144,11 @@ void CalcDialog::Do_VScr_PSubDec() { Send(supply::Key::MarginMinusDown); }
 void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
     char typed[setpoint::kMaxTyped + 1] = {};
     GetWindowText(GetDlgItem(GetHandle(), fieldId), typed, sizeof typed);
-    // Text that gives no number is the panel's to tell; the session checks
-    // it with the same conversion.
-    if (!setpoint::CommandFor(kind, typed)) {
-        MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
-        return;
-    }
+    // Text that gives no number is the panel's to tell; the session refuses
+    // it with the same conversion, and tells its listeners so.
+    const bool invalid = !setpoint::CommandFor(kind, typed);
     session_.SetTyped(kind, typed, supply::kTypedField);
+    if (invalid) MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
 }
 
 void CalcDialog::Do_KeyIn_V() { SendTyped(kIdEntryOutputVoltage, setpoint::Kind::OutputVoltage); }

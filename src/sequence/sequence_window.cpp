@@ -112,7 +112,7 @@ bool SequenceWindow::LoadFile(const QString& path) {
         file_->setText(QStringLiteral("%1 refused: %2").arg(name, QString::fromStdString(file.error->message)));
         return false;
     }
-    controller_.Load(std::move(file.steps));
+    controller_.Load(std::move(file.steps), name.toStdString());
     ShowLoaded(name);
     return true;
 }

@@ -334,6 +334,57 @@ TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
     EXPECT_EQ(out.str(), "");
 }
 
+struct AuditCase {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program; "@" stands for the scratch folder
+    const char* error;                   // what standard error gets; nullptr: the run goes on
+    friend void PrintTo(const AuditCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AuditOption : public testing::TestWithParam<AuditCase> {};
+
+TEST_P(AuditOption, OpensTheFileAtTheStartOrSaysWhyNot) {
+    const AuditCase& c = GetParam();
+    // One folder each: the cases run at once.
+    const std::string dir = testing::TempDir() + "command_line_audit_" + c.name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> arguments{"zeltrik"};
+    for (std::string a : c.arguments) {
+        if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, dir);
+        arguments.push_back(a);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    if (c.error) {
+        EXPECT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, 2);
+        std::string expected = c.error;
+        if (const std::size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, dir);
+        EXPECT_EQ(err.str(), expected);
+    } else {
+        ASSERT_TRUE(parsed.run) << err.str();
+        ASSERT_TRUE(parsed.run->auditFile);
+        EXPECT_EQ(parsed.run->auditFile->Path(), dir + "/audit.jsonl");
+        EXPECT_TRUE(std::filesystem::exists(dir + "/audit.jsonl"));
+        EXPECT_EQ(err.str(), "");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLineTools, AuditOption,
+    testing::Values(
+        AuditCase{"AFile", {"--audit", "@/audit.jsonl"}, nullptr},
+        AuditCase{"WithEquals", {"--audit=@/audit.jsonl"}, nullptr},
+        AuditCase{"BesideTheOtherTools", {"--record", "@/r.csv", "--audit", "@/audit.jsonl"}, nullptr},
+        AuditCase{"InAMissingFolder",
+                  {"--audit", "@/missing/audit.jsonl"},
+                  "zeltrik: Cannot write @/missing/audit.jsonl (its folder does not exist)\n"},
+        AuditCase{"WithoutAFile", {"--audit"}, "zeltrik: Missing value after '--audit'.\nUsage: zeltrik [options]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The name as the user's shell gave it, byte for byte, though it is no UTF-8.
 TEST(CommandLineTools, ARecordFileNameThatIsNotUtf8KeepsItsBytes) {
     const std::string dir = testing::TempDir() + "command_line_bytes";

@@ -21,9 +21,9 @@ std::string Fixed(double number, int decimals) {
     return std::string(text, end);
 }
 
-void SwitchOutput(Context& context, bool on) {
+void SwitchOutput(Context& context, const Command& command, bool on) {
     // The key toggles: without a reported state there is no telling what it does.
-    if (!context.supply.Expected().output) return context.errors.Push(kDataStale);
+    if (!context.supply.Expected().output) return RefuseSetting(context, command, kDataStale);
     context.supply.SetOutput(on, context.origin, context.outcome());
 }
 

@@ -30,7 +30,7 @@ std::string Fixed(double number, int decimals);
 
 // The output key, sent only when the state expected after the keys on their
 // way differs.
-void SwitchOutput(Context& context, bool on);
+void SwitchOutput(Context& context, const Command& command, bool on);
 
 // A numeric setting's range and default.
 struct Bounds {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "command_sets.h"
+#include "scpi/parser.h"
 
 namespace scpi {
 
@@ -16,6 +17,13 @@ std::span<const CommandRow> Commands() {
         return all;
     }();
     return rows;
+}
+
+void RefuseSetting(Context& context, const Command& command, ErrorCode code, std::string detail) {
+    const std::string why =
+        detail.empty() ? std::string(ErrorText(code)) : std::string(ErrorText(code)) + "; " + detail;
+    context.errors.Push(code, std::move(detail));
+    context.supply.Refused(context.origin, CommandText(Commands()[command.row], command), why);
 }
 
 }  // namespace scpi

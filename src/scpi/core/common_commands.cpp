@@ -22,7 +22,7 @@ void ClearStatus(Context& context, const Command&) {
 void OperationCompleteQuery(Context& context, const Command&) { context.replies.emplace_back("1"); }
 void OperationComplete(Context& context, const Command&) { context.completeOperation(); }
 void Wait(Context&, const Command&) {}
-void Reset(Context& context, const Command&) { SwitchOutput(context, false); }
+void Reset(Context& context, const Command& command) { SwitchOutput(context, command, false); }
 void Save(Context& context, const Command&) { context.supply.Save(context.origin, context.outcome()); }
 
 // A non-zero result names what failed: the supply does not answer.

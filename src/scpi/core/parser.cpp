@@ -36,14 +36,18 @@ bool SameLetters(std::string_view a, std::string_view b) {
     return true;
 }
 
+// The capitals of a keyword in SCPI notation: "VOLT" of "VOLTage".
+std::string ShortForm(std::string_view keyword) {
+    std::string text;
+    for (char c : keyword)
+        if (!IsLetter(c) || Upper(c) == c) text.push_back(c);
+    return text;
+}
+
 // A keyword in SCPI notation ("VOLTage") is taken in its short form (the
 // capitals, "VOLT") or its long form, in any case, and in no other length.
 bool KeywordMatches(std::string_view notation, std::string_view given) {
-    std::string shortForm;
-    for (char c : notation) {
-        if (!IsLetter(c) || Upper(c) == c) shortForm.push_back(c);
-    }
-    return SameLetters(given, notation) || SameLetters(given, shortForm);
+    return SameLetters(given, notation) || SameLetters(given, ShortForm(notation));
 }
 
 struct Node {
@@ -318,6 +322,34 @@ std::vector<Parsed> ParseLine(std::string_view line, std::span<const CommandRow>
         parsed.emplace_back(command);
     }
     return parsed;
+}
+
+namespace {
+
+std::string ValueText(const Value& value) {
+    switch (value.kind) {
+        case Value::Kind::kMin: return "MIN";
+        case Value::Kind::kMax: return "MAX";
+        case Value::Kind::kDef: return "DEF";
+        case Value::Kind::kNumber: break;
+    }
+    char number[32];
+    return std::string(number, std::to_chars(number, number + sizeof number, value.number).ptr);
+}
+
+}  // namespace
+
+std::string CommandText(const CommandRow& row, const Command& command) {
+    std::string text;
+    for (const Node& node : PatternNodes(row.header)) {
+        if (node.optional) continue;
+        if (!text.empty()) text += ':';
+        text += ShortForm(node.keyword);
+    }
+    if (command.query) return text + '?';
+    if (command.value) text += ' ' + ValueText(*command.value);
+    if (command.second) text += ',' + ValueText(*command.second);
+    return text;
 }
 
 }  // namespace scpi

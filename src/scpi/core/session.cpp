@@ -28,6 +28,10 @@ std::uint8_t Session::StatusByte(bool messageAvailable) const {
 
 void Session::Leave() { instrument_.Supply().Forget(origin_); }
 
+void Session::Name(std::string name) {
+    instrument_.Supply().Name(origin_, [name = std::move(name)] { return name; });
+}
+
 void Session::Feed(std::string_view line) {
     for (Parsed& parsed : ParseLine(line, Commands())) {
         if (auto* command = std::get_if<Command>(&parsed)) {
@@ -105,15 +109,15 @@ void Session::Execute(const Command& command) {
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
     ClientRegistry& clients = instrument_.Clients();
-    if ((setting || row.rule == Rule::kSupplyMode) && !command.query && clients.LockedOut(origin_)) {
-        return errors_.Push(kSettingsConflict, "locked by " + clients.LockOwner());
-    }
-    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
-        return errors_.Push(kSettingsConflict);
-    }
     Context context{instrument_.Supply(),         origin_, clients,
                     instrument_.Version(),        errors_, replies_,
                     [this] { return Outcome(); }, status_, [this] { CompleteOperation(); }};
+    if ((setting || row.rule == Rule::kSupplyMode) && !command.query && clients.LockedOut(origin_)) {
+        return RefuseSetting(context, command, kSettingsConflict, "locked by " + clients.LockOwner());
+    }
+    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
+        return RefuseSetting(context, command, kSettingsConflict);
+    }
     row.handler(context, command);
 }
 

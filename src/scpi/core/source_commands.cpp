@@ -48,7 +48,7 @@ void Send(Context& context, const SetpointSpec& spec, double units) {
 template <const SetpointSpec& spec>
 void SetSetpoint(Context& context, const Command& command) {
     const auto units = OnTheWire(spec, *command.value);
-    if (!units) return context.errors.Push(kDataOutOfRange);
+    if (!units) return RefuseSetting(context, command, kDataOutOfRange);
     Send(context, spec, *units);
 }
 
@@ -88,13 +88,13 @@ void Apply(Context& context, const Command& command) {
     }
     const auto volts = OnTheWire(kOutputVoltageSpec, *command.value);
     const auto amps = command.second ? OnTheWire(kCurrentLimitSpec, *command.second) : std::nullopt;
-    if (!volts || (command.second && !amps)) return context.errors.Push(kDataOutOfRange);
+    if (!volts || (command.second && !amps)) return RefuseSetting(context, command, kDataOutOfRange);
     Send(context, kOutputVoltageSpec, *volts);
     if (amps) Send(context, kCurrentLimitSpec, *amps);
 }
 
 void Output(Context& context, const Command& command) {
-    if (!command.query) return SwitchOutput(context, command.value->number != 0.0);
+    if (!command.query) return SwitchOutput(context, command, command.value->number != 0.0);
     const Readings* readings = Live(context);
     if (readings == nullptr || !readings->status) return AnswerStale(context);
     context.replies.emplace_back(readings->status->output ? "1" : "0");

@@ -1,6 +1,6 @@
 // The tools on the supply session that a run has with its panel or without:
-// the SCPI gateway, the metrics, the port bindings and the reconnect, the end
-// on a signal and the supply's lines on the terminal. The window adds its own
+// the SCPI gateway, the metrics, the audit trail, the port bindings and the
+// reconnect, the end on a signal and the supply's lines on the terminal. The window adds its own
 // (the menu, the trend, the windows) beside them.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "app/metrics_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
+#include "audit/audit_trail.h"
 #include "network/network_tools.h"
 #include "protocol/config.h"
 #include "readings/readings.h"
@@ -37,8 +38,9 @@ class SupplySession;
 class SessionTools {
 public:
     // config: the configuration record in force, which Setup may change.
+    // options: the audit's file is taken from it at the start.
     SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
-                 const CommandLine& options);
+                 CommandLine& options);
 
     // Before the first poll: false, having said why, when the run cannot
     // serve what it was asked. endProgram runs on a signal.
@@ -61,11 +63,12 @@ private:
     supply::SupplySession& session_;
     const ConfigRecord& config_;
     owl::ToolkitServices& toolkit_;
-    const CommandLine& options_;
+    CommandLine& options_;
     std::chrono::milliseconds pollCycle_{0};
     std::optional<ReconnectTimer> reconnect_;
     std::optional<CloseOnSignals> signals_;
     SupplyLog supplyLog_{std::cerr};
+    std::optional<AuditTrail> audit_;
     std::optional<MetricsTool> metrics_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;

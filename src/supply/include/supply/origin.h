@@ -3,11 +3,12 @@
 // are told apart by a number of their own, so that each has its own queue.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace supply {
 
-enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient };
+enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient, Watchdog, Protection, Start, Exit };
 
 struct Origin {
     OriginKind kind = OriginKind::PanelKey;
@@ -24,5 +25,10 @@ struct Origin {
 
 inline constexpr Origin kPanelKey{OriginKind::PanelKey};
 inline constexpr Origin kTypedField{OriginKind::TypedField};
+
+// How an origin is named where nothing names it better (the panel names its
+// key or field, a client its address): in the kinds' order.
+inline constexpr std::array<const char*, 8> kOriginKindNames = {"panel",    "field",      "sequence", "network client",
+                                                                "watchdog", "protection", "start",    "exit"};
 
 }  // namespace supply

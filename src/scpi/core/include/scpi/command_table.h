@@ -37,6 +37,10 @@ struct Context {
 
 std::span<const CommandRow> Commands();
 
+// A setting refused before it reached the supply: the client's error, and the
+// refusal told as the supply's own are.
+void RefuseSetting(Context& context, const Command& command, ErrorCode code, std::string detail = {});
+
 // SCPI's not-a-number: the reply to a query that has nothing to answer from.
 inline constexpr std::string_view kNotANumber = "9.91E+37";
 

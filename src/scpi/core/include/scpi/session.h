@@ -49,6 +49,8 @@ public:
     std::size_t Waiting() const { return queued_ + unsent_; }
     // The client has gone: none of its waiting commands goes out, its waits end.
     void Leave();
+    // How the changes it asks of the supply name the client ("scpi 127.0.0.1:40112").
+    void Name(std::string name);
 
     // The status byte, with the message available bit as the caller knows it.
     std::uint8_t StatusByte(bool messageAvailable) const;
