@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, once.
-zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev fonts-liberation"
+zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev fonts-liberation nlohmann-json3-dev"
 # What the install, package, metrics, SCPI and window placement tests check
 # with (./test adds them).
 zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py xvfb openbox x11-utils xdotool"
