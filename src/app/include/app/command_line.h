@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mqtt_tool.h"
 #include "record/csv_file.h"
 #include "scpi/listen_address.h"
 #include "sequence/sequence_step.h"
@@ -36,6 +37,7 @@ struct CommandLine {
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.
     std::optional<SequenceOption> sequence;
+    std::optional<MqttOption> mqtt;  // the broker to publish to and take commands from; none: no broker
 };
 
 struct ParsedCommandLine {

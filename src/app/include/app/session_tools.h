@@ -1,7 +1,7 @@
 // The tools on the supply session that a run has with its panel or without:
-// the SCPI gateway, the metrics, the port bindings and the reconnect, the end
-// on a signal and the supply's lines on the terminal. The window adds its own
-// (the menu, the trend, the windows) beside them.
+// the SCPI gateway, the metrics, the MQTT broker, the port bindings and the
+// reconnect, the end on a signal and the supply's lines on the terminal. The
+// window adds its own (the menu, the trend, the windows) beside them.
 #pragma once
 
 #include <chrono>
@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/metrics_tool.h"
+#include "app/mqtt_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
 #include "protocol/config.h"
@@ -55,6 +56,7 @@ private:
     std::optional<CloseOnSignals> signals_;
     SupplyLog supplyLog_{std::cerr};
     std::optional<MetricsTool> metrics_;
+    std::optional<MqttTool> mqtt_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<scpi::Gateway> scpi_;

@@ -1,13 +1,14 @@
 // Who asked the supply for something: a person at the panel (a key or a typed
 // field), a test sequence, a network client or another tool. Network clients
-// are told apart by a number of their own, so that each has its own queue.
+// are told apart by a number of their own, so that each has its own queue; the
+// broker's commands share one.
 #pragma once
 
 #include <cstdint>
 
 namespace supply {
 
-enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient };
+enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient, Mqtt };
 
 struct Origin {
     OriginKind kind = OriginKind::PanelKey;
