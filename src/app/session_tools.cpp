@@ -39,6 +39,17 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
+    if (options_.mqtt) {
+        const auto lockHolder = [this]() -> std::optional<std::string> {
+            if (!instrument_) return std::nullopt;
+            std::string owner = instrument_->Clients().LockOwner();
+            if (owner == "NONE") return std::nullopt;
+            return owner;
+        };
+        mqtt_.emplace(*options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
+        session_.AddReadingsObserver([this](const Readings& r) { mqtt_->Observe(r); });
+        mqtt_->Start();
+    }
     return true;
 }
 

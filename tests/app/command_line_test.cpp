@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
-                  "--metrics or --sequence."},
+                  "--metrics, --sequence or --mqtt."},
         ParseCase{"HeadlessWithTrend",
                   {"--headless", "--trend", "--scpi", "0"},
                   false,
@@ -179,7 +179,8 @@ TEST(CommandLineHelp, NamesEveryOption) {
     ParseCommandLine({"zeltrik", "--help"}, out, err);
     for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
                                "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
-                               "--list-ports", "--scpi-idle <SECONDS>"})
+                               "--list-ports", "--scpi-idle <SECONDS>", "--mqtt <URL>", "--mqtt-ca <FILE>",
+                               "--mqtt-password-file <FILE>", "--mqtt-id <ID>", "--mqtt-forget"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 

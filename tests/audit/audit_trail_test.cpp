@@ -140,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(KindCase{OriginKind::PanelKey, "key Save"}, KindCase{OriginKind::TypedField, "key Save"},
                     KindCase{OriginKind::Sequence, "sequence"}, KindCase{OriginKind::NetworkClient, "network client 3"},
                     KindCase{OriginKind::Watchdog, "watchdog"}, KindCase{OriginKind::Protection, "protection"},
-                    KindCase{OriginKind::Start, "start"}, KindCase{OriginKind::Exit, "exit"}));
+                    KindCase{OriginKind::Start, "start"}, KindCase{OriginKind::Exit, "exit"},
+                    KindCase{OriginKind::Mqtt, "mqtt"}));
 
 TEST_F(AuditTrailTest, TheReadingsAreTheSuppliesFromBeforeTheChange) {
     Answer("V12.00\r\nA0.480\r\n" + StatusReply(false));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/mqtt_tool.h"
 #include "record/csv_file.h"
 #include "record/line_file.h"
 #include "scpi/listen_address.h"
@@ -39,6 +40,7 @@ struct CommandLine {
     std::optional<SequenceOption> sequence;
     // The audit trail's file, open already; none for no trail.
     std::unique_ptr<LineFile> auditFile;
+    std::optional<MqttOption> mqtt;  // the broker to publish to and take commands from; none: no broker
 };
 
 struct ParsedCommandLine {

@@ -1,7 +1,7 @@
 // The tools on the supply session that a run has with its panel or without:
-// the SCPI gateway, the metrics, the audit trail, the port bindings and the
-// reconnect, the end on a signal and the supply's lines on the terminal. The window adds its own
-// (the menu, the trend, the windows) beside them.
+// the SCPI gateway, the metrics, the audit trail, the MQTT broker, the port
+// bindings and the reconnect, the end on a signal and the supply's lines on the
+// terminal. The window adds its own (the menu, the trend, the windows) beside them.
 #pragma once
 
 #include <QObject>
@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "app/metrics_tool.h"
+#include "app/mqtt_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
 #include "audit/audit_trail.h"
@@ -70,6 +71,7 @@ private:
     SupplyLog supplyLog_{std::cerr};
     std::optional<AuditTrail> audit_;
     std::optional<MetricsTool> metrics_;
+    std::optional<MqttTool> mqtt_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<network::Listener> scpi_;

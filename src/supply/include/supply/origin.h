@@ -1,6 +1,7 @@
 // Who asked the supply for something: a person at the panel (a key or a typed
 // field), a test sequence, a network client or another tool. Network clients
-// are told apart by a number of their own, so that each has its own queue.
+// are told apart by a number of their own, so that each has its own queue; the
+// broker's commands share one.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 
 namespace supply {
 
-enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient, Watchdog, Protection, Start, Exit };
+enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient, Watchdog, Protection, Start, Exit, Mqtt };
 
 struct Origin {
     OriginKind kind = OriginKind::PanelKey;
@@ -28,7 +29,7 @@ inline constexpr Origin kTypedField{OriginKind::TypedField};
 
 // How an origin is named where nothing names it better (the panel names its
 // key or field, a client its address): in the kinds' order.
-inline constexpr std::array<const char*, 8> kOriginKindNames = {"panel",    "field",      "sequence", "network client",
-                                                                "watchdog", "protection", "start",    "exit"};
+inline constexpr std::array<const char*, 9> kOriginKindNames = {
+    "panel", "field", "sequence", "network client", "watchdog", "protection", "start", "exit", "mqtt"};
 
 }  // namespace supply
