@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -31,6 +32,20 @@ QPushButton* NewButton(const QString& text, const char* name) {
     button->setObjectName(QLatin1String(name));
     return button;
 }
+
+// Measures each cell as the running row draws it, in bold, so that the
+// columns sized once for the steps fit whichever row runs.
+class BoldMeasured : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem bold(option);
+        bold.font.setBold(true);
+        bold.fontMetrics = QFontMetrics(bold.font);
+        return QStyledItemDelegate::sizeHint(bold, index);
+    }
+};
 
 }  // namespace
 
@@ -57,11 +72,14 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setWordWrap(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setItemDelegate(new BoldMeasured(table_));
+    // Sized to the contents once a file is loaded, not at every change of a
+    // running step, which would measure every cell again.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
     // Room around the short setpoints, so that the columns do not run together.
     table_->horizontalHeader()->setMinimumSectionSize(56);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     repeat_->setObjectName(QStringLiteral("repeat"));
     repeat_->setRange(1, kMaxRepeat);
     progress_->setObjectName(QStringLiteral("progress"));
@@ -94,12 +112,19 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     connect(save_, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
     connect(repeat_, &QSpinBox::valueChanged, this, [this] { ShowProgress(); });
     connect(&controller_, &SequenceController::changed, this, [this] { ShowState(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { FitTable(); });
     progressTimer_.setInterval(kProgressInterval);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
 
     setMinimumSize(560, 320);
     resize(760, 400);
+    FitTable();
     ShowState();
+}
+
+void SequenceWindow::FitTable() {
+    table_->resizeColumnsToContents();
+    table_->resizeRowsToContents();
 }
 
 bool SequenceWindow::LoadFile(const QString& path) {

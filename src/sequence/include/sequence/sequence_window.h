@@ -44,6 +44,7 @@ protected:
 private:
     void LoadAsked();
     void SaveReportAsked();
+    void FitTable();
     void ShowState();
     void ShowProgress();
 
