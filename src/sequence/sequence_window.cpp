@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
@@ -12,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "sequence/cached_progress_bar.h"
 #include "sequence/run_texts.h"
 #include "sequence/sequence_controller.h"
 #include "sequence/sequence_file.h"
@@ -61,7 +61,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
       start_(NewButton(QStringLiteral("Start"), "start")),
       stop_(NewButton(QStringLiteral("Stop"), "stop")),
       save_(NewButton(QStringLiteral("Save report…"), "saveReport")),
-      progress_(new QProgressBar),
+      progress_(new CachedProgressBar),
       status_(new QLabel) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Sequence"));
     file_->setObjectName(QStringLiteral("file"));
@@ -212,8 +212,9 @@ void SequenceWindow::ShowProgress() {
             : std::chrono::duration_cast<SequenceRun::Clock::duration>(std::chrono::duration<double>(total));
     const double leftSeconds = std::chrono::duration<double>(left).count();
     const double done = total > 0 ? 1 - leftSeconds / total : 0;
-    progress_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
+    // The text first: a new value draws the bar at once, and then with it.
     progress_->setFormat(QString::fromStdString(DurationText(left)) + QStringLiteral(" left"));
+    progress_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
 }
 
 void SequenceWindow::showEvent(QShowEvent* event) {
