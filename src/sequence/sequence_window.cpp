@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "sequence/cached_cell_delegate.h"
 #include "sequence/cached_progress_bar.h"
 #include "sequence/run_texts.h"
 #include "sequence/sequence_controller.h"
@@ -35,15 +35,15 @@ QPushButton* NewButton(const QString& text, const char* name) {
 
 // Measures each cell as the running row draws it, in bold, so that the
 // columns sized once for the steps fit whichever row runs.
-class BoldMeasured : public QStyledItemDelegate {
+class BoldMeasured : public CachedCellDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using CachedCellDelegate::CachedCellDelegate;
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyleOptionViewItem bold(option);
         bold.font.setBold(true);
         bold.fontMetrics = QFontMetrics(bold.font);
-        return QStyledItemDelegate::sizeHint(bold, index);
+        return CachedCellDelegate::sizeHint(bold, index);
     }
 };
 
