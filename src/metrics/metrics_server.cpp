@@ -1,20 +1,24 @@
 #include "metrics/metrics_server.h"
 
+#include <sys/socket.h>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include "metrics/http_exchange.h"
+#include <algorithm>
+#include <map>
 
-namespace {
+#include "metrics/http_exchange.h"
 
 // One client's connection: its requests answered in the order they came, the
 // next only once the previous response is all written, so that no more than
 // one response ever waits here for a client that does not read. One
 // single-shot timer bounds whichever wait the connection is in.
-class Connection : public QObject {
+class MetricsServer::Connection : public QObject {
 public:
-    Connection(QTcpSocket* socket, const MetricsServerLimits& limits, const std::function<std::string()>& body)
-        : QObject(socket), socket_(socket), limits_(limits), body_(body) {
+    Connection(QTcpSocket* socket, const MetricsServerLimits& limits, const std::function<std::string()>& body,
+               std::vector<Connection*>& open)
+        : QObject(socket), socket_(socket), peer_(socket->peerAddress()), limits_(limits), body_(body), open_(open) {
+        open_.push_back(this);
         // Qt buffers no more than a request may hold; the rest waits in the kernel.
         socket_->setReadBufferSize(qint64(limits_.maxRequestBytes) + 1);
         deadline_.setSingleShot(true);
@@ -25,9 +29,20 @@ public:
         // an idle connection's.
         deadline_.start(limits_.timeout);
     }
+    ~Connection() override { Leave(); }
+
+    const QHostAddress& Peer() const { return peer_; }
+    // Waiting on its client, not answering it: it may make room for another.
+    bool Waiting() const { return state_ != kWriting; }
+
+    void Drop() {
+        Leave();
+        socket_->abort();
+        socket_->deleteLater();
+    }
 
 private:
-    enum State { kRequest, kIdle, kWriting };
+    enum State { kRequest, kIdle, kWriting, kClosing };
 
     void Serve() {
         // flush() reports its bytes written from inside; the loop below
@@ -59,18 +74,13 @@ private:
         const HttpAnswer answer = AnswerHttpRequest(received_, limits_.maxRequestBytes, body_);
         switch (answer.kind) {
             case HttpAnswer::kWait: return false;
-            case HttpAnswer::kClose: Drop(); return false;
             case HttpAnswer::kRespond: break;
         }
         received_.erase(0, answer.requestBytes);
         state_ = kWriting;
         socket_->write(answer.response.data(), qint64(answer.response.size()));
         if (!answer.keepOpen) {
-            // Whatever else came is not read; the deadline bounds the
-            // response's way out.
-            disconnect(socket_, nullptr, this, nullptr);
-            deadline_.start(limits_.timeout);
-            socket_->disconnectFromHost();
+            Close();
             return false;
         }
         // Out now, before a close that Qt would take for the end of all.
@@ -85,21 +95,40 @@ private:
         deadline_.start(limits_.timeout);
     }
 
-    void Drop() {
-        socket_->abort();
-        socket_->deleteLater();
+    // Sends the response, then only the end of it: whatever else the client
+    // sends is read and let go until it closes, since closing with bytes
+    // unread would reset the connection and lose the response on its way.
+    // The deadline bounds both.
+    void Close() {
+        state_ = kClosing;
+        disconnect(socket_, nullptr, this, nullptr);
+        deadline_.start(limits_.timeout);
+        connect(socket_, &QTcpSocket::readyRead, this, [this] { socket_->readAll(); });
+        connect(socket_, &QTcpSocket::bytesWritten, this, &Connection::EndOnceWritten);
+        socket_->readAll();
+        socket_->flush();
+        EndOnceWritten();
+    }
+
+    void EndOnceWritten() {
+        if (socket_->bytesToWrite() == 0) ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+    }
+
+    void Leave() {
+        const auto it = std::find(open_.begin(), open_.end(), this);
+        if (it != open_.end()) open_.erase(it);
     }
 
     QTcpSocket* socket_;
+    QHostAddress peer_;
     const MetricsServerLimits& limits_;
     const std::function<std::string()>& body_;
+    std::vector<Connection*>& open_;
     State state_ = kRequest;
     bool serving_ = false;
     std::string received_;
     QTimer deadline_;
 };
-
-}  // namespace
 
 MetricsServer::MetricsServer(std::function<std::string()> body, MetricsServerLimits limits, QObject* parent)
     : QObject(parent), body_(std::move(body)), limits_(limits) {
@@ -117,16 +146,34 @@ bool MetricsServer::Listen(quint16 port, const QHostAddress& address) {
     return false;
 }
 
+MetricsServer::Connection* MetricsServer::MakeRoomFor(const QHostAddress& peer, bool* refused) const {
+    std::map<QString, int> held;
+    for (const Connection* c : open_) ++held[c->Peer().toString()];
+    QString crowded;
+    if (held[peer.toString()] >= limits_.maxConnectionsPerPeer)
+        crowded = peer.toString();
+    else if (int(open_.size()) >= limits_.maxConnections)
+        crowded = std::max_element(held.begin(), held.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first;
+    *refused = false;
+    if (crowded.isNull()) return nullptr;
+    for (Connection* c : open_)
+        if (c->Waiting() && c->Peer().toString() == crowded) return c;
+    *refused = true;
+    return nullptr;
+}
+
 void MetricsServer::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (connections_ >= limits_.maxConnections) {
+        bool refused = false;
+        if (Connection* oldest = MakeRoomFor(socket->peerAddress(), &refused)) oldest->Drop();
+        if (refused) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++connections_;
-        new Connection(socket, limits_, body_);
+        new Connection(socket, limits_, body_, open_);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this] { --connections_; });
     }
 }

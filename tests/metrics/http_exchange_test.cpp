@@ -29,7 +29,6 @@ TEST_P(Exchange, Answer) {
 }
 
 const HttpAnswer::Kind kWait = HttpAnswer::kWait;
-const HttpAnswer::Kind kClose = HttpAnswer::kClose;
 const HttpAnswer::Kind kRespond = HttpAnswer::kRespond;
 
 INSTANTIATE_TEST_SUITE_P(
@@ -66,12 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeCase{"nul_byte", std::string("GE\0T", 4), kRespond, 400},
         ExchangeCase{"high_bytes_in_request_line", "\xFF\xFE\x80", kRespond, 400},
         ExchangeCase{"tls_hello", "\x16\x03\x01\x02", kRespond, 400},
-        // The limit holds for the head: exactly kMax is served, one more closed.
+        // The limit holds for the head: exactly kMax is served, one more refused.
         ExchangeCase{"head_at_the_limit", "GET /metrics HTTP/1.0\r\nX: " + std::string(kMax - 30, 'a') + "\r\n\r\n",
                      kRespond, 200},
         ExchangeCase{"head_past_the_limit", "GET /metrics HTTP/1.0\r\nX: " + std::string(kMax - 29, 'a') + "\r\n\r\n",
-                     kClose, 0},
-        ExchangeCase{"incomplete_past_the_limit", "GET /metrics HTTP/1.0\r\nX: " + std::string(kMax, 'a'), kClose, 0},
+                     kRespond, 431},
+        ExchangeCase{"incomplete_past_the_limit", "GET /metrics HTTP/1.0\r\nX: " + std::string(kMax, 'a'), kRespond,
+                     431},
         ExchangeCase{"bytes_after_a_small_head", "GET /metrics HTTP/1.0\r\n\r\n" + std::string(2 * kMax, 'a'), kRespond,
                      200}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -125,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         PersistenceCase{"empty_body_keeps", "GET /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n", 200, true,
                         53},
         // Where the next would start is not known after a malformed one.
+        PersistenceCase{"oversized", "GET /metrics HTTP/1.1\r\nHost: a\r\nX: " + std::string(kMax, 'a'), 431, false, 0},
         PersistenceCase{"malformed", "GET /metrics HTTP/1.1\r\nno colon\r\n\r\n", 400, false, 35},
         // Only the first request counts; the next one waits its turn.
         PersistenceCase{"pipelined", kKept + kKept, 200, true, kKept.size()},

@@ -22,7 +22,14 @@ using namespace std::chrono_literals;
 // on the test's.
 class Client {
 public:
-    explicit Client(quint16 port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    // from: a loopback address of the client's own, as another machine would have.
+    explicit Client(quint16 port, const char* from = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -191,8 +198,18 @@ INSTANTIATE_TEST_SUITE_P(
                      true},
         Conversation{
             "malformed", {"GET /metrics HTTP/1.1\r\nno colon\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", 1, false},
-        Conversation{"oversize", {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"}, false, "", 0, false},
-        Conversation{"oversize_in_pieces", {"GET /metrics HTTP/1.1\r\n", kPad, kPad}, false, "", 0, false},
+        Conversation{"oversize",
+                     {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"},
+                     false,
+                     "HTTP/1.1 431 Request Header Fields Too Large",
+                     1,
+                     false},
+        Conversation{"oversize_in_pieces",
+                     {"GET /metrics HTTP/1.1\r\n", kPad, kPad},
+                     false,
+                     "HTTP/1.1 431 Request Header Fields Too Large",
+                     1,
+                     false},
         // Never completed: the injected timeout closes it.
         Conversation{"slow", {"GET /metrics HTTP/1.1\r\n"}, false, "", 0, false},
         Conversation{"silent", {}, false, "", 0, false},
@@ -225,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {kGood, "GET /metrics HTTP/1.1\r\n" + kPad + kPad},
                      false,
                      "HTTP/1.1 200 OK",
-                     1,
+                     2,
                      false},
         Conversation{"request_with_a_body",
                      {"POST /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nGET "},
@@ -247,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// With a request timeout far past the client's patience: only a close at
+// With a request timeout far past the client's patience: only an answer at
 // once, as the head passes its limit, reaches the client in time.
-TEST_F(Server, AnOversizedHeadIsClosedAtOnceNotAtTheRequestTimeout) {
+TEST_F(Server, AnOversizedHeadIsRefusedAtOnceNotAtTheRequestTimeout) {
     Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16});
     for (const std::vector<std::string>& chunks : std::vector<std::vector<std::string>>{
              {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"}, {"GET /metrics HTTP/1.1\r\n", kPad, kPad}}) {
@@ -260,7 +277,7 @@ TEST_F(Server, AnOversizedHeadIsClosedAtOnceNotAtTheRequestTimeout) {
             return c.ReadToEnd(&timedOut);
         });
         EXPECT_FALSE(timedOut) << "held open past the limit of " << chunks.size() << " chunk(s)";
-        EXPECT_EQ(response, "");
+        EXPECT_EQ(StatusLine(response), "HTTP/1.1 431 Request Header Fields Too Large") << response;
         ExpectStillServing();
     }
 }
@@ -341,25 +358,47 @@ TEST_F(Server, AsksForTheBodyAnewForEachScrape) {
     EXPECT_TRUE(Get().ends_with("\r\n\r\nn 2\n"));
 }
 
-TEST_F(Server, ConnectionsPastTheLimitAreClosedAtOnce) {
-    Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16});
-    std::vector<std::unique_ptr<Client>> held;
-    for (int i = 0; i < 16; ++i) held.push_back(std::make_unique<Client>(Port()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server_->Connections() == 16; }, 5000)) << server_->Connections();
-    const auto started = std::chrono::steady_clock::now();
-    bool timedOut = false;
-    const std::string response = Off([&, port = Port()] {
-        Client c(port);
-        c.Send(kGood);
-        return c.ReadToEnd(&timedOut);
+struct Crowd {
+    const char* name;
+    std::vector<const char*> silentFrom;  // one client that never finishes a request each
+    int held;                             // of them, once all have come
+    const char* scraperFrom;
+};
+void PrintTo(const Crowd& c, std::ostream* os) { *os << c.name; }
+
+class Crowds : public Server, public ::testing::WithParamInterface<Crowd> {};
+
+TEST_P(Crowds, NeverLockAScraperOut) {
+    Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16, .maxConnectionsPerPeer = 8});
+    std::vector<std::unique_ptr<Client>> silent;
+    for (const char* from : GetParam().silentFrom) {
+        silent.push_back(std::make_unique<Client>(Port(), from));
+        silent.back()->Send("GET /metrics HTTP/1.1\r\n");
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Connections() == GetParam().held; }, 5000))
+        << server_->Connections();
+    const std::string response = Off([port = Port(), from = GetParam().scraperFrom] {
+        Client c(port, from);
+        c.Send(kLast);
+        return c.ReadToEnd();
     });
-    EXPECT_FALSE(timedOut);
-    EXPECT_EQ(response, "");
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "closed at once, not at the timeout";
-    EXPECT_EQ(server_->Connections(), 16);
-    held.clear();
-    ExpectStillServing();
+    EXPECT_EQ(StatusLine(response), "HTTP/1.1 200 OK") << response;
+    EXPECT_LE(server_->Connections(), 16);
 }
+
+std::vector<const char*> Times(int count, std::vector<const char*> addresses) {
+    std::vector<const char*> all;
+    for (int i = 0; i < count; ++i) all.insert(all.end(), addresses.begin(), addresses.end());
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Crowds,
+    ::testing::Values(Crowd{"one_address_past_its_share", Times(20, {"127.0.0.2"}), 8, "127.0.0.1"},
+                      Crowd{"many_addresses_past_the_cap",
+                            Times(5, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}), 16, "127.0.0.1"},
+                      Crowd{"the_scrapers_own_address", Times(20, {"127.0.0.1"}), 8, "127.0.0.1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, ListensOnLoopbackUnlessTold) { EXPECT_EQ(server_->Address(), QHostAddress(QHostAddress::LocalHost)); }
 

@@ -120,6 +120,7 @@ std::string_view ReasonPhrase(int status) {
         case 200: return "OK";
         case 400: return "Bad Request";
         case 404: return "Not Found";
+        case 431: return "Request Header Fields Too Large";
         default: return "Method Not Allowed";
     }
 }
@@ -164,7 +165,8 @@ HttpAnswer AnswerHttpRequest(std::string_view received, std::size_t maxRequestBy
     // Only this request's bytes: the next one is judged on its own.
     if (HasForeignByte(headBytes != 0 ? window.substr(0, headBytes) : window)) return RespondError(400);
     if (headBytes == 0) {
-        if (received.size() > maxRequestBytes) return {HttpAnswer::kClose, {}, 0};
+        // Said, not just closed: a client told why stops retrying the same head.
+        if (received.size() > maxRequestBytes) return RespondError(431);
         return {};
     }
     const auto answered = [headBytes](HttpAnswer answer) {

@@ -1,6 +1,9 @@
 // The metrics endpoint on a TCP socket: GET /metrics over HTTP, on persistent
 // connections as Prometheus keeps them, bounded in size, time and number of
-// connections, as a server on the open network must be. On Qt Network.
+// connections, as a server on the open network must be: past the limits a
+// new client takes the place of the oldest one waiting on the address that
+// holds the most, so that clients that never finish a request cannot lock a
+// scraper out. On Qt Network.
 #pragma once
 
 #include <QHostAddress>
@@ -12,6 +15,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct MetricsServerLimits {
     std::size_t maxRequestBytes = 8 * 1024;
@@ -22,6 +26,8 @@ struct MetricsServerLimits {
     // Between requests, none begun: twice Prometheus's usual 15 s between
     // scrapes, so its one connection stays; a rarer scraper reopens.
     std::chrono::milliseconds idleTimeout{30000};
+    // No one address holds more, so that another always finds room.
+    int maxConnectionsPerPeer = 8;
 };
 
 class MetricsServer : public QObject {
@@ -37,15 +43,20 @@ public:
     QString ErrorString() const { return error_; }
     QHostAddress Address() const { return server_.serverAddress(); }
     quint16 Port() const { return server_.serverPort(); }
-    int Connections() const { return connections_; }
+    int Connections() const { return int(open_.size()); }
 
 private:
+    class Connection;
+
     void Accept();
+    // Whom a client from peer replaces; null when it may simply join, or
+    // when no one can make room (all are answering).
+    Connection* MakeRoomFor(const QHostAddress& peer, bool* refused) const;
 
     std::function<std::string()> body_;
     MetricsServerLimits limits_;
-    // Before the server, whose sockets count down as they go with it.
-    int connections_ = 0;
+    // Oldest first. Before the server, whose sockets leave it as they go with it.
+    std::vector<Connection*> open_;
     QTcpServer server_;
     QString error_;
 };

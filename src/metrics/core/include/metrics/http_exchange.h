@@ -13,7 +13,6 @@ inline constexpr std::string_view kMetricsPath = "/metrics";
 struct HttpAnswer {
     enum Kind {
         kWait,     // the request is not complete yet
-        kClose,    // close without a word: larger than allowed
         kRespond,  // send the response, then close unless keepOpen
     };
     Kind kind = kWait;
@@ -26,7 +25,8 @@ struct HttpAnswer {
 };
 
 // GET /metrics is answered 200 with the body made now; another path 404,
-// another method 405, anything not a request 400, as soon as it shows.
+// another method 405, anything not a request 400, as soon as it shows, a
+// head past maxRequestBytes 431.
 // HTTP/1.1 keeps the connection unless the request says "close", HTTP/1.0
 // only when it says "keep-alive"; after a 400, or a request with a body, the
 // next request's start is unknown and the connection closes.
