@@ -30,7 +30,7 @@ std::optional<std::string> Gateway::Listen(const std::string& address, quint16 p
 }
 
 void Gateway::Accept(int descriptor) {
-    if (clients_.size() >= kMaxClients) {
+    if (clients_.size() + others_() >= kMaxClients) {
         const std::string why = std::to_string(kMaxClients) + " clients are connected";
         log_("SCPI client " + PeerName(descriptor).toStdString() + " refused: " + why);
         // The client reads why before its end of file; the line fits any socket's buffer.

@@ -10,6 +10,11 @@ namespace scpi {
 Instrument::Instrument(supply::SupplySession& supply, std::string version)
     : supply_(supply), version_(std::move(version)) {}
 
+supply::Origin Instrument::NewClient() {
+    static std::uint64_t clients = 0;
+    return supply::Origin{supply::OriginKind::NetworkClient, ++clients};
+}
+
 Session::Session(Instrument& instrument, std::function<void(std::string)> reply, std::function<void()> progressed)
     : instrument_(instrument),
       origin_(instrument.NewClient()),
@@ -19,6 +24,10 @@ Session::Session(Instrument& instrument, std::function<void(std::string)> reply,
 Session::~Session() { Leave(); }
 
 void Session::Leave() { instrument_.Supply().Forget(origin_); }
+
+std::uint8_t Session::StatusByte(bool messageAvailable) const {
+    return static_cast<std::uint8_t>((errors_.Size() > 0 ? 0x04 : 0) | (messageAvailable ? 0x10 : 0));
+}
 
 void Session::Feed(std::string_view line) {
     for (Parsed& parsed : ParseLine(line, Commands())) {

@@ -42,6 +42,8 @@ public:
     quint16 Port() const { return server_.serverPort(); }
 
     std::size_t ClientCount() const { return clients_.size(); }
+    // Clients of another server that count against kMaxClients.
+    void CountAlso(std::function<std::size_t()> others) { others_ = std::move(others); }
     // For the clients that connect from now on.
     void SetIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
@@ -63,6 +65,7 @@ private:
     std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
     Listener server_{[this](int descriptor) { Accept(descriptor); }};
     std::vector<GatewayClient*> clients_;
+    std::function<std::size_t()> others_ = [] { return std::size_t{0}; };
 };
 
 }  // namespace scpi

@@ -26,13 +26,13 @@ public:
 
     supply::SupplySession& Supply() { return supply_; }
     const std::string& Version() const { return version_; }
-    // An origin no other client has had: its own queue and its own waits.
-    supply::Origin NewClient() { return supply::Origin{supply::OriginKind::NetworkClient, ++clients_}; }
+    // An origin no other client has had, of this instrument or another one
+    // beside it: its own queue and its own waits.
+    static supply::Origin NewClient();
 
 private:
     supply::SupplySession& supply_;
     std::string version_;
-    std::uint64_t clients_ = 0;
 };
 
 class Session {
@@ -54,6 +54,8 @@ public:
     // A line of the client's was too long and dropped.
     void Overrun();
     std::size_t Waiting() const { return queued_ + unsent_; }
+    // Bit 2: the error queue holds an error; bit 4: a reply waits to be read.
+    std::uint8_t StatusByte(bool messageAvailable) const;
     // The client has gone: none of its waiting commands goes out, its waits end.
     void Leave();
 
