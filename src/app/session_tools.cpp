@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "app/scpi_tool.h"
+#include "app/vxi11_tool.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
 #include "ports/bindings_file.h"
@@ -26,6 +27,16 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         scpi_ = StartScpiGateway(session_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
+    }
+    if (options_.vxi11) {
+        vxi11_ = StartVxi11Server(session_, *options_.vxi11);
+        // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
+        if (!vxi11_ && !scpi_) return false;
+    }
+    // One count of network clients for the two servers.
+    if (scpi_ && vxi11_) {
+        scpi_->CountAlso([this] { return vxi11_->LinkCount(); });
+        vxi11_->CountAlso([this] { return scpi_->ClientCount(); });
     }
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);

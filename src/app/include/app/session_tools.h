@@ -1,5 +1,5 @@
 // The tools on the supply session that a run has with its panel or without:
-// the SCPI gateway, the metrics, the port bindings and the reconnect, the end
+// the SCPI gateway, the VXI-11 server, the metrics, the port bindings and the reconnect, the end
 // on a signal and the supply's lines on the terminal. The window adds its own
 // (the menu, the trend, the windows) beside them.
 #pragma once
@@ -20,6 +20,7 @@
 #include "reconnect/reconnect_timer.h"
 #include "scpi/gateway.h"
 #include "signals/close_on_signals.h"
+#include "vxi11/server.h"
 
 namespace owl {
 class ToolkitServices;
@@ -54,8 +55,9 @@ private:
     std::optional<CloseOnSignals> signals_;
     SupplyLog supplyLog_{std::cerr};
     std::optional<MetricsTool> metrics_;
-    // Last, so that it goes first: its clients' commands wait in the session.
+    // Last, so that they go first: their clients' commands wait in the session.
     std::unique_ptr<scpi::Gateway> scpi_;
+    std::unique_ptr<vxi11::Server> vxi11_;
 };
 
 // The run asked for on the command line, as the sequence tool takes it.
