@@ -331,6 +331,35 @@ TEST_F(SessionTest, AClientThatLeavesTakesItsWaitingCommandsWithIt) {
     }
 }
 
+TEST_F(SessionTest, TheStatusByteTellsOfAnErrorWaitingAndAReplyWaiting) {
+    Report(State::kRemote);
+    struct Case {
+        const char* line;
+        bool replyWaiting;
+        std::uint8_t byte;
+    };
+    for (const Case& c : {Case{"VOLT 5", false, 0x00}, Case{"NOSUCH", false, 0x04}, Case{"VOLT 5", true, 0x10},
+                          Case{"VOLT 500", true, 0x14}}) {
+        Session client{instrument, [](std::string) {}};
+        client.Feed(c.line);
+        EXPECT_EQ(client.StatusByte(c.replyWaiting), c.byte) << c.line;
+    }
+}
+
+// The VXI-11 server's instrument beside the gateway's, on the one supply.
+TEST_F(SessionTest, AClientOfAnotherInstrumentLeavesWithOnlyItsOwnCommands) {
+    Report(State::kOutputOff);
+    Instrument beside{supply, "1"};
+    const std::size_t before = Wire().size();
+    auto gone = std::make_unique<Session>(beside, [](std::string) {});
+    gone->Feed("VOLT 5;OUTP ON");
+    Feed("CURR 1");
+    gone.reset();
+    Flush(kOnRemote);
+    EXPECT_EQ(std::vector<std::string>(Wire().begin() + static_cast<std::ptrdiff_t>(before), Wire().end()),
+              std::vector<std::string>{"SI 1.00"});
+}
+
 TEST_F(SessionTest, ClientsAreServedInTurn) {
     Report(State::kRemote);
     Session flood{instrument, [](std::string) {}};
