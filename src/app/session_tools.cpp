@@ -13,6 +13,7 @@
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
 #include "supply/supply_session.h"
+#include "zeltrik_version.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
                            const CommandLine& options)
@@ -23,20 +24,16 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
         if (!metrics_->Start(std::cerr)) return false;
     }
+    if (options_.scpi || options_.vxi11) instrument_.emplace(session_, kProgramVersion);
     if (options_.scpi) {
-        scpi_ = StartScpiGateway(session_, *options_.scpi, options_.scpiIdle);
+        scpi_ = StartScpiGateway(*instrument_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }
     if (options_.vxi11) {
-        vxi11_ = StartVxi11Server(session_, *options_.vxi11);
+        vxi11_ = StartVxi11Server(*instrument_, *options_.vxi11);
         // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
         if (!vxi11_ && !scpi_) return false;
-    }
-    // One count of network clients for the two servers.
-    if (scpi_ && vxi11_) {
-        scpi_->CountAlso([this] { return vxi11_->LinkCount(); });
-        vxi11_->CountAlso([this] { return scpi_->ClientCount(); });
     }
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);

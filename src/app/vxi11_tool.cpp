@@ -3,11 +3,9 @@
 #include <string>
 
 #include "diagnostics/diagnose.h"
-#include "zeltrik_version.h"
 
-std::unique_ptr<vxi11::Server> StartVxi11Server(supply::SupplySession& session, const scpi::ListenAddress& where) {
-    auto server =
-        std::make_unique<vxi11::Server>(session, kProgramVersion, [](const std::string& line) { Diagnose(line); });
+std::unique_ptr<vxi11::Server> StartVxi11Server(scpi::Instrument& instrument, const scpi::ListenAddress& where) {
+    auto server = std::make_unique<vxi11::Server>(instrument, [](const std::string& line) { Diagnose(line); });
     if (const auto why = server->Start(where.address, where.port)) {
         Diagnose("VXI-11: " + *why);
         return nullptr;

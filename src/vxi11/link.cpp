@@ -39,15 +39,15 @@ bool CommandsSetting(std::string_view message) {
     return false;
 }
 
-Link::Link(scpi::Instrument& instrument, std::function<void()> changed)
-    : instrument_(instrument), changed_(std::move(changed)) {
+Link::Link(scpi::Instrument& instrument, supply::Origin origin, std::function<void()> changed)
+    : instrument_(instrument), origin_(origin), changed_(std::move(changed)) {
     NewSession();
 }
 
 void Link::NewSession() {
     session_.reset();
     session_ = std::make_unique<scpi::Session>(
-        instrument_,
+        instrument_, origin_,
         [this](std::string text) {
             unread_ += text.size();
             output_.push_back(std::move(text));

@@ -15,6 +15,8 @@
 #include "portmapper.h"
 #include "rpc_connection.h"
 #include "rpc_message.h"
+#include "scpi/client_registry.h"
+#include "scpi/instrument.h"
 #include "scpi/listen_address.h"
 #include "scpi/session.h"
 #include "vxi11/link.h"
@@ -57,17 +59,21 @@ int TimerMs(unsigned long ms) { return static_cast<int>(std::min<unsigned long>(
 
 class Server::Channels {
 public:
-    Channels(supply::SupplySession& supply, std::string version, Log log)
-        : instrument_(supply, std::move(version)), log_(std::move(log)) {
+    Channels(scpi::Instrument& instrument, Log log)
+        : instrument_(instrument),
+          log_(std::move(log)),
+          // A lock freed by any client may let a waiting call go on.
+          lockFreed_(instrument.Clients().OnLockFreed([this] { QueueRetry(); })) {
         QObject::connect(&core_, &QTcpServer::newConnection, [this] { Accept(core_, true); });
         QObject::connect(&abort_, &QTcpServer::newConnection, [this] { Accept(abort_, false); });
     }
 
-    // The links go before the instrument their sessions use.
     ~Channels() {
+        instrument_.Clients().Unsubscribe(lockFreed_);
         waits_.clear();
         for (RpcConnection* connection : std::exchange(connections_, {})) delete connection;
         owners_.clear();
+        for (const auto& [lid, link] : links_) instrument_.Clients().Leave(link->Origin());
         links_.clear();
     }
 
@@ -92,7 +98,6 @@ public:
 
     QTcpServer core_;
     QTcpServer abort_;
-    std::function<std::size_t()> others_ = [] { return std::size_t{0}; };
     std::map<long, std::unique_ptr<Link>> links_;
 
 private:
@@ -193,20 +198,22 @@ private:
             reply(Create_LinkResp{error, lid, abort_.serverPort(), kMaxReceive});
         };
         if (std::string(p.device) != kDevice) return answer(kDeviceNotAccessible, 0);
-        if (links_.size() + others_() >= kMaxLinks) {
-            log_("VXI-11 link from " + connection.Peer().toStdString() + " refused: " + std::to_string(kMaxLinks) +
-                 " clients are connected");
+        const long lid = nextLid_ + 1;
+        const std::optional<supply::Origin> origin = instrument_.Clients().Join(
+            scpi::Protocol::kVxi11, connection.Peer().toStdString(), [this, lid] { Disconnect(lid); });
+        if (!origin) {
+            log_("VXI-11 link from " + connection.Peer().toStdString() +
+                 " refused: " + std::to_string(scpi::ClientRegistry::kMaxClients) + " clients are connected");
             return answer(kOutOfResources, 0);
         }
-        const long lid = ++nextLid_;
-        links_.emplace(lid, std::make_unique<Link>(instrument_, [this, lid] { Changed(lid); }));
+        nextLid_ = lid;
+        links_.emplace(lid, std::make_unique<Link>(instrument_, *origin, [this, lid] { Changed(lid); }));
         owners_[lid] = &connection;
         if (!p.lockDevice) return answer(kNoError, lid);
         WaitFor(
             connection, lid, p.lock_timeout, kLocked,
             [this, lid, reply] {
-                if (LockedElsewhere(lid)) return false;
-                lockHolder_ = lid;
+                if (!instrument_.Clients().RequestLock(links_.at(lid)->Origin())) return false;
                 reply(Create_LinkResp{kNoError, lid, abort_.serverPort(), kMaxReceive});
                 return true;
             },
@@ -302,8 +309,7 @@ private:
         WaitFor(
             connection, lid, p.lock_timeout, kLocked,
             [this, lid, reply] {
-                if (LockedElsewhere(lid)) return false;
-                lockHolder_ = lid;
+                if (!instrument_.Clients().RequestLock(links_.at(lid)->Origin())) return false;
                 reply(Device_Error{kNoError});
                 return true;
             },
@@ -311,11 +317,11 @@ private:
     }
 
     void Unlock(RpcConnection& connection, const ErrorReply& reply, const long& lid) {
-        if (!Find(connection, lid)) return reply(Device_Error{kInvalidLink});
-        if (lockHolder_ != lid) return reply(Device_Error{kNoLockHeld});
-        lockHolder_ = 0;
+        const Link* link = Find(connection, lid);
+        if (!link) return reply(Device_Error{kInvalidLink});
+        if (!HoldsLock(*link)) return reply(Device_Error{kNoLockHeld});
+        instrument_.Clients().ReleaseLock(link->Origin());
         reply(Device_Error{kNoError});
-        Retry();
     }
 
     void DestroyLink(RpcConnection& connection, const ErrorReply& reply, const long& lid) {
@@ -350,7 +356,13 @@ private:
         if (owner == owners_.end() || owner->second != &connection) return nullptr;
         return links_.at(lid).get();
     }
-    bool LockedElsewhere(long lid) const { return lockHolder_ != 0 && lockHolder_ != lid; }
+    // Another client of the instrument, over either protocol, holds the lock.
+    bool LockedElsewhere(long lid) const { return instrument_.Clients().LockedOut(links_.at(lid)->Origin()); }
+    bool HoldsLock(const Link& link) const {
+        for (const scpi::ClientInfo& client : instrument_.Clients().List())
+            if (client.origin.client == link.Origin().client) return client.holdsLock;
+        return false;
+    }
 
     void WaitFor(RpcConnection& connection, long lid, unsigned long timeoutMs, long timeoutError,
                  std::function<bool()> attempt, std::function<void(long)> fail) {
@@ -408,8 +420,12 @@ private:
             QTimer::singleShot(0, owner, [owner] { owner->Close(); });
             return;
         }
-        // Not from inside the session either: an answer brings the connection's
-        // next call in, which may end the link.
+        QueueRetry();
+    }
+
+    // Not from inside a session or the registry: an answer brings the
+    // connection's next call in, which may end the link.
+    void QueueRetry() {
         if (std::exchange(retryQueued_, true)) return;
         QMetaObject::invokeMethod(
             &core_,
@@ -420,11 +436,20 @@ private:
             Qt::QueuedConnection);
     }
 
+    // Its lock goes with it.
     void Remove(long lid) {
-        if (lockHolder_ == lid) lockHolder_ = 0;
+        const supply::Origin origin = links_.at(lid)->Origin();
         links_.erase(lid);
         owners_.erase(lid);
-        Retry();
+        instrument_.Clients().Leave(origin);
+    }
+
+    // At the panel's asking: the connection goes, and every link on it.
+    void Disconnect(long lid) {
+        const auto owner = owners_.find(lid);
+        if (owner == owners_.end()) return;
+        log_("VXI-11 link from " + owner->second->Peer().toStdString() + " disconnected at the panel");
+        owner->second->Close();
     }
 
     void Closed(RpcConnection* connection) {
@@ -440,20 +465,20 @@ private:
         connection->deleteLater();
     }
 
-    scpi::Instrument instrument_;
+    scpi::Instrument& instrument_;
     Log log_;
+    scpi::ClientRegistry::Subscription lockFreed_;
     std::optional<PortmapperEntry> registration_;
     std::map<long, RpcConnection*> owners_;
     std::vector<RpcConnection*> connections_;
     long nextLid_ = 0;
-    long lockHolder_ = 0;  // none
     std::list<Wait> waits_;
     std::uint64_t nextWait_ = 0;
     bool retryQueued_ = false;
 };
 
-Server::Server(supply::SupplySession& supply, std::string version, Log log)
-    : channels_(std::make_unique<Channels>(supply, std::move(version), std::move(log))) {}
+Server::Server(scpi::Instrument& instrument, Log log)
+    : channels_(std::make_unique<Channels>(instrument, std::move(log))) {}
 
 Server::~Server() = default;
 
@@ -462,7 +487,5 @@ std::optional<std::string> Server::Start(const std::string& address, quint16 por
 }
 QHostAddress Server::Address() const { return channels_->core_.serverAddress(); }
 quint16 Server::Port() const { return channels_->core_.serverPort(); }
-std::size_t Server::LinkCount() const { return channels_->links_.size(); }
-void Server::CountAlso(std::function<std::size_t()> others) { channels_->others_ = std::move(others); }
 
 }  // namespace vxi11

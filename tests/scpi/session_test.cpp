@@ -70,10 +70,13 @@ protected:
         return keys;
     }
 
+    // A client's place among the instrument's clients.
+    supply::Origin Join() { return instrument.Clients().Join(Protocol::kSocket, "127.0.0.1:5025", {}).value(); }
+
     Instrument instrument{supply, "1.2.3"};
     std::string replies;
     int progressed = 0;
-    Session session{instrument, [this](std::string text) { replies += text; }, [this] { ++progressed; }};
+    Session session{instrument, Join(), [this](std::string text) { replies += text; }, [this] { ++progressed; }};
 };
 
 struct Case {
@@ -205,7 +208,7 @@ TEST_F(SessionTest, CountsSendsNotYetGoneOutAsWaiting) {
 
 TEST_F(SessionTest, ASessionGoneTakesItsCommandsWithIt) {
     {
-        Session gone{instrument, [](std::string) {}};
+        Session gone{instrument, Join(), [](std::string) {}};
         gone.Feed("VOLT 5;*OPC?");
     }
     for (int i = 0; i < 3 * scpi_test::kTicksPerCycle; ++i) Serve(kOnRemote);
@@ -224,7 +227,7 @@ class ToggleCaseTest : public SessionTest, public ::testing::WithParamInterface<
 
 TEST_P(ToggleCaseTest, SendsTheKeyOnlyWhereTheExpectedOutputDiffers) {
     Report(GetParam().state);
-    Session other{instrument, [](std::string) {}};
+    Session other{instrument, Join(), [](std::string) {}};
     Session* clients[] = {&session, &other};
     for (const auto& [client, line] : GetParam().lines) clients[client]->Feed(line);
     Flush();
@@ -244,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ToggleCaseTest,
 
 TEST_F(SessionTest, TheRemoteKeysFollowTheExpectedState) {
     Report(State::kLocal);
-    Session other{instrument, [](std::string) {}};
+    Session other{instrument, Join(), [](std::string) {}};
     Feed("SYST:REM");
     other.Feed("SYST:REM");
     Feed("SYST:LOC");
@@ -300,7 +303,7 @@ TEST_F(SessionTest, WaitEndsWhenTheSupplyIsTakenForGone) {
 TEST_F(SessionTest, AFailedSendPutsTheReasonOnTheClientsQueue) {
     Report(State::kRemote);
     std::string theirs;
-    Session other{instrument, [&theirs](std::string text) { theirs += text; }};
+    Session other{instrument, Join(), [&theirs](std::string text) { theirs += text; }};
     ClosePort(Com2);
     Feed("VOLT 5");
     Flush();
@@ -314,7 +317,7 @@ TEST_F(SessionTest, AClientThatLeavesTakesItsWaitingCommandsWithIt) {
     for (const bool destroyed : {false, true}) {
         Report(State::kOutputOff);
         const std::size_t before = Wire().size();
-        auto gone = std::make_unique<Session>(instrument, [](std::string) {});
+        auto gone = std::make_unique<Session>(instrument, Join(), [](std::string) {});
         for (int i = 0; i < 5; ++i) gone->Feed("VOLT 5;OUTP ON;*OPC?");
         Feed("CURR 1");
         if (destroyed) {
@@ -340,31 +343,17 @@ TEST_F(SessionTest, TheStatusByteTellsOfAnErrorWaitingAndAReplyWaiting) {
     };
     for (const Case& c : {Case{"VOLT 5", false, 0x00}, Case{"NOSUCH", false, 0x04}, Case{"VOLT 5", true, 0x10},
                           Case{"VOLT 500", true, 0x14}}) {
-        Session client{instrument, [](std::string) {}};
+        Session client{instrument, Join(), [](std::string) {}};
         client.Feed(c.line);
         EXPECT_EQ(client.StatusByte(c.replyWaiting), c.byte) << c.line;
     }
 }
 
-// The VXI-11 server's instrument beside the gateway's, on the one supply.
-TEST_F(SessionTest, AClientOfAnotherInstrumentLeavesWithOnlyItsOwnCommands) {
-    Report(State::kOutputOff);
-    Instrument beside{supply, "1"};
-    const std::size_t before = Wire().size();
-    auto gone = std::make_unique<Session>(beside, [](std::string) {});
-    gone->Feed("VOLT 5;OUTP ON");
-    Feed("CURR 1");
-    gone.reset();
-    Flush(kOnRemote);
-    EXPECT_EQ(std::vector<std::string>(Wire().begin() + static_cast<std::ptrdiff_t>(before), Wire().end()),
-              std::vector<std::string>{"SI 1.00"});
-}
-
 TEST_F(SessionTest, ClientsAreServedInTurn) {
     Report(State::kRemote);
-    Session flood{instrument, [](std::string) {}};
+    Session flood{instrument, Join(), [](std::string) {}};
     std::string answered;
-    Session other{instrument, [&answered](std::string text) { answered += text; }};
+    Session other{instrument, Join(), [&answered](std::string text) { answered += text; }};
     constexpr int kFlood = 60;
     for (int i = 0; i < kFlood; ++i) flood.Feed("VOLT 5");
     other.Feed("VOLT 6;*OPC?");
@@ -380,7 +369,7 @@ TEST_F(SessionTest, ClientsAreServedInTurn) {
 // The level last set, by any client or the panel; the supply does not report it.
 TEST_F(SessionTest, TheLevelQueryAnswersWhatWasLastSetFromAnySource) {
     Report(State::kRemote);
-    Session other{instrument, [](std::string) {}};
+    Session other{instrument, Join(), [](std::string) {}};
     Feed("VOLT?");
     EXPECT_EQ(TakeReplies(), kStale);
     supply.SetOutputVoltage(7.5, supply::kTypedField);

@@ -29,7 +29,7 @@ protected:
     }
 
     scpi::Instrument instrument{supply, "1"};
-    Link link{instrument, [] {}};
+    Link link{instrument, instrument.Clients().Join(scpi::Protocol::kVxi11, "127.0.0.1", {}).value(), [] {}};
 };
 
 TEST_F(LinkTest, AMessageRunsOnceItsEndHasCome) {

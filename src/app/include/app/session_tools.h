@@ -19,6 +19,7 @@
 #include "readings/readings.h"
 #include "reconnect/reconnect_timer.h"
 #include "scpi/gateway.h"
+#include "scpi/instrument.h"
 #include "signals/close_on_signals.h"
 #include "vxi11/server.h"
 
@@ -56,6 +57,7 @@ private:
     SupplyLog supplyLog_{std::cerr};
     std::optional<MetricsTool> metrics_;
     // Last, so that they go first: their clients' commands wait in the session.
+    std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<scpi::Gateway> scpi_;
     std::unique_ptr<vxi11::Server> vxi11_;
 };

@@ -11,7 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "scpi/instrument.h"
 #include "scpi/session.h"
+#include "supply/origin.h"
 
 namespace vxi11 {
 
@@ -35,9 +37,11 @@ public:
     // A client that leaves this much of its replies unread is dropped.
     static constexpr std::size_t kMaxUnread = 64 * 1024;
 
-    // changed is called when a reply has come or the session has drained.
-    Link(scpi::Instrument& instrument, std::function<void()> changed);
+    // origin: the link's, as it joined the instrument's clients. changed is
+    // called when a reply has come or the session has drained.
+    Link(scpi::Instrument& instrument, supply::Origin origin, std::function<void()> changed);
 
+    const supply::Origin& Origin() const { return origin_; }
     // Part of a message; end: the client's END, which completes it.
     void Write(std::string_view data, bool end);
     // Up to size bytes of the oldest reply, cut after termChar when one is
@@ -58,6 +62,7 @@ private:
     void FeedLines(std::string_view message);
 
     scpi::Instrument& instrument_;
+    supply::Origin origin_;
     std::function<void()> changed_;
     std::unique_ptr<scpi::Session> session_;
     std::string input_;

@@ -7,27 +7,25 @@
 
 #include <QHostAddress>
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace supply {
-class SupplySession;
+namespace scpi {
+class Instrument;
 }
 
 namespace vxi11 {
 
 class Server {
 public:
-    // With the clients of other servers counted in (CountAlso).
-    static constexpr std::size_t kMaxLinks = 8;
     using Log = std::function<void(const std::string&)>;
 
-    // version is what *IDN? gives as its last field; log takes one line (no
-    // line end) about a refused or dropped link.
-    Server(supply::SupplySession& supply, std::string version, Log log);
+    // Each link is one of the instrument's clients, and its lock the
+    // instrument's one lock. log takes one line (no line end) about a refused
+    // or dropped link.
+    Server(scpi::Instrument& instrument, Log log);
     // Its entry in the portmapper goes with it.
     ~Server();
     Server(const Server&) = delete;
@@ -38,10 +36,6 @@ public:
     std::optional<std::string> Start(const std::string& address, quint16 port);
     QHostAddress Address() const;
     quint16 Port() const;
-
-    std::size_t LinkCount() const;
-    // Clients of another server that count against kMaxLinks.
-    void CountAlso(std::function<std::size_t()> others);
 
 private:
     class Channels;
