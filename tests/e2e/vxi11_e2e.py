@@ -168,15 +168,19 @@ class Vxi11(unittest.TestCase):
         self.assertEqual(other.query("*OPC?"), "1")
         self.assertEqual(holder.query("VOLT?"), "9.00")
 
-    def test_the_lock_goes_with_a_link_that_ends(self):
-        first, second = self.core(), self.core()
-        first_lid, _ = link(first)
-        second_lid, _ = link(second)
-        self.assertEqual(first.device_lock(first_lid, 0, 0), 0)
-        self.assertEqual(second.device_lock(second_lid, 0, 0), vxi11.ErrorCodes.device_locked_by_another_link)
-        self.assertEqual(first.destroy_link(first_lid), 0)
-        self.assertEqual(second.device_lock(second_lid, 0, 0), 0)
-        self.assertEqual(second.device_unlock(second_lid), 0)
+    def test_the_lock_goes_with_its_link(self):
+        for ending in ("destroy_link", "close"):
+            first, second = vxi11.CoreClient("127.0.0.1"), self.core()
+            first_lid, _ = link(first)
+            second_lid, _ = link(second)
+            self.assertEqual(first.device_lock(first_lid, 0, 0), 0)
+            self.assertEqual(second.device_lock(second_lid, 0, 0), vxi11.ErrorCodes.device_locked_by_another_link)
+            if ending == "destroy_link":
+                self.assertEqual(first.destroy_link(first_lid), 0)
+            first.close()
+            # Waits for the lock: the server may see the connection end a little later.
+            self.assertEqual(second.device_lock(second_lid, vxi11.OP_FLAG_WAIT_BLOCK, 3000), 0, ending)
+            self.assertEqual(second.device_unlock(second_lid), 0, ending)
 
     def test_calls_the_server_refuses(self):
         client = self.core()
