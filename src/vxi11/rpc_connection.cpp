@@ -21,6 +21,7 @@ RpcConnection::RpcConnection(QTcpSocket* socket, std::function<void(RpcConnectio
     socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     peer_ = socket_->peerAddress().toString();
     connect(socket_, &QTcpSocket::readyRead, this, &RpcConnection::ReadRecords);
+    connect(socket_, &QTcpSocket::bytesWritten, this, &RpcConnection::ReadRecords);
     connect(socket_, &QTcpSocket::disconnected, this, &RpcConnection::Close);
 }
 
@@ -33,7 +34,8 @@ void RpcConnection::ReadRecords() {
 }
 
 void RpcConnection::ReadEach() {
-    while (!serving_ && !closed_ && socket_->bytesAvailable() >= 4) {
+    // A client that does not read its replies is read no more until it does.
+    while (!serving_ && !closed_ && socket_->bytesToWrite() < kMaxUnsent && socket_->bytesAvailable() >= 4) {
         std::array<char, 4> header;
         socket_->peek(header.data(), header.size());
         const quint32 mark = qFromBigEndian<quint32>(header.data());

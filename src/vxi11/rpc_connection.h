@@ -20,6 +20,8 @@ class RpcConnection : public QObject {
 public:
     // A longer record ends the connection: no call of the protocol needs more.
     static constexpr std::size_t kMaxRecord = 64 * 1024;
+    // Replies the system has not taken yet, beyond which no call is read.
+    static constexpr qint64 kMaxUnsent = 256 * 1024;
 
     // serve gets each call; the connection waits for Answer before the next.
     RpcConnection(QTcpSocket* socket, std::function<void(RpcConnection&, const Call&)> serve, QObject* parent);

@@ -46,6 +46,8 @@ constexpr const char* kDevice = "inst0";
 // What one write may carry, and one read give.
 constexpr unsigned long kMaxReceive = 4096;
 constexpr unsigned long kMaxRead = 64 * 1024;
+// Core and abort channels together: a link each, and some to spare.
+constexpr std::size_t kMaxConnections = 4 * scpi::ClientRegistry::kMaxClients;
 
 // The generated routines each take their own type; the call takes any.
 template <class Function>
@@ -115,11 +117,18 @@ private:
         long lid;
         std::function<bool()> attempt;   // true once it has answered
         std::function<void(long)> fail;  // answers with the error
-        std::unique_ptr<QTimer> deadline;
+        QTimer* deadline;                // the core channel's, so that none outlives the server
     };
 
     void Accept(QTcpServer& server, bool core) {
         while (QTcpSocket* socket = server.nextPendingConnection()) {
+            // Links are few; connections without one are not let pile up.
+            if (connections_.size() >= kMaxConnections) {
+                log_("VXI-11 connection from " + socket->peerAddress().toString().toStdString() +
+                     " refused: " + std::to_string(kMaxConnections) + " are open");
+                delete socket;
+                continue;
+            }
             auto* connection = new RpcConnection(
                 socket,
                 [this, core](RpcConnection& c, const Call& call) { core ? ServeCore(c, call) : ServeAbort(c, call); },
@@ -368,11 +377,11 @@ private:
                  std::function<bool()> attempt, std::function<void(long)> fail) {
         if (attempt()) return;
         const std::uint64_t id = ++nextWait_;
-        auto deadline = std::make_unique<QTimer>();
+        auto* deadline = new QTimer(&core_);
         deadline->setSingleShot(true);
-        QObject::connect(deadline.get(), &QTimer::timeout, [this, id, timeoutError] { Fail(id, timeoutError); });
+        QObject::connect(deadline, &QTimer::timeout, [this, id, timeoutError] { Fail(id, timeoutError); });
         deadline->start(TimerMs(timeoutMs));
-        waits_.push_back(Wait{id, &connection, lid, std::move(attempt), std::move(fail), std::move(deadline)});
+        waits_.push_back(Wait{id, &connection, lid, std::move(attempt), std::move(fail), deadline});
     }
 
     // Every waiting call tries again: a reply came, a lock went, room was made.
@@ -406,7 +415,8 @@ private:
     void Drop(std::uint64_t id) {
         if (const auto wait = Find(id); wait != waits_.end()) {
             // A timer cannot go from inside its own timeout.
-            wait->deadline.release()->deleteLater();
+            wait->deadline->stop();
+            wait->deadline->deleteLater();
             waits_.erase(wait);
         }
     }

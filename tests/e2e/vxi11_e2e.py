@@ -101,7 +101,7 @@ class Vxi11(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.program = Run(["--vxi11", "127.0.0.1:0", "--scpi", "127.0.0.1:0"])
-        cls.program.panel.wait_for_line(READY)
+        cls.core_port = int(cls.program.panel.wait_for_line(READY).group(1))
         cls.scpi_port = int(cls.program.panel.wait_for_line(r"^zeltrik: SCPI on 127\.0\.0\.1:(\d+)$").group(1))
         cls.rm = pyvisa.ResourceManager("@py")
         cls.version = subprocess.run([ZELTRIK, "--version"], capture_output=True, text=True).stdout.split()[1]
@@ -198,6 +198,44 @@ class Vxi11(unittest.TestCase):
         ):
             self.assertEqual(call(), error, name)
 
+    def rpc(self, program, version, port=None):
+        client = rpc.RawTCPClient("127.0.0.1", program, version, port or self.core_port)
+        self.addCleanup(client.close)
+        client.packer, client.unpacker = vxi11.Vxi11Packer(), vxi11.Vxi11Unpacker("")
+        return client
+
+    def test_calls_outside_the_interface_are_refused_as_rpc_says(self):
+        core, version = vxi11.DEVICE_CORE_PROG, vxi11.DEVICE_CORE_VERS
+        for name, program, vers, procedure, refusal in (
+            ("another program", vxi11.DEVICE_INTR_PROG, 1, 0, "program_unavailable"),
+            ("another version", core, version + 1, 0, "program_mismatch"),
+            ("no such procedure", core, version, 99, "procedure_unavailable"),
+            ("arguments missing", core, version, vxi11.DEVICE_LOCK, "RPCGarbageArgs"),
+        ):
+            with self.assertRaises(rpc.RPCError, msg=name) as raised:
+                self.rpc(program, vers).make_call(procedure, None, None, None)
+            self.assertIn(refusal, f"{type(raised.exception).__name__} {raised.exception}", name)
+        # The null procedure answers, as rpcinfo's ping wants.
+        self.assertIsNone(self.rpc(core, version).make_call(0, None, None, None))
+
+    def test_connections_beyond_the_bound_are_closed(self):
+        for opened in range(1, 40):
+            try:
+                self.rpc(vxi11.DEVICE_CORE_PROG, vxi11.DEVICE_CORE_VERS).make_call(0, None, None, None)
+            except (rpc.RPCError, EOFError, OSError):
+                break
+        self.assertLessEqual(opened, 33)
+        self.doCleanups()
+
+        def link_made():
+            try:
+                return self.core().create_link(0, False, 0, "inst0")[0]
+            except (rpc.RPCError, EOFError, OSError):
+                return None
+
+        # Once they have gone, a link is made again.
+        self.assertEqual(eventually(link_made, 0), 0)
+
     def test_a_read_and_its_end_come_in_parts_of_the_size_asked(self):
         client = self.core()
         lid, _ = link(client)
@@ -225,9 +263,7 @@ class Vxi11(unittest.TestCase):
         self.assertEqual(other.device_write(other_lid, 1000, 0, END, b"*IDN?\n")[0], 0)
         self.assertTrue(other.device_read(other_lid, 100, 5000, 0, 0, 0)[2].startswith(b"TALVEN,"))
         self.assertTrue(reader.is_alive())
-        abort = rpc.RawTCPClient("127.0.0.1", vxi11.DEVICE_ASYNC_PROG, vxi11.DEVICE_ASYNC_VERS, abort_port)
-        self.addCleanup(abort.close)
-        abort.packer, abort.unpacker = vxi11.Vxi11Packer(), vxi11.Vxi11Unpacker("")
+        abort = self.rpc(vxi11.DEVICE_ASYNC_PROG, vxi11.DEVICE_ASYNC_VERS, abort_port)
         self.assertEqual(abort.make_call(vxi11.DEVICE_ABORT, lid, abort.packer.pack_device_link,
                                          abort.unpacker.unpack_device_error), 0)
         reader.join(DEADLINE_S)
