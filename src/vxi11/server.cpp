@@ -304,7 +304,7 @@ private:
             LockedElsewhere(lid) ? kLocked : kIoTimeout,
             [this, lid, link, line, reply] {
                 if (LockedElsewhere(lid) || link->Full()) return false;
-                link->Write(line, true);
+                link->Feed(line);
                 reply(Device_Error{kNoError});
                 return true;
             },

@@ -81,6 +81,13 @@ TEST_F(LinkTest, AClearDropsTheUnreadInputAndReplies) {
     EXPECT_TRUE(Sent().empty());
 }
 
+TEST_F(LinkTest, TheProgramsOwnLineLeavesTheClientsMessageAlone) {
+    link.Write("VOLT", false);
+    link.Feed("SYST:LOC");
+    link.Write(" 5\n", true);
+    EXPECT_EQ(Sent(), (std::vector<std::string>{"KRD", "SV 05.00"}));
+}
+
 TEST(CommandsSetting, TellsSettingsFromQueries) {
     struct Case {
         const char* message;

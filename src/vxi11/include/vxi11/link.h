@@ -44,6 +44,8 @@ public:
     const supply::Origin& Origin() const { return origin_; }
     // Part of a message; end: the client's END, which completes it.
     void Write(std::string_view data, bool end);
+    // A line of the program's own, apart from what the client is writing.
+    void Feed(std::string_view line) { session_->Feed(line); }
     // Up to size bytes of the oldest reply, cut after termChar when one is
     // given; nullopt while there is none.
     std::optional<ReadPart> Read(std::size_t size, std::optional<char> termChar);
