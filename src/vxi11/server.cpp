@@ -90,7 +90,8 @@ public:
                    core_.errorString().toStdString();
         if (!abort_.listen(core_.serverAddress(), 0))
             return "cannot listen for the abort channel: " + abort_.errorString().toStdString();
-        if (auto why = PortmapperEntry::Register(core_.serverPort(), registration_)) {
+        if (auto why = PortmapperEntry::Register(core_.serverAddress().toString().toStdString(), core_.serverPort(),
+                                                 registration_)) {
             core_.close();
             abort_.close();
             return why;
