@@ -29,13 +29,13 @@ namespace {
 constexpr long kNoError = 0;
 constexpr long kDeviceNotAccessible = 3;
 constexpr long kInvalidLink = 4;
+constexpr long kChannelNotEstablished = 6;
 constexpr long kNotSupported = 8;
 constexpr long kOutOfResources = 9;
 constexpr long kLocked = 11;
 constexpr long kNoLockHeld = 12;
 constexpr long kIoTimeout = 15;
 constexpr long kAborted = 23;
-constexpr long kChannelNotEstablished = 6;
 
 // The call's flags.
 constexpr long kWaitLock = 1;
@@ -100,8 +100,6 @@ public:
     }
 
     QTcpServer core_;
-    QTcpServer abort_;
-    std::map<long, std::unique_ptr<Link>> links_;
 
 private:
     template <class Result>
@@ -476,10 +474,12 @@ private:
         connection->deleteLater();
     }
 
+    QTcpServer abort_;
     scpi::Instrument& instrument_;
     Log log_;
     scpi::ClientRegistry::Subscription lockFreed_;
     std::optional<PortmapperEntry> registration_;
+    std::map<long, std::unique_ptr<Link>> links_;
     std::map<long, RpcConnection*> owners_;
     std::vector<RpcConnection*> connections_;
     long nextLid_ = 0;
