@@ -2,7 +2,7 @@
 zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev fonts-liberation rpcsvc-proto libtirpc-dev"
 # What the install, package, metrics, SCPI, VXI-11 and window placement tests
 # check with (./test adds them).
-zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py rpcbind lxi-tools util-linux iproute2 xvfb openbox x11-utils xdotool"
+zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py python3-pymeasure rpcbind lxi-tools util-linux iproute2 xvfb openbox x11-utils xdotool"
 zeltrik_install_deps() {
   local missing=() p
   for p in $zeltrik_packages "$@"; do

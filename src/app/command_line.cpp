@@ -12,7 +12,7 @@
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
 #include "record/csv_file.h"
-#include "scpi/gateway.h"
+#include "scpi/session.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
 #include "zeltrik_version.h"
@@ -116,7 +116,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         QStringLiteral("Close an SCPI client that has sent nothing for SECONDS (1 to %1; %2 unless named), unless its "
                        "commands or replies are still on their way.")
             .arg(kMaxScpiIdle)
-            .arg(scpi::Gateway::kDefaultIdleLimit.count()),
+            .arg(scpi::kDefaultIdleLimit.count()),
         QStringLiteral("SECONDS"));
     const QCommandLineOption headless(QStringLiteral("headless"),
                                       QStringLiteral("Run without a window and without a display; boxes become lines "

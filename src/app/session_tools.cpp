@@ -1,17 +1,19 @@
 #include "app/session_tools.h"
 
 #include <iostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/scpi_tool.h"
-#include "app/vxi11_tool.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
+#include "modules/module_loader.h"
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
+#include "sequence/sequence_controller.h"
 #include "supply/supply_session.h"
 #include "zeltrik_version.h"
 
@@ -20,21 +22,7 @@ SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& c
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
-    if (options_.metrics) {
-        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(std::cerr)) return false;
-    }
-    if (options_.scpi || options_.vxi11) instrument_.emplace(session_, kProgramVersion);
-    if (options_.scpi) {
-        scpi_ = StartScpiGateway(*instrument_, *options_.scpi, options_.scpiIdle);
-        // Found out before the first poll, while a script still waits for the line.
-        if (!scpi_) return false;
-    }
-    if (options_.vxi11) {
-        vxi11_ = StartVxi11Server(*instrument_, *options_.vxi11);
-        // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
-        if (!vxi11_ && !scpi_) return false;
-    }
+    if (!StartNetworkTools()) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
@@ -49,6 +37,50 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
+    return true;
+}
+
+void SessionTools::Watch(sequence::SequenceController& sequences) {
+    if (!instrument_) return;
+    scpi::Instrument* instrument = &*instrument_;
+    QObject::connect(&sequences, &sequence::SequenceController::changed, &sequenceWatch_,
+                     [instrument, &sequences] { instrument->SetSequenceRunning(sequences.Active()); });
+}
+
+// ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
+bool SessionTools::StartNetworkTools() {
+    if (!options_.metrics && !options_.scpi && !options_.vxi11) return true;
+    QString why;
+    const auto tools =
+        LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
+    if (!tools) {
+        std::vector<std::string> named;
+        for (const auto& [given, option] :
+             {std::pair{options_.scpi.has_value(), "--scpi"}, std::pair{options_.vxi11.has_value(), "--vxi11"},
+              std::pair{options_.metrics.has_value(), "--metrics"}})
+            if (given) named.push_back(option);
+        std::string asked;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            asked += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+        Diagnose(asked + ": the network tools cannot be loaded: " + why.toStdString());
+        // Headless, they may be all that was asked for.
+        return !options_.headless || !options_.record.empty() || options_.sequence;
+    }
+    if (options_.metrics) {
+        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
+        if (!metrics_->Start(*tools(), std::cerr)) return false;
+    }
+    if (options_.scpi || options_.vxi11) instrument_.emplace(session_, kProgramVersion);
+    if (options_.scpi) {
+        scpi_ = tools()->serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
+        // Found out before the first poll, while a script still waits for the line.
+        if (!scpi_) return false;
+    }
+    if (options_.vxi11) {
+        vxi11_ = tools()->serveVxi11(*instrument_, *options_.vxi11);
+        // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
+        if (!vxi11_ && !scpi_) return false;
+    }
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "fakes/snapshots.h"
+#include "modules/module_loader.h"
 #include "record/csv_row.h"
 #include "zeltrik_version.h"
 
@@ -412,6 +413,7 @@ TEST(CommandLineTools, HelpNeitherRecordsNorCreatesTheFile) {
 namespace {
 
 TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
+    SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
     std::ostringstream out;
     std::ostringstream err;
 

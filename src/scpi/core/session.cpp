@@ -9,15 +9,24 @@ namespace scpi {
 
 Session::Session(Instrument& instrument, supply::Origin origin, std::function<void(std::string)> reply,
                  std::function<void()> progressed)
-    : instrument_(instrument), origin_(origin), reply_(std::move(reply)), progressed_(std::move(progressed)) {}
+    : instrument_(instrument),
+      origin_(origin),
+      reply_(std::move(reply)),
+      progressed_(std::move(progressed)),
+      status_(instrument.ConditionsNow()) {
+    instrument_.Watch(*this);
+}
 
-Session::~Session() { Leave(); }
-
-void Session::Leave() { instrument_.Supply().Forget(origin_); }
+Session::~Session() {
+    instrument_.Unwatch(*this);
+    Leave();
+}
 
 std::uint8_t Session::StatusByte(bool messageAvailable) const {
-    return static_cast<std::uint8_t>((errors_.Size() > 0 ? 0x04 : 0) | (messageAvailable ? 0x10 : 0));
+    return status_.StatusByte(errors_.Size() > 0, messageAvailable);
 }
+
+void Session::Leave() { instrument_.Supply().Forget(origin_); }
 
 void Session::Feed(std::string_view line) {
     for (Parsed& parsed : ParseLine(line, Commands())) {
@@ -82,6 +91,7 @@ bool Session::Held(const Command& command) {
             return true;
         case Rule::kSettingReadBack: return command.query && unsent_ > 0;
         case Rule::kAlways:
+        case Rule::kSupplyMode:
         case Rule::kSupplySetting: break;
     }
     return false;
@@ -90,14 +100,37 @@ bool Session::Held(const Command& command) {
 void Session::Execute(const Command& command) {
     const CommandRow& row = Commands()[command.row];
     instrument_.Clients().CountCommand(origin_);
+    // A reopened port drops the status without a cycle: seen here at the latest.
+    status_.See(instrument_.ConditionsNow());
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
+    ClientRegistry& clients = instrument_.Clients();
+    if ((setting || row.rule == Rule::kSupplyMode) && !command.query && clients.LockedOut(origin_)) {
+        return errors_.Push(kSettingsConflict, "locked by " + clients.LockOwner());
+    }
     if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
         return errors_.Push(kSettingsConflict);
     }
-    Context context{instrument_.Supply(),        origin_, instrument_.Version(), errors_, replies_,
-                    [this] { return Outcome(); }};
+    Context context{instrument_.Supply(),         origin_, clients,
+                    instrument_.Version(),        errors_, replies_,
+                    [this] { return Outcome(); }, status_, [this] { CompleteOperation(); }};
     row.handler(context, command);
+}
+
+void Session::CompleteOperation() {
+    if (!unsettled_) {
+        status_.eventStatus |= event::kOperationComplete;
+        return;
+    }
+    instrument_.Supply().WhenSettled(
+        origin_, [self = std::weak_ptr<Session*>(self_), clears = status_.clears](const Result& result) {
+            const auto session = self.lock();
+            if (!session) return;
+            Session& client = **session;
+            if (client.status_.clears != clears) return;
+            if (!result.ok()) client.errors_.Push(kDataStale);
+            client.status_.eventStatus |= event::kOperationComplete;
+        });
 }
 
 supply::Done Session::Outcome() {

@@ -4,6 +4,8 @@
 // (the menu, the trend, the windows) beside them.
 #pragma once
 
+#include <QObject>
+
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -15,16 +17,18 @@
 #include "app/metrics_tool.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
+#include "network/network_tools.h"
 #include "protocol/config.h"
 #include "readings/readings.h"
 #include "reconnect/reconnect_timer.h"
-#include "scpi/gateway.h"
 #include "scpi/instrument.h"
 #include "signals/close_on_signals.h"
-#include "vxi11/server.h"
 
 namespace owl {
 class ToolkitServices;
+}
+namespace sequence {
+class SequenceController;
 }
 namespace supply {
 class SupplySession;
@@ -39,14 +43,21 @@ public:
     // Before the first poll: false, having said why, when the run cannot
     // serve what it was asked. endProgram runs on a signal.
     bool Start(std::function<void()> endProgram);
+    // The gateway's clients see whether a test sequence runs. After Start.
+    void Watch(sequence::SequenceController& sequences);
     // Called for every send that failed, reported or not.
     void SendFailed();
     // After each of the poll's cycles, answered or not.
     void AfterCycle();
     // One poll cycle at the period the run starts with.
     std::chrono::milliseconds PollCycle() const { return pollCycle_; }
+    // What the network servers share, while one is on; none before Start.
+    scpi::Instrument* Instrument() { return instrument_ ? &*instrument_ : nullptr; }
 
 private:
+    // The network tools asked for; false when the run cannot go on without them.
+    bool StartNetworkTools();
+
     supply::SupplySession& session_;
     const ConfigRecord& config_;
     owl::ToolkitServices& toolkit_;
@@ -58,8 +69,10 @@ private:
     std::optional<MetricsTool> metrics_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
-    std::unique_ptr<scpi::Gateway> scpi_;
-    std::unique_ptr<vxi11::Server> vxi11_;
+    std::unique_ptr<network::Listener> scpi_;
+    std::unique_ptr<network::Listener> vxi11_;
+    // Ties the sequences' state to the instrument while both are there.
+    QObject sequenceWatch_;
 };
 
 // The run asked for on the command line, as the sequence tool takes it.
