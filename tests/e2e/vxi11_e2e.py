@@ -182,6 +182,30 @@ class Vxi11(unittest.TestCase):
             self.assertEqual(second.device_lock(second_lid, vxi11.OP_FLAG_WAIT_BLOCK, 3000), 0, ending)
             self.assertEqual(second.device_unlock(second_lid), 0, ending)
 
+    def test_one_lock_for_both_protocols(self):
+        client = self.core()
+        lid, _ = link(client)
+        socket_client = self.scpi_client()
+
+        def ask(line):
+            socket_client.write(line.encode() + b"\n")
+            return socket_client.readline().decode().rstrip("\n")
+
+        self.assertEqual(client.device_lock(lid, 0, 0), 0)
+        self.assertEqual(ask("SYST:LOCK:OWN?"), "VXI11 127.0.0.1")
+        self.assertEqual(ask("SYST:LOCK:REQ?"), "0")
+        self.assertEqual(ask("VOLT 4;:SYST:ERR?"), '-221,"Settings conflict; locked by VXI11 127.0.0.1"')
+        self.assertEqual(client.device_unlock(lid), 0)
+        self.assertEqual(ask("SYST:LOCK:REQ?"), "1")
+        codes = vxi11.ErrorCodes
+        for message, error in ((b"VOLT 4\n", codes.device_locked_by_another_link), (b"VOLT?\n", 0)):
+            self.assertEqual(client.device_write(lid, 1000, 0, END, message)[0], error, message)
+        self.assertEqual(client.device_read(lid, 100, 5000, 0, 0, 0)[0], 0)
+        self.assertEqual(client.device_lock(lid, 0, 0), codes.device_locked_by_another_link)
+        ask("SYST:LOCK:REL;*OPC?")
+        self.assertEqual(client.device_lock(lid, vxi11.OP_FLAG_WAIT_BLOCK, 3000), 0)
+        self.assertEqual(client.device_unlock(lid), 0)
+
     def test_calls_the_server_refuses(self):
         client = self.core()
         lid, _ = link(client)
