@@ -36,11 +36,11 @@ std::string HelpText(const QCommandLineParser& parser) {
 
 // The options that give something out without a window: --headless needs one
 // of them. A tool that works without a window adds its row.
-constexpr std::array<std::string_view, 5> kToolOptions{"record", "scpi", "metrics", "sequence", "mqtt"};
+constexpr std::array<std::string_view, 6> kToolOptions{"record", "scpi", "vxi11", "metrics", "sequence", "mqtt"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 11> kValueOptions{
-    "--record", "--scpi",    "--scpi-idle",          "--metrics", "--sequence", "--repeat", "--audit",
+constexpr std::array<std::string_view, 12> kValueOptions{
+    "--record", "--scpi",    "--scpi-idle",          "--vxi11",  "--metrics", "--sequence", "--repeat", "--audit",
     "--mqtt",   "--mqtt-ca", "--mqtt-password-file", "--mqtt-id"};
 
 // The value of the last option name (a file's) as its bytes were given: the
@@ -154,8 +154,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     parser.addOption(version);
     parser.addOption(record);
     parser.addOption(trend);
+    const QCommandLineOption vxi11Option(
+        QStringLiteral("vxi11"),
+        QStringLiteral("Serve the supply as a VXI-11 instrument (TCPIP::host::INSTR, device inst0) at "
+                       "[ADDRESS:]PORT (ADDRESS 127.0.0.1 unless named; PORT 0 takes a free one), registered with "
+                       "the system's portmapper (rpcbind)."),
+        QStringLiteral("[ADDRESS:]PORT"));
     parser.addOption(scpiOption);
     parser.addOption(scpiIdle);
+    parser.addOption(vxi11Option);
     const QCommandLineOption sequenceOption(
         QStringLiteral("sequence"),
         QStringLiteral("Run the test sequence in FILE (CSV) once the supply answers; with --headless the program "
@@ -245,6 +252,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                             .arg(parser.value(scpiIdle))
                             .arg(kMaxScpiIdle));
         line.scpiIdle = *idle;
+    }
+    if (parser.isSet(vxi11Option)) {
+        auto where = scpi::ParseListenAddress(parser.value(vxi11Option).toStdString());
+        if (const auto* why = std::get_if<std::string>(&where))
+            return fail(QStringLiteral("--vxi11: %1").arg(QString::fromStdString(*why)));
+        line.vxi11 = std::get<scpi::ListenAddress>(where);
     }
     if (parser.isSet(metrics)) {
         auto where = scpi::ParseListenAddress(parser.value(metrics).toStdString());

@@ -1,7 +1,9 @@
 #include "app/session_tools.h"
 
 #include <iostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <QFile>
 #include <QFileInfo>
@@ -62,13 +64,20 @@ void SessionTools::Watch(sequence::SequenceController& sequences) {
 
 // ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
 bool SessionTools::StartNetworkTools() {
-    if (!options_.metrics && !options_.scpi) return true;
+    if (!options_.metrics && !options_.scpi && !options_.vxi11) return true;
     QString why;
     const auto tools =
         LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
     if (!tools) {
-        const char* asked = !options_.metrics ? "--scpi" : !options_.scpi ? "--metrics" : "--scpi and --metrics";
-        Diagnose(std::string(asked) + ": the network tools cannot be loaded: " + why.toStdString());
+        std::vector<std::string> named;
+        for (const auto& [given, option] :
+             {std::pair{options_.scpi.has_value(), "--scpi"}, std::pair{options_.vxi11.has_value(), "--vxi11"},
+              std::pair{options_.metrics.has_value(), "--metrics"}})
+            if (given) named.push_back(option);
+        std::string asked;
+        for (std::size_t i = 0; i < named.size(); ++i)
+            asked += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+        Diagnose(asked + ": the network tools cannot be loaded: " + why.toStdString());
         // Headless, they may be all that was asked for.
         return !options_.headless || !options_.record.empty() || options_.sequence;
     }
@@ -76,11 +85,16 @@ bool SessionTools::StartNetworkTools() {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
         if (!metrics_->Start(*tools(), std::cerr)) return false;
     }
+    if (options_.scpi || options_.vxi11) instrument_.emplace(session_, kProgramVersion);
     if (options_.scpi) {
-        instrument_.emplace(session_, kProgramVersion);
         scpi_ = tools()->serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
+    }
+    if (options_.vxi11) {
+        vxi11_ = tools()->serveVxi11(*instrument_, *options_.vxi11);
+        // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
+        if (!vxi11_ && !scpi_) return false;
     }
     return true;
 }

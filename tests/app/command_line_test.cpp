@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
-                  "--metrics, --sequence or --mqtt."},
+                  "--vxi11, --metrics, --sequence or --mqtt."},
         ParseCase{"HeadlessWithTrend",
                   {"--headless", "--trend", "--scpi", "0"},
                   false,
@@ -105,6 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   "zeltrik: --trend needs a window; --headless has none."},
         ParseCase{"HeadlessWithScpi", {"--headless", "--scpi", "5025"}, true, 0, "", ""},
+        ParseCase{"HeadlessWithVxi11", {"--headless", "--vxi11", "0"}, true, 0, "", ""},
+        ParseCase{"Vxi11WithoutValue", {"--vxi11"}, false, 2, "", "zeltrik: Missing value after '--vxi11'."},
+        ParseCase{"Vxi11WithoutPort",
+                  {"--vxi11", "0.0.0.0"},
+                  false,
+                  2,
+                  "",
+                  "zeltrik: --vxi11: \"0.0.0.0\": the port must be a number from 0 to 65535"},
         ParseCase{"ScpiWithoutValue", {"--scpi"}, false, 2, "", "zeltrik: Missing value after '--scpi'."},
         ParseCase{"ScpiBadPort",
                   {"--scpi", "localhost"},
@@ -179,8 +187,8 @@ TEST(CommandLineHelp, NamesEveryOption) {
     ParseCommandLine({"zeltrik", "--help"}, out, err);
     for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
                                "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
-                               "--list-ports", "--scpi-idle <SECONDS>", "--mqtt <URL>", "--mqtt-ca <FILE>",
-                               "--mqtt-password-file <FILE>", "--mqtt-id <ID>", "--mqtt-forget"})
+                               "--list-ports", "--scpi-idle <SECONDS>", "--vxi11 <[ADDRESS:]PORT>", "--mqtt <URL>",
+                               "--mqtt-ca <FILE>", "--mqtt-password-file <FILE>", "--mqtt-id <ID>", "--mqtt-forget"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 

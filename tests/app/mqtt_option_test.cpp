@@ -1,5 +1,6 @@
 // The broker's options as the command line takes them, before any window.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,8 +12,23 @@
 
 namespace {
 
+// Each process of the suite writes its own: ctest runs the cases side by side.
+struct ScratchFolder {
+    ScratchFolder() {
+        std::string pattern = testing::TempDir() + "mqtt_options_XXXXXX";
+        path = std::string(mkdtemp(pattern.data())) + "/";
+    }
+    ~ScratchFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+const std::string& Folder() {
+    static const ScratchFolder folder;
+    return folder.path;
+}
+
 std::string FileHolding(const std::string& name, const std::string& text) {
-    const std::string path = testing::TempDir() + name;
+    const std::string path = Folder() + name;
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
@@ -62,7 +78,7 @@ const std::string kPassword = FileHolding("mqtt_password", "from file\nsecond li
 const std::string kCrlfPassword = FileHolding("mqtt_password_crlf", "dos\r\n");
 const std::string kEmptyPassword = FileHolding("mqtt_password_empty", "\n");
 const std::string kLongPassword = FileHolding("mqtt_password_long", std::string(1025, 'p'));
-const std::string kMissing = testing::TempDir() + "no_such_dir/password";
+const std::string kMissing = Folder() + "no_such_dir/password";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MqttOptions,

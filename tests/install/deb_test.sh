@@ -30,11 +30,14 @@ expect Version "$version"
 expect Architecture "$arch"
 expect Section electronics
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is no 'name <address>'"
-# Worked out from the binaries: the C library and Qt's serial port, widgets and charts.
+# Worked out from the binaries: the C library, Qt's serial port, widgets and
+# charts, and the RPC library of the VXI-11 server.
 depends=$(field Depends)
-for library in libc6 libqt6serialport6 libqt6widgets6 libqt6charts6; do
+for library in libc6 libqt6serialport6 libqt6widgets6 libqt6charts6 libtirpc3; do
   [[ $depends == *"$library"* ]] || fail "Depends '$depends' lacks $library"
 done
+# The portmapper that --vxi11 registers with.
+expect Suggests rpcbind
 description=$(field Description)
 synopsis=${description%%$'\n'*}
 [ -n "$synopsis" ] && [ "$synopsis" != "$description" ] ||

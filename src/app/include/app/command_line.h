@@ -34,6 +34,7 @@ struct CommandLine {
     std::optional<scpi::ListenAddress> scpi;  // where the SCPI gateway listens; none for no gateway
     // A silent SCPI client is closed after this long; none: the gateway's own limit.
     std::optional<std::chrono::seconds> scpiIdle;
+    std::optional<scpi::ListenAddress> vxi11;    // where the VXI-11 server listens; none for none
     std::optional<scpi::ListenAddress> metrics;  // where to serve /metrics; none: nowhere
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.

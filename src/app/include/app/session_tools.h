@@ -1,7 +1,8 @@
 // The tools on the supply session that a run has with its panel or without:
-// the SCPI gateway, the metrics, the audit trail, the MQTT broker, the port
-// bindings and the reconnect, the end on a signal and the supply's lines on the
-// terminal. The window adds its own (the menu, the trend, the windows) beside them.
+// the SCPI gateway, the VXI-11 server, the metrics, the audit trail, the MQTT
+// broker, the port bindings and the reconnect, the end on a signal and the
+// supply's lines on the terminal. The window adds its own (the menu, the trend,
+// the windows) beside them.
 #pragma once
 
 #include <QObject>
@@ -75,6 +76,7 @@ private:
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<network::Listener> scpi_;
+    std::unique_ptr<network::Listener> vxi11_;
     // Ties the sequences' state to the instrument while both are there.
     QObject sequenceWatch_;
 };

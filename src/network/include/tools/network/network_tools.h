@@ -33,6 +33,11 @@ struct Tools {
     // cannot listen.
     std::unique_ptr<Listener> (*serveScpi)(scpi::Instrument& instrument, const scpi::ListenAddress& where,
                                            std::optional<std::chrono::seconds> idleLimit);
+    // The VXI-11 server of the instrument at where, registered with the
+    // portmapper, its line on standard error (and a warning when the address
+    // reaches beyond this machine); null, the reason told, when it cannot
+    // listen or register.
+    std::unique_ptr<Listener> (*serveVxi11)(scpi::Instrument& instrument, const scpi::ListenAddress& where);
 };
 
 // The module's entry, and the type the program calls it through.
