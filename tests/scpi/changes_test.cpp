@@ -31,7 +31,6 @@ protected:
             told += change.outcome.ok() ? "sent" : change.outcome.refused() ? "refused: " : "failed: ";
             changes.push_back(told + change.outcome.reason());
         });
-        session.Name("scpi 127.0.0.1:40112");
     }
 
     Instrument instrument{supply, "1.2.3"};
@@ -64,6 +63,30 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"AQueryIsNoChange", scpi_test::kOnRemote, "VOLT?;MEAS:VOLT?", {}},
         ChangeCase{"ASyntaxErrorIsNoChange", scpi_test::kOnRemote, "VOLT 1.2.3", {}}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+struct NamedCase {
+    Protocol protocol;
+    const char* address;
+    const char* name;
+};
+
+class ClientNames : public ::testing::TestWithParam<NamedCase>, public scpi_test::SupplyFixture {};
+
+// However it connected, a client's changes go by its protocol and address.
+TEST_P(ClientNames, GoByTheirProtocolAndAddress) {
+    Instrument instrument{supply, "1.2.3"};
+    Session session{instrument, instrument.Clients().Join(GetParam().protocol, GetParam().address, {}).value(),
+                    [](std::string) {}};
+    std::vector<std::string> askers;
+    supply.OnChange([&askers](const supply::Change& change) { askers.push_back(change.asker); });
+    EndCycle(scpi_test::kOnRemote);
+    session.Feed("VOLT 200");
+    EXPECT_EQ(askers, std::vector<std::string>{GetParam().name});
+}
+
+INSTANTIATE_TEST_SUITE_P(Scpi, ClientNames,
+                         ::testing::Values(NamedCase{Protocol::kSocket, "127.0.0.1:40112", "scpi 127.0.0.1:40112"},
+                                           NamedCase{Protocol::kVxi11, "10.0.0.7", "vxi11 10.0.0.7"}));
 
 }  // namespace
 }  // namespace scpi

@@ -15,6 +15,9 @@ Session::Session(Instrument& instrument, supply::Origin origin, std::function<vo
       progressed_(std::move(progressed)),
       status_(instrument.ConditionsNow()) {
     instrument_.Watch(*this);
+    for (const ClientInfo& client : instrument_.Clients().List())
+        if (client.origin.SameQueue(origin_))
+            Name((client.protocol == Protocol::kVxi11 ? "vxi11 " : "scpi ") + client.address);
 }
 
 Session::~Session() {

@@ -50,6 +50,7 @@ public:
     // The client has gone: none of its waiting commands goes out, its waits end.
     void Leave();
     // How the changes it asks of the supply name the client ("scpi 127.0.0.1:40112").
+    // Set from its place among the instrument's clients as it starts.
     void Name(std::string name);
 
     // The status byte, with the message available bit as the caller knows it.
