@@ -147,6 +147,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                                     "(address 127.0.0.1 unless named; port 0: a free one)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
     parser.addOption(metrics);
+    const QCommandLineOption noAnnounce(QStringLiteral("no-announce"),
+                                        QStringLiteral("Do not announce the network services (--scpi) over DNS-SD "
+                                                       "through the system's Avahi."));
+    parser.addOption(noAnnounce);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -166,6 +170,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     CommandLine line;
     line.trend = parser.isSet(trend);
     line.headless = parser.isSet(headless);
+    line.announce = !parser.isSet(noAnnounce);
     if (line.headless) {
         if (line.trend) return fail(QStringLiteral("--trend needs a window; --headless has none."));
         bool anyTool = false;

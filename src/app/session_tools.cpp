@@ -67,6 +67,11 @@ bool SessionTools::StartNetworkTools() {
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }
+    // --vxi11 and --web add their ports to what is announced here.
+    network::OfferedPorts offered;
+    if (scpi_) offered.scpi = scpi_->Port();
+    if (options_.announce && (offered.scpi || offered.vxi11 || offered.web))
+        announcing_ = tools()->announce({offered, NameOf(config_[0]), kProgramVersion});
     return true;
 }
 

@@ -3,7 +3,7 @@
 namespace network {
 
 const Tools& QtNetworkTools() {
-    static const Tools tools{ServeMetrics, ServeScpi};
+    static const Tools tools{ServeMetrics, ServeScpi, Announce};
     return tools;
 }
 

@@ -33,6 +33,7 @@ struct CommandLine {
     // A silent SCPI client is closed after this long; none: the gateway's own limit.
     std::optional<std::chrono::seconds> scpiIdle;
     std::optional<scpi::ListenAddress> metrics;  // where to serve /metrics; none: nowhere
+    bool announce = true;                        // the network services announced over DNS-SD
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.
     std::optional<SequenceOption> sequence;

@@ -70,6 +70,8 @@ private:
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<network::Listener> scpi_;
+    // After the servers, with the ports they took.
+    std::unique_ptr<network::Announcing> announcing_;
     // Ties the sequences' state to the instrument while both are there.
     QObject sequenceWatch_;
 };

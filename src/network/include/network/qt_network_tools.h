@@ -19,5 +19,6 @@ std::unique_ptr<Listener> ServeMetrics(const scpi::ListenAddress& where, std::fu
                                        std::ostream& err);
 std::unique_ptr<Listener> ServeScpi(scpi::Instrument& instrument, const scpi::ListenAddress& where,
                                     std::optional<std::chrono::seconds> idleLimit);
+std::unique_ptr<Announcing> Announce(const Announcement& what);
 
 }  // namespace network
