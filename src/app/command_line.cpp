@@ -210,6 +210,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             "Clear this panel's retained discovery and availability topics on the --mqtt broker, and exit."));
     for (const QCommandLineOption& option : {mqttOption, mqttCa, mqttPasswordFile, mqttId, mqttForget})
         parser.addOption(option);
+    const QCommandLineOption noAnnounce(
+        QStringLiteral("no-announce"),
+        QStringLiteral("Do not announce the network services (--scpi, --vxi11) over DNS-SD "
+                       "through the system's Avahi."));
+    parser.addOption(noAnnounce);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -229,6 +234,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     CommandLine line;
     line.trend = parser.isSet(trend);
     line.headless = parser.isSet(headless);
+    line.announce = !parser.isSet(noAnnounce);
     if (line.headless) {
         if (line.trend) return fail(QStringLiteral("--trend needs a window; --headless has none."));
         bool anyTool = false;

@@ -96,6 +96,13 @@ bool SessionTools::StartNetworkTools() {
         // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
         if (!vxi11_ && !scpi_) return false;
     }
+    // --web adds its port to what is announced here.
+    network::OfferedPorts offered;
+    if (scpi_) offered.scpi = scpi_->Port();
+    // VXI-11 clients find the link's port through the portmapper, which the record names.
+    if (vxi11_) offered.vxi11 = network::kPortmapperPort;
+    if (options_.announce && (offered.scpi || offered.vxi11 || offered.web))
+        announcing_ = tools()->announce({offered, NameOf(config_[0]), kProgramVersion});
     return true;
 }
 

@@ -7,13 +7,9 @@
 #include "link/port_table.h"
 #include "protocol/config.h"
 
-namespace {
-
 std::string NameOf(std::int16_t index) {
     return NamesPort(index) ? PortName(index).toStdString() : std::string("no port");
 }
-
-}  // namespace
 
 void SupplyLog::Observe(const PanelSnapshot& snapshot, std::int16_t portIndex, bool portNeverOpened) {
     // Its first answer once it opens is no news either, as at a start.

@@ -12,6 +12,7 @@ namespace {
 class MetricsListener : public Listener {
 public:
     explicit MetricsListener(std::function<std::string()> body) : server(std::move(body)) {}
+    std::uint16_t Port() const override { return server.Port(); }
     MetricsServer server;
 };
 

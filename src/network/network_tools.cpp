@@ -3,7 +3,7 @@
 namespace network {
 
 const Tools& QtNetworkTools() {
-    static const Tools tools{ServeMetrics, ServeScpi, ServeVxi11};
+    static const Tools tools{ServeMetrics, ServeScpi, ServeVxi11, Announce};
     return tools;
 }
 

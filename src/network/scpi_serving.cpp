@@ -12,6 +12,7 @@ class ScpiListener : public Listener {
 public:
     explicit ScpiListener(scpi::Instrument& instrument)
         : gateway(instrument, [](const std::string& line) { Diagnose(line); }) {}
+    std::uint16_t Port() const override { return gateway.Port(); }
     scpi::Gateway gateway;
 };
 

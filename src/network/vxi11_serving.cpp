@@ -12,6 +12,7 @@ class Vxi11Listener : public Listener {
 public:
     explicit Vxi11Listener(scpi::Instrument& instrument)
         : server(instrument, [](const std::string& line) { Diagnose(line); }) {}
+    std::uint16_t Port() const override { return server.Port(); }
     vxi11::Server server;
 };
 

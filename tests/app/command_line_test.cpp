@@ -185,11 +185,24 @@ TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
-                               "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
-                               "--list-ports", "--scpi-idle <SECONDS>", "--vxi11 <[ADDRESS:]PORT>", "--mqtt <URL>",
-                               "--mqtt-ca <FILE>", "--mqtt-password-file <FILE>", "--mqtt-id <ID>", "--mqtt-forget"})
+    for (const char* option :
+         {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
+          "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless", "--list-ports",
+          "--scpi-idle <SECONDS>", "--vxi11 <[ADDRESS:]PORT>", "--mqtt <URL>", "--mqtt-ca <FILE>",
+          "--mqtt-password-file <FILE>", "--mqtt-id <ID>", "--mqtt-forget", "--no-announce"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
+}
+
+TEST(CommandLineAnnounce, OnUnlessTurnedOff) {
+    for (const auto& [arguments, announce] :
+         {std::pair{std::vector<std::string>{"zeltrik", "--scpi", "0"}, true},
+          std::pair{std::vector<std::string>{"zeltrik", "--scpi", "0", "--no-announce"}, false}}) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+        ASSERT_TRUE(parsed.run.has_value()) << err.str();
+        EXPECT_EQ(parsed.run->announce, announce) << arguments.back();
+    }
 }
 
 struct ListenCase {

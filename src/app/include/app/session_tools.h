@@ -77,6 +77,8 @@ private:
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<network::Listener> scpi_;
     std::unique_ptr<network::Listener> vxi11_;
+    // After the servers, with the ports they took.
+    std::unique_ptr<network::Announcing> announcing_;
     // Ties the sequences' state to the instrument while both are there.
     QObject sequenceWatch_;
 };

@@ -12,6 +12,9 @@
 
 #include "readings/panel_snapshot.h"
 
+// "COM2" for a port index, "no port" for one that names none.
+std::string NameOf(std::int16_t index);
+
 class SupplyLog {
 public:
     explicit SupplyLog(std::ostream& log) : log_(log) {}

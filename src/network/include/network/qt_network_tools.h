@@ -20,5 +20,6 @@ std::unique_ptr<Listener> ServeMetrics(const scpi::ListenAddress& where, std::fu
 std::unique_ptr<Listener> ServeScpi(scpi::Instrument& instrument, const scpi::ListenAddress& where,
                                     std::optional<std::chrono::seconds> idleLimit);
 std::unique_ptr<Listener> ServeVxi11(scpi::Instrument& instrument, const scpi::ListenAddress& where);
+std::unique_ptr<Announcing> Announce(const Announcement& what);
 
 }  // namespace network

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,30 @@ namespace network {
 class Listener {
 public:
     virtual ~Listener() = default;
+    // The port it took, which port 0 leaves to the system.
+    virtual std::uint16_t Port() const = 0;
+};
+
+// Announces until it goes.
+class Announcing {
+public:
+    virtual ~Announcing() = default;
+};
+
+// The ports the servers really took; none: not served.
+// Where a VXI-11 client asks for the link's port.
+inline constexpr std::uint16_t kPortmapperPort = 111;
+
+struct OfferedPorts {
+    std::optional<std::uint16_t> scpi;
+    std::optional<std::uint16_t> vxi11;  // the portmapper's
+    std::optional<std::uint16_t> web;
+};
+
+struct Announcement {
+    OfferedPorts ports;
+    std::string portName;  // the supply's, "COM2"
+    std::string version;
 };
 
 struct Tools {
@@ -38,6 +63,11 @@ struct Tools {
     // reaches beyond this machine); null, the reason told, when it cannot
     // listen or register.
     std::unique_ptr<Listener> (*serveVxi11)(scpi::Instrument& instrument, const scpi::ListenAddress& where);
+    // Announces what over DNS-SD through the system's Avahi, from the event
+    // loop, for as long as it lives: under another name when the name is
+    // taken, again when the daemon comes back, and, without a daemon, one line
+    // and the records once one starts.
+    std::unique_ptr<Announcing> (*announce)(const Announcement& what);
 };
 
 // The module's entry, and the type the program calls it through.
