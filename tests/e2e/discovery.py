@@ -154,6 +154,17 @@ class Discovery(unittest.TestCase):
         self.assertIn(f'Found "{NAME}"', lxi)
         self.assertIn(f"scpi-raw service on port {port}", lxi)
 
+    def test_a_vxi11_server_is_announced_on_the_portmappers_port(self):
+        os.makedirs("/run/rpcbind", exist_ok=True)
+        portmapper = subprocess.Popen(["rpcbind", "-w", "-f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: (portmapper.terminate(), portmapper.wait(5)))
+        eventually(lambda: subprocess.run(["rpcinfo", "-p", "127.0.0.1"], capture_output=True).returncode == 0, bool)
+        panel, _ = self.program("--vxi11", "0")
+        self.assertEqual(panel.wait_for_line(ANNOUNCED).group(1), NAME)
+        found = eventually(lambda: browse("_vxi-11._tcp"), lambda f: NAME in f)
+        self.assertEqual(found[NAME][0], 111)
+        self.assertIn('"Manufacturer=TALVEN"', found[NAME][1])
+
     def test_a_name_taken_first_gives_the_alternative_name(self):
         taker = subprocess.Popen(["avahi-publish", "-s", NAME, "_scpi-raw._tcp", "9"], stdout=subprocess.PIPE,
                                  stderr=subprocess.STDOUT, text=True)
