@@ -8,9 +8,11 @@
 #include <QStringList>
 
 #include "app/display_check.h"
+#include "app/options_file.h"
 #include "diagnostics/diagnose.h"
 #include "menu/file_prompts.h"
 #include "ports/port_list.h"
+#include "protocol/protocol.h"
 #include "record/csv_file.h"
 #include "scpi/gateway.h"
 #include "sequence/sequence_file.h"
@@ -33,14 +35,43 @@ std::string HelpText(const QCommandLineParser& parser) {
 constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 6> kValueOptions{"--record",  "--scpi",     "--scpi-idle",
-                                                        "--metrics", "--sequence", "--repeat"};
+constexpr std::array<std::string_view, 10> kValueOptions{"--record",    "--scpi",   "--scpi-idle",   "--metrics",
+                                                         "--sequence",  "--repeat", "--max-voltage", "--max-current",
+                                                         "--max-power", "--options"};
+
+// The bench's maxima, each an option and a key of the options file.
+struct MaximumOption {
+    const char* name;
+    const char* units;
+    const char* valueName;
+    double supplyMax;
+    std::optional<double> safety::Maxima::*field;
+    const char* what;
+};
+constexpr std::array<MaximumOption, 3> kMaximumOptions = {{
+    {"max-voltage", "volts", "V", protocol::kMaxOutputVoltage, &safety::Maxima::voltage,
+     "the output voltage and the voltage limit"},
+    {"max-current", "amperes", "A", protocol::kMaxCurrentLimit, &safety::Maxima::current, "the current limit"},
+    {"max-power", "watts", "W", protocol::kMaxPowerLimit, &safety::Maxima::power, "the power limit"},
+}};
+
+// What an options file may set.
+constexpr std::array<std::string_view, 3> kFileKeys{"max-voltage", "max-current", "max-power"};
+
+// A maximum: a number from 0 to what the supply itself takes.
+std::optional<double> MaximumValue(const QString& text, double supplyMax) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= 0 && value <= supplyMax)) return std::nullopt;
+    return value;
+}
 
 // The value of the last option name (a file's) as its bytes were given: the
 // parser's text would turn a name that is not UTF-8 into another one. The
 // argument right after an option with a value is that value, whatever it is.
-std::string RawValue(const std::vector<std::string>& arguments, std::string_view name) {
-    std::string value;
+// None when the option is not given.
+std::optional<std::string> RawValue(const std::vector<std::string>& arguments, std::string_view name) {
+    std::optional<std::string> value;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view a = arguments[i];
         if (a == "--") break;
@@ -51,7 +82,7 @@ std::string RawValue(const std::vector<std::string>& arguments, std::string_view
                 break;
             }
             if (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '=') {
-                if (option == name) value = a.substr(option.size() + 1);
+                if (option == name) value = std::string(a.substr(option.size() + 1));
                 break;
             }
         }
@@ -94,6 +125,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     QStringList args;
     for (const std::string& a : arguments) args << QString::fromLocal8Bit(a.c_str());
     if (args.isEmpty()) args << QStringLiteral("zeltrik");
+    // The file's settings come first, so that the command line's win.
+    if (const std::optional<std::string> optionsFile = RawValue(arguments, "--options")) {
+        auto read = ReadOptionsFile(*optionsFile, kFileKeys);
+        if (const auto* why = std::get_if<std::string>(&read)) {
+            Diagnose(*optionsFile + ": " + *why, err);
+            return {std::nullopt, kUsageError};
+        }
+        int at = 1;
+        for (const std::string& option : std::get<std::vector<std::string>>(read))
+            args.insert(at++, QString::fromStdString(option));
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -147,6 +189,20 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                                     "(address 127.0.0.1 unless named; port 0: a free one)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
     parser.addOption(metrics);
+    std::vector<QCommandLineOption> maxima;
+    for (const MaximumOption& m : kMaximumOptions)
+        maxima.emplace_back(QString::fromLatin1(m.name),
+                            QStringLiteral("Refuse any setpoint of %1 above %2 (from 0 to %3), whoever sends it.")
+                                .arg(QString::fromLatin1(m.what), QString::fromLatin1(m.valueName))
+                                .arg(m.supplyMax),
+                            QString::fromLatin1(m.valueName));
+    for (const QCommandLineOption& option : maxima) parser.addOption(option);
+    const QCommandLineOption optionsOption(
+        QStringLiteral("options"),
+        QStringLiteral("Read options from FILE, one key=value a line (max-voltage=12): max-voltage, max-current, "
+                       "max-power. The command line's own win."),
+        QStringLiteral("FILE"));
+    parser.addOption(optionsOption);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -196,6 +252,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             return fail(QStringLiteral("--metrics %1").arg(QString::fromStdString(*reason)));
         line.metrics = std::get<scpi::ListenAddress>(where);
     }
+    for (std::size_t i = 0; i < kMaximumOptions.size(); ++i) {
+        const MaximumOption& m = kMaximumOptions[i];
+        if (!parser.isSet(maxima[i])) continue;
+        const std::optional<double> value = MaximumValue(parser.value(maxima[i]), m.supplyMax);
+        if (!value)
+            return fail(QStringLiteral("--%1: \"%2\" is no number of %3 from 0 to %4.")
+                            .arg(QString::fromLatin1(m.name), parser.value(maxima[i]), QString::fromLatin1(m.units))
+                            .arg(m.supplyMax));
+        line.maxima.*m.field = *value;
+    }
     if (parser.isSet(repeatOption) && !parser.isSet(sequenceOption))
         return fail(QStringLiteral("--repeat needs --sequence."));
     if (parser.isSet(sequenceOption)) {
@@ -208,8 +274,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                 .arg(sequence::SequenceWindow::kMaxRepeat));
             run.repeat = *repeat;
         }
-        run.file = RawValue(arguments, "--sequence");
-        sequence::SequenceFile file = sequence::ReadSequenceFile(run.file);
+        run.file = *RawValue(arguments, "--sequence");
+        sequence::SequenceFile file = sequence::ReadSequenceFile(run.file, line.maxima);
         if (file.error) {
             Diagnose(run.file + ": " + file.error->message, err);
             return {std::nullopt, kUsageError};
@@ -224,7 +290,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return {std::nullopt, kUsageError};
     }
     if (parser.isSet(record)) {
-        line.record = RawValue(arguments, "--record");
+        line.record = *RawValue(arguments, "--record");
         // Found out now, while the user still reads the terminal, not in a box later.
         std::string reason;
         line.recordFile = CsvFile::Open(line.record, &reason);

@@ -18,6 +18,7 @@ SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& c
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
+    session_.SetMaxima(options_.maxima);
     if (options_.metrics) {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
         if (!metrics_->Start(std::cerr)) return false;

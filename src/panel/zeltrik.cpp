@@ -144,9 +144,9 @@ void CalcDialog::Do_VScr_PSubDec() { Send(supply::Key::MarginMinusDown); }
 void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
     char typed[setpoint::kMaxTyped + 1] = {};
     GetWindowText(GetDlgItem(GetHandle(), fieldId), typed, sizeof typed);
-    // Text that gives no number is the panel's to tell; the session checks
-    // it with the same conversion.
-    if (!setpoint::CommandFor(kind, typed)) {
+    // What the session would refuse (no number, above the bench maxima) is
+    // the panel's to tell.
+    if (session_.Refusal(kind, typed)) {
         MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
         return;
     }

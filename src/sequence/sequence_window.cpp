@@ -105,7 +105,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
 bool SequenceWindow::LoadFile(const QString& path) {
     if (controller_.Active()) return false;
     const QString name = QFileInfo(path).fileName();
-    SequenceFile file = ReadSequenceFile(QFile::encodeName(path).toStdString());
+    SequenceFile file = ReadSequenceFile(QFile::encodeName(path).toStdString(), controller_.Maxima());
     if (file.error) {
         controller_.Load({});
         file_->setStyleSheet(QStringLiteral("color: #b01c1c"));

@@ -215,14 +215,20 @@ void SupplySession::SetPowerLimit(double watts, Origin origin, Done done) {
     SetFormatted(setpoint::Kind::PowerLimit, watts, origin, std::move(done));
 }
 
+std::optional<std::string> SupplySession::Refusal(setpoint::Kind kind, std::string_view typed) const {
+    const std::optional<std::string> line = setpoint::CommandFor(kind, typed);
+    if (!line) return "not a number that can be sent";
+    return safety::AboveMaximum(maxima_, kind, WireValue(*line));
+}
+
 void SupplySession::SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done) {
-    std::optional<std::string> line = setpoint::CommandFor(kind, typed);
-    if (!line) {
-        if (done) done(Result::Refusal("not a number that can be sent"));
+    if (const std::optional<std::string> why = Refusal(kind, typed)) {
+        if (done) done(Result::Refusal(*why));
         return;
     }
-    const double value = WireValue(*line);
-    Ask(Command{std::move(*line), origin, std::move(done), EffectOf(kind), value});
+    std::string line = *setpoint::CommandFor(kind, typed);
+    const double value = WireValue(line);
+    Ask(Command{std::move(line), origin, std::move(done), EffectOf(kind), value});
 }
 
 std::optional<bool> SupplySession::ExpectedOutput() const {

@@ -82,12 +82,14 @@ struct Case {
     const char* reply;
     std::vector<std::string> sent;
     std::vector<int> errors;
+    safety::Maxima maxima = {};
 };
 
 class SessionCase : public SessionTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(SessionCase, RepliesSendsAndQueuesErrors) {
     const Case& c = GetParam();
+    supply.SetMaxima(c.maxima);
     Report(c.state);
     Feed(c.line);
     Flush();
@@ -156,6 +158,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kOffline, "*RST", "", {}, {-230}}, Case{S::kRemote, "VOLT 5;FOO;CURR 1", "", {"SV 05.00"}, {-113}},
         Case{S::kRemote, "VOLT 150;CURR 1", "", {"SI 1.00"}, {-222}},
         Case{S::kRemote, "VOLT 5;VOLT?", "5.00\n", {"SV 05.00"}, {}}));
+
+constexpr safety::Maxima kBench{12.0, 2.0, 100.0};
+
+// MAX is the bench's maximum; a value past it is out of range, as one past
+// the supply's own.
+INSTANTIATE_TEST_SUITE_P(
+    BenchMaxima, SessionCase,
+    ::testing::Values(
+        Case{S::kRemote, "VOLT 12", "", {"SV 12.00"}, {}, kBench},
+        Case{S::kRemote, "VOLT 12.01", "", {}, {-222}, kBench},
+        Case{S::kRemote, "VOLT MAX", "", {"SV 12.00"}, {}, kBench},
+        Case{S::kRemote, "VOLT:LIM 12.4", "", {"SU 12"}, {}, kBench},
+        Case{S::kRemote, "VOLT:LIM 12.5", "", {}, {-222}, kBench},
+        Case{S::kRemote, "VOLT:LIM MAX", "", {"SU 12"}, {}, kBench},
+        Case{S::kRemote, "CURR 2.5", "", {}, {-222}, kBench}, Case{S::kRemote, "CURR MAX", "", {"SI 2.00"}, {}, kBench},
+        Case{S::kRemote, "POW 100.4", "", {"SP 100"}, {}, kBench}, Case{S::kRemote, "POW 101", "", {}, {-222}, kBench},
+        Case{S::kRemote, "POW MAX", "", {"SP 100"}, {}, kBench},
+        Case{S::kRemote, "VOLT 15;CURR 1", "", {"SI 1.00"}, {-222}, kBench},
+        Case{S::kRemote, "VOLT MAX", "", {"SV 12.34"}, {}, safety::Maxima{12.345, std::nullopt, std::nullopt}}));
 
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
     for (int i = 0; i < 20; ++i) Feed("FOO");

@@ -1,11 +1,14 @@
 #include "scpi/command_table.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "protocol/protocol.h"
+#include "protocol/setpoint.h"
+#include "safety/maxima.h"
 
 namespace scpi {
 namespace {
@@ -35,9 +38,10 @@ void QueryReading(Context& context, const Command&) {
 }
 
 // A setpoint as the supply takes it: at the wire's decimals, within its
-// bounds (refused, never clamped).
+// bounds and the bench's maxima (refused, never clamped).
 struct SetpointSpec {
     void (supply::SupplySession::*set)(double, supply::Origin, supply::Done);
+    setpoint::Kind kind;
     int decimals;
     double max;
 };
@@ -51,24 +55,31 @@ std::string Fixed(double number, int decimals) {
 template <const SetpointSpec& spec>
 void SetSetpoint(Context& context, const Command& command) {
     const Value& value = *command.value;
-    const double number = value.kind == Value::Kind::kMin   ? 0.0
-                          : value.kind == Value::Kind::kMax ? spec.max
-                                                            : value.number;
+    const double max = std::min(spec.max, safety::MaximumFor(context.supply.Maxima(), spec.kind).value_or(spec.max));
     const double scale = std::pow(10.0, spec.decimals);
+    // MAX is the highest the wire's decimals reach within the bounds.
+    const double number = value.kind == Value::Kind::kMin   ? 0.0
+                          : value.kind == Value::Kind::kMax ? std::floor(max * scale) / scale
+                                                            : value.number;
     // The first test keeps a huge number from overflowing the rounding.
     if (!(std::abs(number) <= spec.max + 1.0) || std::llround(number * scale) < 0 ||
         std::llround(number * scale) > std::llround(spec.max * scale)) {
         return context.errors.Push(kDataOutOfRange);
     }
     const double units = static_cast<double>(std::llround(number * scale)) / scale;
+    if (safety::AboveMaximum(context.supply.Maxima(), spec.kind, units)) return context.errors.Push(kDataOutOfRange);
     (context.supply.*spec.set)(units, context.origin, context.outcome());
 }
 
+using setpoint::Kind;
 using supply::SupplySession;
-constexpr SetpointSpec kOutputVoltageSpec{&SupplySession::SetOutputVoltage, 2, protocol::kMaxOutputVoltage};
-constexpr SetpointSpec kVoltageLimitSpec{&SupplySession::SetVoltageLimit, 0, protocol::kMaxVoltageLimit};
-constexpr SetpointSpec kCurrentLimitSpec{&SupplySession::SetCurrentLimit, 2, protocol::kMaxCurrentLimit};
-constexpr SetpointSpec kPowerLimitSpec{&SupplySession::SetPowerLimit, 0, protocol::kMaxPowerLimit};
+constexpr SetpointSpec kOutputVoltageSpec{&SupplySession::SetOutputVoltage, Kind::OutputVoltage, 2,
+                                          protocol::kMaxOutputVoltage};
+constexpr SetpointSpec kVoltageLimitSpec{&SupplySession::SetVoltageLimit, Kind::VoltageLimit, 0,
+                                         protocol::kMaxVoltageLimit};
+constexpr SetpointSpec kCurrentLimitSpec{&SupplySession::SetCurrentLimit, Kind::CurrentLimit, 2,
+                                         protocol::kMaxCurrentLimit};
+constexpr SetpointSpec kPowerLimitSpec{&SupplySession::SetPowerLimit, Kind::PowerLimit, 0, protocol::kMaxPowerLimit};
 
 void SwitchOutput(Context& context, bool on) {
     // The key toggles: without a reported state there is no telling what it does.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "record/csv_file.h"
+#include "safety/maxima.h"
 #include "scpi/listen_address.h"
 #include "sequence/sequence_step.h"
 
@@ -36,6 +37,7 @@ struct CommandLine {
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.
     std::optional<SequenceOption> sequence;
+    safety::Maxima maxima;  // no setpoint above them goes out
 };
 
 struct ParsedCommandLine {

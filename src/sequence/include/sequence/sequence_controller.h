@@ -38,6 +38,8 @@ public:
     // The steps of the next run; refused (false) while a run is active.
     bool Load(std::vector<Step> steps);
     const std::vector<Step>& steps() const { return steps_; }
+    // What a file's steps are held to.
+    const safety::Maxima& Maxima() const { return session_.Maxima(); }
 
     // The file of the recording that goes on, empty for none; asked at each
     // start for the report.

@@ -7,7 +7,16 @@
 
 namespace supply {
 
-enum class OriginKind { PanelKey, TypedField, Sequence, NetworkClient };
+enum class OriginKind {
+    PanelKey,
+    TypedField,
+    Sequence,
+    NetworkClient,
+    Watchdog,
+    Protection,
+    Start,
+    Exit,
+};
 
 struct Origin {
     OriginKind kind = OriginKind::PanelKey;

@@ -25,6 +25,7 @@
 #include "protocol/decode.h"
 #include "protocol/setpoint.h"
 #include "readings/readings.h"
+#include "safety/maxima.h"
 #include "supply/origin.h"
 #include "supply/supply_keys.h"
 
@@ -77,6 +78,13 @@ public:
     void SetPowerLimit(double watts, Origin origin, Done done = {});
     // A setpoint as a person types it; refused when it gives no number.
     void SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done = {});
+    // Why a typed setpoint would be refused, whoever sent it: no number, or
+    // one above the bench maxima. None when it may go.
+    std::optional<std::string> Refusal(setpoint::Kind kind, std::string_view typed) const;
+    // Every setpoint from now on is held to them; the encoder's steps are the
+    // supply's own and are not.
+    void SetMaxima(const safety::Maxima& maxima) { maxima_ = maxima; }
+    const safety::Maxima& Maxima() const { return maxima_; }
     // The output key toggles: it is sent only when the state expected after
     // the keys in flight differs; refused while no status has been reported.
     void SetOutput(bool on, Origin origin, Done done = {});
@@ -175,6 +183,7 @@ private:
     COMMIO& channel_;
     Readings readings_;
     ExpectedState expected_;
+    safety::Maxima maxima_;
 
     std::deque<Command> panel_;  // the panel's keys and typed setpoints
     std::vector<Queue> queues_;  // every other origin's, served in turn
