@@ -3,8 +3,6 @@
 #include <string>
 
 #include "diagnostics/diagnose.h"
-#include "supply/supply_session.h"
-#include "zeltrik_version.h"
 
 namespace {
 
@@ -17,10 +15,9 @@ std::string Endpoint(const QHostAddress& address, quint16 port) {
 
 }  // namespace
 
-std::unique_ptr<scpi::Gateway> StartScpiGateway(supply::SupplySession& session, const scpi::ListenAddress& where,
+std::unique_ptr<scpi::Gateway> StartScpiGateway(scpi::Instrument& instrument, const scpi::ListenAddress& where,
                                                 std::optional<std::chrono::seconds> idleLimit) {
-    auto gateway =
-        std::make_unique<scpi::Gateway>(session, kProgramVersion, [](const std::string& line) { Diagnose(line); });
+    auto gateway = std::make_unique<scpi::Gateway>(instrument, [](const std::string& line) { Diagnose(line); });
     if (idleLimit) gateway->SetIdleLimit(*idleLimit);
     if (const auto why = gateway->Listen(where.address, where.port)) {
         Diagnose("SCPI: " + *why);

@@ -12,6 +12,7 @@
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
 #include "supply/supply_session.h"
+#include "zeltrik_version.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
                            const CommandLine& options)
@@ -24,7 +25,8 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         if (!metrics_->Start(std::cerr)) return false;
     }
     if (options_.scpi) {
-        scpi_ = StartScpiGateway(session_, *options_.scpi, options_.scpiIdle);
+        instrument_.emplace(session_, kProgramVersion);
+        scpi_ = StartScpiGateway(*instrument_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }

@@ -11,10 +11,9 @@
 
 namespace scpi {
 
-Gateway::Gateway(supply::SupplySession& supply, std::string version, Log log, QObject* parent)
-    : QObject(parent), instrument_(supply, std::move(version)), log_(std::move(log)) {}
+Gateway::Gateway(Instrument& instrument, Log log, QObject* parent)
+    : QObject(parent), instrument_(instrument), log_(std::move(log)) {}
 
-// The clients go first: their sessions use the instrument.
 Gateway::~Gateway() {
     for (GatewayClient* client : clients_) delete client;
 }
@@ -30,21 +29,31 @@ std::optional<std::string> Gateway::Listen(const std::string& address, quint16 p
 }
 
 void Gateway::Accept(int descriptor) {
-    if (clients_.size() >= kMaxClients) {
-        const std::string why = std::to_string(kMaxClients) + " clients are connected";
-        log_("SCPI client " + PeerName(descriptor).toStdString() + " refused: " + why);
+    const std::string peer = PeerName(descriptor).toStdString();
+    const auto origin =
+        instrument_.Clients().Join(Protocol::kSocket, peer, [this, descriptor] { Disconnect(descriptor); });
+    if (!origin) {
+        const std::string why = std::to_string(ClientRegistry::kMaxClients) + " clients are connected";
+        log_("SCPI client " + peer + " refused: " + why);
         // The client reads why before its end of file; the line fits any socket's buffer.
         const std::string line = "-310,\"System error; " + why + "\"\n";
         [[maybe_unused]] const ssize_t written = ::send(descriptor, line.data(), line.size(), MSG_NOSIGNAL);
         ::close(descriptor);
         return;
     }
-    auto* client = new GatewayClient(descriptor, instrument_, log_, idleLimit_, this);
+    auto* client = new GatewayClient(descriptor, *origin, instrument_, log_, idleLimit_, this);
     clients_.push_back(client);
     connect(client, &GatewayClient::Closed, this, [this](GatewayClient* gone) {
         clients_.erase(std::remove(clients_.begin(), clients_.end(), gone), clients_.end());
         gone->deleteLater();
     });
+}
+
+// The descriptor is the client's until it leaves, and it leaves before it closes.
+void Gateway::Disconnect(int descriptor) {
+    for (GatewayClient* client : clients_) {
+        if (client->Descriptor() == descriptor) return client->Disconnect();
+    }
 }
 
 }  // namespace scpi

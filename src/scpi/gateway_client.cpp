@@ -39,14 +39,17 @@ QString PeerName(int socket) {
 
 // The socket is the system's, not Qt's: Qt's closes at the client's end of
 // file, and the replies to what came before it would be lost.
-GatewayClient::GatewayClient(int descriptor, Instrument& instrument, std::function<void(const std::string&)> log,
-                             std::chrono::milliseconds idleLimit, QObject* parent)
+GatewayClient::GatewayClient(int descriptor, supply::Origin origin, Instrument& instrument,
+                             std::function<void(const std::string&)> log, std::chrono::milliseconds idleLimit,
+                             QObject* parent)
     : QObject(parent),
       socket_(descriptor),
+      origin_(origin),
+      instrument_(instrument),
       readable_(descriptor, QSocketNotifier::Read),
       writable_(descriptor, QSocketNotifier::Write),
       session_(
-          instrument, [this](std::string text) { Reply(text); }, [this] { ReadLines(); }),
+          instrument, origin, [this](std::string text) { Reply(text); }, [this] { ReadLines(); }),
       log_(std::move(log)),
       peer_(PeerName(descriptor)),
       idleLimit_(idleLimit) {
@@ -64,7 +67,15 @@ GatewayClient::GatewayClient(int descriptor, Instrument& instrument, std::functi
 }
 
 GatewayClient::~GatewayClient() {
-    if (!closed_) ::close(socket_);
+    if (closed_) return;
+    instrument_.Clients().Leave(origin_);
+    ::close(socket_);
+}
+
+void GatewayClient::Disconnect() {
+    if (closed_) return;
+    log_("SCPI client " + peer_.toStdString() + " disconnected at the panel");
+    Close();
 }
 
 void GatewayClient::ReadLines() {
@@ -195,6 +206,7 @@ void GatewayClient::Close() {
     closed_ = true;
     // Gone at once, not when the client object is: no tick in between sends for it.
     session_.Leave();
+    instrument_.Clients().Leave(origin_);
     readable_.setEnabled(false);
     writable_.setEnabled(false);
     idle_.stop();

@@ -13,7 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "scpi/instrument.h"
 #include "scpi/session.h"
+#include "supply/origin.h"
 
 namespace scpi {
 
@@ -28,12 +30,16 @@ public:
     // A client that leaves this much of its replies unread is dropped.
     static constexpr std::size_t kMaxUnreadReplies = 64 * 1024;
 
-    // Takes the connected socket's descriptor over.
-    GatewayClient(int descriptor, Instrument& instrument, std::function<void(const std::string&)> log,
-                  std::chrono::milliseconds idleLimit, QObject* parent);
+    // Takes the connected socket's descriptor over, and the client's place in
+    // the instrument's clients: it leaves them when it closes.
+    GatewayClient(int descriptor, supply::Origin origin, Instrument& instrument,
+                  std::function<void(const std::string&)> log, std::chrono::milliseconds idleLimit, QObject* parent);
     ~GatewayClient() override;
 
     QString Peer() const { return peer_; }
+    int Descriptor() const { return socket_; }
+    // Closed at once, for the person at the panel.
+    void Disconnect();
 
 signals:
     // The client has gone or was dropped; nothing of it runs any more.
@@ -53,6 +59,8 @@ private:
     void Close();
 
     int socket_;
+    supply::Origin origin_;
+    Instrument& instrument_;
     QSocketNotifier readable_;
     QSocketNotifier writable_;
     Session session_;

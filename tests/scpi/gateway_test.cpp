@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "scpi/session.h"
 #include "scpi/supply_fixture.h"
 
 namespace scpi {
@@ -70,7 +71,8 @@ protected:
 
     bool serving = true;
     std::vector<std::string> log;
-    Gateway gateway{supply, "1.2.3", [this](const std::string& line) { log.push_back(line); }};
+    Instrument instrument{supply, "1.2.3"};
+    Gateway gateway{instrument, [this](const std::string& line) { log.push_back(line); }};
 };
 
 TEST_F(GatewayTest, AnswersQueriesAndSendsCommands) {
@@ -94,19 +96,19 @@ TEST_F(GatewayTest, ServesTwoClientsEachWithItsOwnErrors) {
 
 TEST_F(GatewayTest, RefusesANinthClient) {
     std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (std::size_t i = 0; i < Gateway::kMaxClients; ++i) clients.push_back(Connect());
-    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == Gateway::kMaxClients; }));
+    for (std::size_t i = 0; i < ClientRegistry::kMaxClients; ++i) clients.push_back(Connect());
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == ClientRegistry::kMaxClients; }));
     auto ninth = Connect();
     EXPECT_TRUE(WaitFor([&] { return ninth->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(Logged("refused"));
-    EXPECT_EQ(gateway.ClientCount(), Gateway::kMaxClients);
+    EXPECT_EQ(gateway.ClientCount(), ClientRegistry::kMaxClients);
     EXPECT_EQ(Ask(*clients.back(), "SYST:VERS?\n"), "1999.0\n");
 }
 
 TEST_F(GatewayTest, ANinthClientReadsOneErrorLineBeforeItsEnd) {
     std::vector<std::unique_ptr<QTcpSocket>> clients;
-    for (std::size_t i = 0; i < Gateway::kMaxClients; ++i) clients.push_back(Connect());
-    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == Gateway::kMaxClients; }));
+    for (std::size_t i = 0; i < ClientRegistry::kMaxClients; ++i) clients.push_back(Connect());
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == ClientRegistry::kMaxClients; }));
     auto ninth = Connect();
     QByteArray got;
     EXPECT_TRUE(WaitFor([&] {
@@ -115,6 +117,52 @@ TEST_F(GatewayTest, ANinthClientReadsOneErrorLineBeforeItsEnd) {
     }));
     got += ninth->readAll();
     EXPECT_EQ(got.toStdString(), "-310,\"System error; 8 clients are connected\"\n");
+}
+
+// Clients of the other protocol take their places among the eight.
+TEST_F(GatewayTest, RefusesASocketClientWhenOtherProtocolsFillThePlaces) {
+    for (std::size_t i = 1; i < ClientRegistry::kMaxClients; ++i) {
+        ASSERT_TRUE(instrument.Clients().Join(Protocol::kVxi11, "127.0.0.1", {}));
+    }
+    auto last = Connect();
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == 1; }));
+    auto ninth = Connect();
+    QByteArray got;
+    EXPECT_TRUE(WaitFor([&] {
+        got += ninth->readAll();
+        return ninth->state() == QAbstractSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(got.toStdString(), "-310,\"System error; 8 clients are connected\"\n");
+    EXPECT_EQ(Ask(*last, "SYST:VERS?\n"), "1999.0\n");
+}
+
+TEST_F(GatewayTest, ListsItsClientsAndClosesTheOneDisconnected) {
+    auto first = Connect();
+    auto second = Connect();
+    ASSERT_TRUE(WaitFor([&] { return instrument.Clients().Size() == 2; }));
+    EXPECT_EQ(Ask(*first, "*IDN?;SYST:VERS?\n"), "TALVEN,Remote Control Tester,0,1.2.3;1999.0\n");
+    const std::vector<ClientInfo> clients = instrument.Clients().List();
+    ASSERT_EQ(clients.size(), 2u);
+    const std::string firstPort = std::to_string(first->localPort());
+    EXPECT_EQ(clients[0].address, "127.0.0.1:" + firstPort);
+    EXPECT_EQ(clients[0].protocol, Protocol::kSocket);
+    EXPECT_EQ(clients[0].commands, 2u);
+    EXPECT_EQ(clients[1].address, "127.0.0.1:" + std::to_string(second->localPort()));
+    EXPECT_EQ(clients[1].commands, 0u);
+    EXPECT_TRUE(instrument.Clients().Disconnect(clients[0].origin));
+    EXPECT_TRUE(WaitFor([&] { return first->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(gateway.ClientCount(), 1u);
+    EXPECT_EQ(instrument.Clients().Size(), 1u);
+    EXPECT_TRUE(Logged("SCPI client 127.0.0.1:" + firstPort + " disconnected"));
+    EXPECT_EQ(Ask(*second, "SYST:VERS?\n"), "1999.0\n");
+}
+
+// A client gone by its own end frees its place for the next.
+TEST_F(GatewayTest, AClientThatEndsLeavesTheInstrumentsClients) {
+    auto gone = Connect();
+    ASSERT_TRUE(WaitFor([&] { return instrument.Clients().Size() == 1; }));
+    gone->disconnectFromHost();
+    EXPECT_TRUE(WaitFor([&] { return instrument.Clients().Size() == 0; }));
 }
 
 TEST_F(GatewayTest, DropsALineLongerThan1024BytesWithAnError) {
@@ -264,8 +312,8 @@ TEST_F(GatewayIdleTest, ClosesAClientThatSendsNothingWithALine) {
 
 TEST_F(GatewayIdleTest, FreesASlotForANinthClient) {
     std::vector<std::unique_ptr<QTcpSocket>> silent;
-    for (std::size_t i = 0; i < Gateway::kMaxClients; ++i) silent.push_back(Connect());
-    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == Gateway::kMaxClients; }));
+    for (std::size_t i = 0; i < ClientRegistry::kMaxClients; ++i) silent.push_back(Connect());
+    ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == ClientRegistry::kMaxClients; }));
     ASSERT_TRUE(WaitFor([&] { return gateway.ClientCount() == 0; }));
     auto ninth = Connect();
     EXPECT_EQ(Ask(*ninth, "SYST:VERS?\n"), "1999.0\n");
@@ -300,9 +348,10 @@ TEST_F(GatewayIdleTest, AClientWithRepliesUnreadIsNotIdle) {
 
 TEST(GatewayListen, SaysWhyItCannotListen) {
     scpi_test::SupplyFixture fixture;
-    Gateway first{fixture.supply, "1", [](const std::string&) {}};
+    Instrument instrument{fixture.supply, "1"};
+    Gateway first{instrument, [](const std::string&) {}};
     ASSERT_EQ(first.Listen("127.0.0.1", 0), std::nullopt);
-    Gateway second{fixture.supply, "1", [](const std::string&) {}};
+    Gateway second{instrument, [](const std::string&) {}};
     const auto taken = second.Listen("127.0.0.1", first.Port());
     ASSERT_TRUE(taken);
     EXPECT_NE(taken->find("cannot listen on 127.0.0.1:" + std::to_string(first.Port())), std::string::npos) << *taken;
@@ -319,7 +368,8 @@ TEST(GatewayListen, SaysWhyItCannotListen) {
 TEST(GatewayListen, TakesAHostNameAndTheMappedForm) {
     for (const char* address : {"localhost", "::ffff:127.0.0.1"}) {
         scpi_test::SupplyFixture fixture;
-        Gateway gateway{fixture.supply, "1", [](const std::string&) {}};
+        Instrument instrument{fixture.supply, "1"};
+        Gateway gateway{instrument, [](const std::string&) {}};
         ASSERT_EQ(gateway.Listen(address, 0), std::nullopt) << address;
         EXPECT_TRUE(gateway.Address().isLoopback()) << address << ": " << gateway.Address().toString().toStdString();
         QTcpSocket client;

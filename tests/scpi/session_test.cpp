@@ -70,10 +70,13 @@ protected:
         return keys;
     }
 
+    // A client's place among the instrument's clients.
+    supply::Origin Join() { return instrument.Clients().Join(Protocol::kSocket, "127.0.0.1:5025", {}).value(); }
+
     Instrument instrument{supply, "1.2.3"};
     std::string replies;
     int progressed = 0;
-    Session session{instrument, [this](std::string text) { replies += text; }, [this] { ++progressed; }};
+    Session session{instrument, Join(), [this](std::string text) { replies += text; }, [this] { ++progressed; }};
 };
 
 struct Case {
@@ -226,7 +229,7 @@ TEST_F(SessionTest, CountsSendsNotYetGoneOutAsWaiting) {
 
 TEST_F(SessionTest, ASessionGoneTakesItsCommandsWithIt) {
     {
-        Session gone{instrument, [](std::string) {}};
+        Session gone{instrument, Join(), [](std::string) {}};
         gone.Feed("VOLT 5;*OPC?");
     }
     for (int i = 0; i < 3 * scpi_test::kTicksPerCycle; ++i) Serve(kOnRemote);
@@ -245,7 +248,7 @@ class ToggleCaseTest : public SessionTest, public ::testing::WithParamInterface<
 
 TEST_P(ToggleCaseTest, SendsTheKeyOnlyWhereTheExpectedOutputDiffers) {
     Report(GetParam().state);
-    Session other{instrument, [](std::string) {}};
+    Session other{instrument, Join(), [](std::string) {}};
     Session* clients[] = {&session, &other};
     for (const auto& [client, line] : GetParam().lines) clients[client]->Feed(line);
     Flush();
@@ -265,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ToggleCaseTest,
 
 TEST_F(SessionTest, TheRemoteKeysFollowTheExpectedState) {
     Report(State::kLocal);
-    Session other{instrument, [](std::string) {}};
+    Session other{instrument, Join(), [](std::string) {}};
     Feed("SYST:REM");
     other.Feed("SYST:REM");
     Feed("SYST:LOC");
@@ -321,7 +324,7 @@ TEST_F(SessionTest, WaitEndsWhenTheSupplyIsTakenForGone) {
 TEST_F(SessionTest, AFailedSendPutsTheReasonOnTheClientsQueue) {
     Report(State::kRemote);
     std::string theirs;
-    Session other{instrument, [&theirs](std::string text) { theirs += text; }};
+    Session other{instrument, Join(), [&theirs](std::string text) { theirs += text; }};
     ClosePort(Com2);
     Feed("VOLT 5");
     Flush();
@@ -335,7 +338,7 @@ TEST_F(SessionTest, AClientThatLeavesTakesItsWaitingCommandsWithIt) {
     for (const bool destroyed : {false, true}) {
         Report(State::kOutputOff);
         const std::size_t before = Wire().size();
-        auto gone = std::make_unique<Session>(instrument, [](std::string) {});
+        auto gone = std::make_unique<Session>(instrument, Join(), [](std::string) {});
         for (int i = 0; i < 5; ++i) gone->Feed("VOLT 5;OUTP ON;*OPC?");
         Feed("CURR 1");
         if (destroyed) {
@@ -354,9 +357,9 @@ TEST_F(SessionTest, AClientThatLeavesTakesItsWaitingCommandsWithIt) {
 
 TEST_F(SessionTest, ClientsAreServedInTurn) {
     Report(State::kRemote);
-    Session flood{instrument, [](std::string) {}};
+    Session flood{instrument, Join(), [](std::string) {}};
     std::string answered;
-    Session other{instrument, [&answered](std::string text) { answered += text; }};
+    Session other{instrument, Join(), [&answered](std::string text) { answered += text; }};
     constexpr int kFlood = 60;
     for (int i = 0; i < kFlood; ++i) flood.Feed("VOLT 5");
     other.Feed("VOLT 6;*OPC?");
@@ -372,7 +375,7 @@ TEST_F(SessionTest, ClientsAreServedInTurn) {
 // The level last set, by any client or the panel; the supply does not report it.
 TEST_F(SessionTest, TheLevelQueryAnswersWhatWasLastSetFromAnySource) {
     Report(State::kRemote);
-    Session other{instrument, [](std::string) {}};
+    Session other{instrument, Join(), [](std::string) {}};
     Feed("VOLT?");
     EXPECT_EQ(TakeReplies(), kStale);
     supply.SetOutputVoltage(7.5, supply::kTypedField);

@@ -7,14 +7,9 @@
 
 namespace scpi {
 
-Instrument::Instrument(supply::SupplySession& supply, std::string version)
-    : supply_(supply), version_(std::move(version)) {}
-
-Session::Session(Instrument& instrument, std::function<void(std::string)> reply, std::function<void()> progressed)
-    : instrument_(instrument),
-      origin_(instrument.NewClient()),
-      reply_(std::move(reply)),
-      progressed_(std::move(progressed)) {}
+Session::Session(Instrument& instrument, supply::Origin origin, std::function<void(std::string)> reply,
+                 std::function<void()> progressed)
+    : instrument_(instrument), origin_(origin), reply_(std::move(reply)), progressed_(std::move(progressed)) {}
 
 Session::~Session() { Leave(); }
 
@@ -90,6 +85,7 @@ bool Session::Held(const Command& command) {
 
 void Session::Execute(const Command& command) {
     const CommandRow& row = Commands()[command.row];
+    instrument_.Clients().CountCommand(origin_);
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
     if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {

@@ -19,6 +19,7 @@
 #include "readings/readings.h"
 #include "reconnect/reconnect_timer.h"
 #include "scpi/gateway.h"
+#include "scpi/instrument.h"
 #include "signals/close_on_signals.h"
 
 namespace owl {
@@ -54,7 +55,8 @@ private:
     std::optional<CloseOnSignals> signals_;
     SupplyLog supplyLog_{std::cerr};
     std::optional<MetricsTool> metrics_;
-    // Last, so that it goes first: its clients' commands wait in the session.
+    // Last, so that they go first: their clients' commands wait in the session.
+    std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<scpi::Gateway> scpi_;
 };
 

@@ -1,5 +1,5 @@
-// The SCPI gateway: a TCP server whose clients command the supply session, each
-// as an origin of its own, and are answered from what it knows of the supply.
+// The SCPI gateway: a TCP server whose clients command the shared instrument,
+// each as a client of its own, and are answered from what it knows of the supply.
 #pragma once
 
 #include <QHostAddress>
@@ -14,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "scpi/session.h"
-#include "supply/supply_session.h"
+#include "scpi/instrument.h"
 
 namespace scpi {
 
@@ -24,15 +23,13 @@ class GatewayClient;
 class Gateway : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::size_t kMaxClients = 8;
     // A client that sends nothing for this long is closed, unless it waits for
     // its commands or its replies.
     static constexpr std::chrono::seconds kDefaultIdleLimit{600};
     using Log = std::function<void(const std::string&)>;
 
-    // version is what *IDN? gives as its last field; log takes one line (no
-    // line end) about a refused or dropped client.
-    Gateway(supply::SupplySession& supply, std::string version, Log log, QObject* parent = nullptr);
+    // log takes one line (no line end) about a refused or dropped client.
+    Gateway(Instrument& instrument, Log log, QObject* parent = nullptr);
     ~Gateway() override;
 
     // Starts listening: nullopt when it does, else why not (a bad address, a
@@ -57,8 +54,9 @@ private:
     };
 
     void Accept(int descriptor);
+    void Disconnect(int descriptor);
 
-    Instrument instrument_;
+    Instrument& instrument_;
     Log log_;
     std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
     Listener server_{[this](int descriptor) { Accept(descriptor); }};

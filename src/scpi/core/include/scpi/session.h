@@ -1,6 +1,5 @@
-// The instrument behind the gateway: the supply session, shared by all
-// clients, each of them one origin of its own; and one client's session, which
-// runs its lines in order. Plain C++.
+// One network client's session on the instrument: it runs the client's lines
+// in order, as an origin of its own. Plain C++.
 #pragma once
 
 #include <cstddef>
@@ -15,25 +14,11 @@
 
 #include "scpi/command.h"
 #include "scpi/errors.h"
+#include "scpi/instrument.h"
 #include "supply/origin.h"
 #include "supply/supply_session.h"
 
 namespace scpi {
-
-class Instrument {
-public:
-    Instrument(supply::SupplySession& supply, std::string version);
-
-    supply::SupplySession& Supply() { return supply_; }
-    const std::string& Version() const { return version_; }
-    // An origin no other client has had: its own queue and its own waits.
-    supply::Origin NewClient() { return supply::Origin{supply::OriginKind::NetworkClient, ++clients_}; }
-
-private:
-    supply::SupplySession& supply_;
-    std::string version_;
-    std::uint64_t clients_ = 0;
-};
 
 class Session {
 public:
@@ -41,9 +26,11 @@ public:
     // and not yet gone out) is read no more until they drain.
     static constexpr std::size_t kMaxWaiting = 64;
 
-    // reply gets each line's replies, joined and ended with LF; progressed is
-    // called when commands have drained without a new line from the client.
-    Session(Instrument& instrument, std::function<void(std::string)> reply, std::function<void()> progressed = {});
+    // origin: the client's, as it joined the instrument's clients. reply gets
+    // each line's replies, joined and ended with LF; progressed is called when
+    // commands have drained without a new line from the client.
+    Session(Instrument& instrument, supply::Origin origin, std::function<void(std::string)> reply,
+            std::function<void()> progressed = {});
     // The client's commands not yet gone out go with it.
     ~Session();
     Session(const Session&) = delete;
