@@ -14,6 +14,7 @@
 #include "ports/port_list.h"
 #include "protocol/protocol.h"
 #include "record/csv_file.h"
+#include "safety/ramp.h"
 #include "scpi/gateway.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
@@ -35,9 +36,9 @@ std::string HelpText(const QCommandLineParser& parser) {
 constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 10> kValueOptions{"--record",    "--scpi",   "--scpi-idle",   "--metrics",
-                                                         "--sequence",  "--repeat", "--max-voltage", "--max-current",
-                                                         "--max-power", "--options"};
+constexpr std::array<std::string_view, 11> kValueOptions{"--record",    "--scpi",    "--scpi-idle",   "--metrics",
+                                                         "--sequence",  "--repeat",  "--max-voltage", "--max-current",
+                                                         "--max-power", "--options", "--slew"};
 
 // The bench's maxima, each an option and a key of the options file.
 struct MaximumOption {
@@ -56,13 +57,22 @@ constexpr std::array<MaximumOption, 3> kMaximumOptions = {{
 }};
 
 // What an options file may set.
-constexpr std::array<std::string_view, 3> kFileKeys{"max-voltage", "max-current", "max-power"};
+constexpr std::array<std::string_view, 4> kFileKeys{"max-voltage", "max-current", "max-power", "slew"};
 
 // A maximum: a number from 0 to what the supply itself takes.
 std::optional<double> MaximumValue(const QString& text, double supplyMax) {
     bool ok = false;
     const double value = text.toDouble(&ok);
     if (!ok || !(value >= 0 && value <= supplyMax)) return std::nullopt;
+    return value;
+}
+
+// A slew rate in V/s, or INF for none.
+std::optional<std::optional<double>> SlewValue(const QString& text) {
+    if (text.compare(QStringLiteral("INF"), Qt::CaseInsensitive) == 0) return std::optional<double>();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= safety::kMinSlew && value <= safety::kMaxSlew)) return std::nullopt;
     return value;
 }
 
@@ -197,10 +207,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                 .arg(m.supplyMax),
                             QString::fromLatin1(m.valueName));
     for (const QCommandLineOption& option : maxima) parser.addOption(option);
+    const QCommandLineOption slewOption(
+        QStringLiteral("slew"),
+        QStringLiteral("Change the output voltage at V/s at most (%1 to %2; INF, the default: at once), whoever "
+                       "asks for it; the encoder's steps still go at once.")
+            .arg(safety::kMinSlew)
+            .arg(safety::kMaxSlew),
+        QStringLiteral("V/s"));
+    parser.addOption(slewOption);
     const QCommandLineOption optionsOption(
         QStringLiteral("options"),
         QStringLiteral("Read options from FILE, one key=value a line (max-voltage=12): max-voltage, max-current, "
-                       "max-power. The command line's own win."),
+                       "max-power, slew. The command line's own win."),
         QStringLiteral("FILE"));
     parser.addOption(optionsOption);
 
@@ -261,6 +279,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                             .arg(QString::fromLatin1(m.name), parser.value(maxima[i]), QString::fromLatin1(m.units))
                             .arg(m.supplyMax));
         line.maxima.*m.field = *value;
+    }
+    if (parser.isSet(slewOption)) {
+        const auto slew = SlewValue(parser.value(slewOption));
+        if (!slew)
+            return fail(QStringLiteral("--slew: \"%1\" is neither INF nor a number of V/s from %2 to %3.")
+                            .arg(parser.value(slewOption))
+                            .arg(safety::kMinSlew)
+                            .arg(safety::kMaxSlew));
+        line.slew = *slew;
     }
     if (parser.isSet(repeatOption) && !parser.isSet(sequenceOption))
         return fail(QStringLiteral("--repeat needs --sequence."));

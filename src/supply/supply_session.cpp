@@ -94,6 +94,7 @@ void SupplySession::Tick() {
         CycleDone = 1;
         PollStep = 0;
     }
+    StepRamp();
     // Keys pressed while the query went out go right after it.
     SendPanelKeys();
     SendOneWaiting();
@@ -184,6 +185,7 @@ void SupplySession::CheckWaiters(std::optional<std::uint64_t> began, bool answer
     std::erase_if(waiters_, [&](Waiter& waiter) {
         const OriginMark& mark = Mark(waiter.origin);
         if (mark.outstanding > 0 || mark.lastOut > *began) return false;
+        if (ramp_ && ramp_->origin.SameQueue(waiter.origin)) return false;
         due.push_back(std::move(waiter));
         return true;
     });
@@ -228,6 +230,7 @@ void SupplySession::SetTyped(setpoint::Kind kind, std::string_view typed, Origin
     }
     std::string line = *setpoint::CommandFor(kind, typed);
     const double value = WireValue(line);
+    if (kind == setpoint::Kind::OutputVoltage && StartRamp(value, origin, done)) return;
     Ask(Command{std::move(line), origin, std::move(done), EffectOf(kind), value});
 }
 
@@ -275,8 +278,50 @@ void SupplySession::SetRemote(bool on, Origin origin, Done done) {
     Press(on ? Key::GoRemote : Key::GoLocal, origin, std::move(done));
 }
 
+bool SupplySession::StartRamp(double volts, const Origin& origin, Done& done) {
+    if (!slew_ || closed_) return false;
+    std::optional<double> from;
+    if (ramp_)
+        from = ramp_->ramp.Last();
+    else if (expected_.outputVoltage)
+        from = expected_.outputVoltage->value;
+    else if (readings_[kVoltage].fromSupply)
+        from = readings_[kVoltage].value;
+    if (!from) return false;
+    // Replaced: the newer setting stands for it, as one sent would.
+    EndRamp(Result::Ok());
+    ramp_.emplace(RampInProgress{safety::Ramp(*from, volts, *slew_, channel_.PortTable().GetCurrentTime()), origin,
+                                 std::move(done), ++ramps_});
+    return true;
+}
+
+// One step a tick, once the one before has gone out.
+void SupplySession::StepRamp() {
+    if (!ramp_ || rampStepOf_ || ending_) return;
+    const std::optional<double> volts = ramp_->ramp.Next(channel_.PortTable().GetCurrentTime());
+    if (!volts) return;
+    rampStepOf_ = ramp_->origin;
+    const std::uint64_t id = ramp_->id;
+    const bool last = ramp_->ramp.Done();
+    const auto stepped = [this, id, last](const Result& result) {
+        rampStepOf_.reset();
+        if (ramp_ && ramp_->id == id && (last || !result.ok())) EndRamp(result);
+    };
+    Ask(Command{*setpoint::CommandFor(setpoint::Kind::OutputVoltage, Typed(*volts)), ramp_->origin, stepped,
+                Effect::SetOutputVoltage, *volts, last});
+}
+
+void SupplySession::EndRamp(const Result& result) {
+    if (!ramp_) return;
+    Done done = std::move(ramp_->done);
+    ramp_.reset();
+    if (done) done(result);
+}
+
 void SupplySession::Press(Key key, Origin origin, Done done) {
     const KeySpec& spec = SpecOf(key);
+    // The knob turned: the person's hand wins over the ramp.
+    if (spec.effect == Effect::StepOutputVoltage) EndRamp(Result::Ok());
     Ask(Command{spec.line, origin, std::move(done), spec.effect});
 }
 
@@ -354,7 +399,7 @@ Result SupplySession::Transmit(Command& command) {
     if (out) {
         const std::uint64_t at = ++wireCount_;
         mark.lastOut = at;
-        if (Waited(command.origin)) restart_ = true;
+        if (command.awaited && Waited(command.origin)) restart_ = true;
         Apply(command, at);
     } else {
         Unask(command);
@@ -435,6 +480,8 @@ bool SupplySession::Waited(const Origin& origin) const {
 }
 
 void SupplySession::Forget(Origin origin) {
+    if (rampStepOf_ && rampStepOf_->SameQueue(origin)) rampStepOf_.reset();
+    if (ramp_ && ramp_->origin.SameQueue(origin)) ramp_.reset();
     std::erase_if(queues_, [&](Queue& queue) {
         if (!queue.origin.SameQueue(origin)) return false;
         for (const Command& command : queue.commands) Unask(command);
@@ -446,6 +493,8 @@ void SupplySession::Forget(Origin origin) {
 
 void SupplySession::Ending() {
     ending_ = true;
+    ramp_.reset();
+    rampStepOf_.reset();
     // Their callers are going too: nobody is told.
     for (const Queue& queue : queues_)
         for (const Command& command : queue.commands) Unask(command);

@@ -176,10 +176,10 @@ TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option :
-         {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
-          "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless", "--list-ports",
-          "--scpi-idle <SECONDS>", "--max-voltage <V>", "--max-current <A>", "--max-power <W>", "--options <FILE>"})
+    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
+                               "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
+                               "--list-ports", "--scpi-idle <SECONDS>", "--max-voltage <V>", "--max-current <A>",
+                               "--max-power <W>", "--options <FILE>", "--slew <V/s>"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 
@@ -435,11 +435,12 @@ struct MaximaCase {
     std::string fileText;
     std::string errStarts;  // empty: runs
     safety::Maxima maxima = {};
+    std::optional<double> slew = std::nullopt;
 };
 
-class BenchMaximaOptions : public testing::TestWithParam<MaximaCase> {};
+class SafetyOptions : public testing::TestWithParam<MaximaCase> {};
 
-TEST_P(BenchMaximaOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
+TEST_P(SafetyOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
     const MaximaCase& c = GetParam();
     const std::string path = testing::TempDir() + "command_line_options_" + c.name;
     std::ofstream(path, std::ios::binary) << c.fileText;
@@ -457,6 +458,7 @@ TEST_P(BenchMaximaOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
     if (c.errStarts.empty()) {
         ASSERT_TRUE(parsed.run) << err.str();
         EXPECT_EQ(parsed.run->maxima, c.maxima);
+        EXPECT_EQ(parsed.run->slew, c.slew);
         EXPECT_EQ(err.str(), "");
     } else {
         EXPECT_FALSE(parsed.run);
@@ -466,7 +468,7 @@ TEST_P(BenchMaximaOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    CommandLine, BenchMaximaOptions,
+    CommandLine, SafetyOptions,
     testing::Values(
         MaximaCase{"None", {}, "", "", {}},
         MaximaCase{
@@ -496,8 +498,8 @@ INSTANTIATE_TEST_SUITE_P(
         MaximaCase{"FileWithAnUnknownKey",
                    {"--options", "FILE"},
                    "max-voltage=12\nmax-volts=5\n",
-                   "zeltrik: FILE: line 2: unknown key \"max-volts\" (the keys are max-voltage, max-current or "
-                   "max-power)\n"},
+                   "zeltrik: FILE: line 2: unknown key \"max-volts\" (the keys are max-voltage, max-current, "
+                   "max-power or slew)\n"},
         MaximaCase{"FileWithAnOptionThatIsNoKey",
                    {"--options", "FILE"},
                    "scpi=0.0.0.0:5025\n",
@@ -508,6 +510,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--options", "FILE"},
                    "max-current=11\n",
                    "zeltrik: --max-current: \"11\" is no number of amperes from 0 to 10.\n"},
+        MaximaCase{"Slew", {"--slew", "2.5"}, "", "", {}, 2.5},
+        MaximaCase{"SlewInfinite", {"--slew=inf"}, "", "", {}, std::nullopt},
+        MaximaCase{"SlewFromAFile", {"--options", "FILE"}, "slew=0.5\n", "", {}, 0.5},
+        MaximaCase{"SlewTooSlow",
+                   {"--slew", "0.001"},
+                   "",
+                   "zeltrik: --slew: \"0.001\" is neither INF nor a number of V/s from 0.01 to 1000.\n"},
+        MaximaCase{"SlewTooFast", {"--slew", "1001"}, "", "zeltrik: --slew: \"1001\" is neither INF"},
+        MaximaCase{"SlewNoNumber", {"--slew", "fast"}, "", "zeltrik: --slew: \"fast\" is neither INF"},
         MaximaCase{"NoSuchFile",
                    {"--options", "/nonexistent/zeltrik.options"},
                    "",

@@ -181,6 +181,20 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kRemote, "VOLT 15;CURR 1", "", {"SI 1.00"}, {-222}, kBench},
         Case{S::kRemote, "VOLT MAX", "", {"SV 12.34"}, {}, safety::Maxima{12.345, std::nullopt, std::nullopt}}));
 
+// The slew is the program's own: it answers as set, whatever the supply reports.
+INSTANTIATE_TEST_SUITE_P(Slew, SessionCase,
+                         ::testing::Values(Case{S::kNoReading, "VOLT:SLEW?", "9.9E+37\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 2.5;SLEW?", "2.5\n", {}, {}},
+                                           Case{S::kLocal, "SOUR:VOLT:SLEW MIN;SLEW?", "0.01\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW MAX;SLEW?", "1000\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 2;SLEW INF;SLEW?", "9.9E+37\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 2;SLEW 9.9E37;SLEW?", "9.9E+37\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 0;SLEW?", "9.9E+37\n", {}, {-222}},
+                                           Case{S::kRemote, "VOLT:SLEW 1001", "", {}, {-222}},
+                                           Case{S::kRemote, "VOLT:SLEW -1", "", {}, {-222}},
+                                           Case{S::kRemote, "VOLT INF", "", {}, {-222}},
+                                           Case{S::kRemote, "VOLT:SLEW", "", {}, {-109}}));
+
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
     for (int i = 0; i < 20; ++i) Feed("FOO");
     std::vector<int> expected(15, -113);

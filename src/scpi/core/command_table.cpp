@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "protocol/setpoint.h"
 #include "safety/maxima.h"
+#include "scpi/safety_commands.h"
 
 namespace scpi {
 namespace {
@@ -159,7 +160,15 @@ constexpr std::array<CommandRow, 19> kCommands = {{
 
 }  // namespace
 
-std::span<const CommandRow> Commands() { return kCommands; }
+std::span<const CommandRow> Commands() {
+    static const std::vector<CommandRow> rows = [] {
+        std::vector<CommandRow> all(kCommands.begin(), kCommands.end());
+        const std::span<const CommandRow> safety = SafetyCommands();
+        all.insert(all.end(), safety.begin(), safety.end());
+        return all;
+    }();
+    return rows;
+}
 
 std::string PlainNumber(const Reading& reading) {
     const std::size_t point = reading.text.find('.');

@@ -140,6 +140,7 @@ std::optional<Value> ParseValue(Param param, std::string_view text) {
     }
     if (KeywordMatches("MINimum", text)) return Value{Value::Kind::kMin, 0.0};
     if (KeywordMatches("MAXimum", text)) return Value{Value::Kind::kMax, 0.0};
+    if (KeywordMatches("INFinity", text)) return Value{Value::Kind::kNumber, kInfinity};
     const auto number = Number(text);
     if (!number) return std::nullopt;
     return Value{Value::Kind::kNumber, *number};

@@ -38,6 +38,8 @@ struct CommandLine {
     // Run once the supply answers; with headless the program ends with the run.
     std::optional<SequenceOption> sequence;
     safety::Maxima maxima;  // no setpoint above them goes out
+    // The output voltage changes at this many V/s at most; none: at once.
+    std::optional<double> slew;
 };
 
 struct ParsedCommandLine {

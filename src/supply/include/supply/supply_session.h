@@ -26,6 +26,7 @@
 #include "protocol/setpoint.h"
 #include "readings/readings.h"
 #include "safety/maxima.h"
+#include "safety/ramp.h"
 #include "supply/origin.h"
 #include "supply/supply_keys.h"
 
@@ -85,6 +86,12 @@ public:
     // supply's own and are not.
     void SetMaxima(const safety::Maxima& maxima) { maxima_ = maxima; }
     const safety::Maxima& Maxima() const { return maxima_; }
+    // From now on a new output voltage, whoever asks for it, goes out as a
+    // ramp at this many V/s, at most a step a tick, the origin answered and
+    // settled once the last step is out; none: at once. The encoder's steps
+    // stop a ramp, and a new setting replaces it.
+    void SetSlew(std::optional<double> voltsPerSecond) { slew_ = voltsPerSecond; }
+    std::optional<double> Slew() const { return slew_; }
     // The output key toggles: it is sent only when the state expected after
     // the keys in flight differs; refused while no status has been reported.
     void SetOutput(bool on, Origin origin, Done done = {});
@@ -146,6 +153,9 @@ private:
         Done done;
         Effect effect = Effect::None;
         double value = 0;
+        // Whoever waits for the supply's answer waits for this line; a
+        // ramp's steps before its last are not.
+        bool awaited = true;
     };
     struct Queue {
         Origin origin;
@@ -162,6 +172,11 @@ private:
     };
 
     void SetFormatted(setpoint::Kind kind, double value, Origin origin, Done done);
+    // A ramp towards volts, when a rate is set and there is a voltage to
+    // begin from; done goes with it.
+    bool StartRamp(double volts, const Origin& origin, Done& done);
+    void StepRamp();
+    void EndRamp(const Result& result);
     void Ask(Command command);
     void SendPanelKeys();
     void SendOneWaiting();
@@ -184,6 +199,17 @@ private:
     Readings readings_;
     ExpectedState expected_;
     safety::Maxima maxima_;
+    std::optional<double> slew_;
+    struct RampInProgress {
+        safety::Ramp ramp;
+        Origin origin;
+        Done done;
+        std::uint64_t id;
+    };
+    std::optional<RampInProgress> ramp_;
+    std::uint64_t ramps_ = 0;
+    // Who the ramp step not yet gone out is for; the next waits for it.
+    std::optional<Origin> rampStepOf_;
 
     std::deque<Command> panel_;  // the panel's keys and typed setpoints
     std::vector<Queue> queues_;  // every other origin's, served in turn

@@ -8,6 +8,9 @@
 
 namespace scpi {
 
+// SCPI's infinity, as INFinity reads and as a query answers it.
+inline constexpr double kInfinity = 9.9e37;
+
 // A numeric or boolean parameter as given: a number (ON and OFF read 1 and 0)
 // or one of the keywords MINimum and MAXimum.
 struct Value {
