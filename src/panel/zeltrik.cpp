@@ -117,7 +117,11 @@ void CalcDialog::Do_Key_UV() { SelU = SelI = SelP = 0; }
 
 void CalcDialog::Do_Key_N() { Send(supply::Key::Norm); }
 void CalcDialog::Do_Key_F() { Send(supply::Key::Fine); }
-void CalcDialog::Do_Key_O() { Send(supply::Key::Output); }
+void CalcDialog::Do_Key_O() {
+    session_.Press(supply::Key::Output, supply::kPanelKey, [this](const Result& result) {
+        if (result.refused()) MessageBox(result.reason().c_str(), kOutputRefusedCaption, MB_ICONEXCLAMATION);
+    });
+}
 void CalcDialog::Do_Key_Save() { Send(supply::Key::Save); }
 void CalcDialog::Do_Key_PAdd() { Send(supply::Key::MarginPlus); }
 void CalcDialog::Do_Key_PSub() { Send(supply::Key::MarginMinus); }

@@ -18,6 +18,7 @@ constexpr std::int16_t kIdleLimit = 30;
 
 constexpr const char* kEnding = "the program is ending";
 constexpr const char* kStale = "the supply did not answer";
+constexpr const char* kTrippedText = "the output protection has tripped: clear it first";
 
 // The number a setpoint line carries ("SV 05.00" -> 5).
 double WireValue(const std::string& line) {
@@ -125,6 +126,7 @@ void SupplySession::Decode() {
     readings_.status = status ? status : before;
     if (began) ++readings_.cycle;
     if (received && began) Learn(status, *began);
+    if (received) Protect();
     if (decoded_) decoded_(reply, received);
     // Only an answer says the supply is there.
     if (received) IdleTicks = 0;
@@ -318,8 +320,21 @@ void SupplySession::EndRamp(const Result& result) {
     if (done) done(result);
 }
 
+void SupplySession::Protect() {
+    const auto value = [this](ReadingId id) {
+        const Reading& reading = readings_[id];
+        return reading.fromSupply ? reading.value : std::nullopt;
+    };
+    if (protection_.Observe(value(kVoltage), value(kCurrent))) SetOutput(false, Origin{OriginKind::Protection});
+}
+
 void SupplySession::Press(Key key, Origin origin, Done done) {
     const KeySpec& spec = SpecOf(key);
+    // The key toggles: only one that surely switches off may go.
+    if (spec.effect == Effect::ToggleOutput && protection_.Tripped() && ExpectedOutput() != true) {
+        if (done) done(Result::Refusal(kTrippedText));
+        return;
+    }
     // The knob turned: the person's hand wins over the ramp.
     if (spec.effect == Effect::StepOutputVoltage) EndRamp(Result::Ok());
     Ask(Command{spec.line, origin, std::move(done), spec.effect});

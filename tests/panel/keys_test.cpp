@@ -210,6 +210,20 @@ TEST_F(PanelTest, TheEncoderStepsPastTheBenchMaxima) {
     EXPECT_EQ(port.TakeSent(), "SV+\r\n");
 }
 
+TEST_F(PanelTest, TheOutputKeyWhileTheProtectionHasTrippedSaysWhyAndSendsNothing) {
+    GoRemote();
+    session.Protection().Current() = {0.4, true};
+    ASSERT_TRUE(session.Protection().Observe(std::nullopt, 0.5));
+    Click(kIdKeyOutput);
+    EXPECT_EQ(port.TakeSent(), "");
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    EXPECT_EQ(tk.boxes[0].text, "the output protection has tripped: clear it first");
+    EXPECT_EQ(tk.boxes[0].caption, " Output ");
+    session.Protection().Clear();
+    Click(kIdKeyOutput);
+    EXPECT_EQ(port.TakeSent(), "KO\r\n");
+}
+
 TEST_F(PanelTest, ATypedValueThatNoFloatHoldsIsRefused) {
     SetWindowText(Item(kIdEntryOutputVoltage), "-1e39");
     Click(kIdKeyInV);

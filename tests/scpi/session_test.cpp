@@ -195,6 +195,35 @@ INSTANTIATE_TEST_SUITE_P(Slew, SessionCase,
                                            Case{S::kRemote, "VOLT INF", "", {}, {-222}},
                                            Case{S::kRemote, "VOLT:SLEW", "", {}, {-109}}));
 
+INSTANTIATE_TEST_SUITE_P(
+    Protection, SessionCase,
+    ::testing::Values(Case{S::kNoReading, "CURR:PROT 0.5;PROT:STAT ON;:CURR:PROT?;PROT:STAT?", "0.5;1\n", {}, {}},
+                      Case{S::kNoReading, "VOLT:PROT:LEV 20;:VOLT:PROT?;PROT:STAT?", "20;0\n", {}, {}},
+                      Case{S::kNoReading, "SOUR:VOLT:PROT MAX;PROT?", "99\n", {}, {}},
+                      Case{S::kNoReading, "CURR:PROT MIN;PROT?", "0\n", {}, {}},
+                      Case{S::kNoReading, "CURR:PROT 10.5", "", {}, {-222}},
+                      Case{S::kNoReading, "VOLT:PROT -1", "", {}, {-222}},
+                      Case{S::kRemote, "OUTP:PROT:TRIP?", "0\n", {}, {}},
+                      Case{S::kRemote, "OUTP:PROT:CLE;TRIP?", "0\n", {}, {}}));
+
+// A current above the level read: the output goes off and stays off for
+// everyone until the trip is cleared.
+TEST_F(SessionTest, ATripRefusesTheOutputWithASettingsConflictUntilCleared) {
+    Feed("CURR:PROT 0.4;PROT:STAT ON");
+    Report(State::kRemote);
+    Flush(ReplyOf(State::kOutputOff));
+    EXPECT_EQ(Wire(), std::vector<std::string>{"KO"});
+    Feed("OUTP:PROT:TRIP?;:OUTP ON");
+    Flush(ReplyOf(State::kOutputOff));
+    EXPECT_EQ(TakeReplies(), "1\n");
+    Feed("SYST:ERR?");
+    EXPECT_EQ(TakeReplies(), "-221,\"Settings conflict; the output protection has tripped\"\n");
+    Feed("OUTP:PROT:CLE;:OUTP ON;:OUTP:PROT:TRIP?");
+    Flush(ReplyOf(State::kOutputOff));
+    EXPECT_EQ(TakeReplies(), "0\n");
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"KO", "KO"}));
+}
+
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
     for (int i = 0; i < 20; ++i) Feed("FOO");
     std::vector<int> expected(15, -113);

@@ -85,6 +85,8 @@ constexpr SetpointSpec kPowerLimitSpec{&SupplySession::SetPowerLimit, Kind::Powe
 void SwitchOutput(Context& context, bool on) {
     // The key toggles: without a reported state there is no telling what it does.
     if (!context.supply.Expected().output) return context.errors.Push(kDataStale);
+    if (on && context.supply.Protection().Tripped())
+        return context.errors.Push(kSettingsConflict, "the output protection has tripped");
     context.supply.SetOutput(on, context.origin, context.outcome());
 }
 

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <string>
 
+#include "protocol/protocol.h"
+#include "safety/protection.h"
 #include "safety/ramp.h"
 #include "scpi/command_table.h"
 
@@ -32,13 +34,54 @@ void Slew(Context& context, const Command& command) {
     context.supply.SetSlew(value.number);
 }
 
+// A protection level of the readings, and whether it is checked.
+struct LevelSpec {
+    safety::ProtectionLevel& (safety::Protection::*level)();
+    double max;
+};
+constexpr LevelSpec kVoltageLevel{&safety::Protection::Voltage, protocol::kMaxOutputVoltage};
+constexpr LevelSpec kCurrentLevel{&safety::Protection::Current, protocol::kMaxCurrentLimit};
+
+template <const LevelSpec& spec>
+void ProtectionLevel(Context& context, const Command& command) {
+    safety::ProtectionLevel& level = (context.supply.Protection().*spec.level)();
+    if (command.query) return context.replies.push_back(Shortest(level.level));
+    const Value& value = *command.value;
+    const double number = value.kind == Value::Kind::kMin   ? 0.0
+                          : value.kind == Value::Kind::kMax ? spec.max
+                                                            : value.number;
+    if (!(number >= 0 && number <= spec.max)) return context.errors.Push(kDataOutOfRange);
+    level.level = number;
+}
+
+template <const LevelSpec& spec>
+void ProtectionState(Context& context, const Command& command) {
+    safety::ProtectionLevel& level = (context.supply.Protection().*spec.level)();
+    if (!command.query) {
+        level.enabled = command.value->number != 0.0;
+        return;
+    }
+    context.replies.emplace_back(level.enabled ? "1" : "0");
+}
+
+void Tripped(Context& context, const Command&) {
+    context.replies.emplace_back(context.supply.Protection().Tripped() ? "1" : "0");
+}
+void ClearTrip(Context& context, const Command&) { context.supply.Protection().Clear(); }
+
 using enum Forms;
 using enum Param;
 using enum Rule;
 
 // clang-format off
-constexpr std::array<CommandRow, 1> kSafetyCommands = {{
-    {"[SOURce:]VOLTage:SLEW", kBoth, kNumber, kAlways, Slew},
+constexpr std::array<CommandRow, 7> kSafetyCommands = {{
+    {"[SOURce:]VOLTage:SLEW",                kBoth,  kNumber,  kAlways, Slew},
+    {"[SOURce:]VOLTage:PROTection[:LEVel]",  kBoth,  kNumber,  kAlways, ProtectionLevel<kVoltageLevel>},
+    {"[SOURce:]VOLTage:PROTection:STATe",    kBoth,  kBoolean, kAlways, ProtectionState<kVoltageLevel>},
+    {"[SOURce:]CURRent:PROTection[:LEVel]",  kBoth,  kNumber,  kAlways, ProtectionLevel<kCurrentLevel>},
+    {"[SOURce:]CURRent:PROTection:STATe",    kBoth,  kBoolean, kAlways, ProtectionState<kCurrentLevel>},
+    {"OUTPut:PROTection:TRIPped",            kQuery, kNone,    kAlways, Tripped},
+    {"OUTPut:PROTection:CLEar",              kSet,   kNone,    kAlways, ClearTrip},
 }};
 // clang-format on
 

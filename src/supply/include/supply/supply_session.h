@@ -26,6 +26,7 @@
 #include "protocol/setpoint.h"
 #include "readings/readings.h"
 #include "safety/maxima.h"
+#include "safety/protection.h"
 #include "safety/ramp.h"
 #include "supply/origin.h"
 #include "supply/supply_keys.h"
@@ -92,6 +93,10 @@ public:
     // stop a ramp, and a new setting replaces it.
     void SetSlew(std::optional<double> voltsPerSecond) { slew_ = voltsPerSecond; }
     std::optional<double> Slew() const { return slew_; }
+    // Checked on every reading: once tripped, the output is switched off
+    // (origin Protection) and no origin switches it on until it is cleared.
+    safety::Protection& Protection() { return protection_; }
+    const safety::Protection& Protection() const { return protection_; }
     // The output key toggles: it is sent only when the state expected after
     // the keys in flight differs; refused while no status has been reported.
     void SetOutput(bool on, Origin origin, Done done = {});
@@ -177,6 +182,7 @@ private:
     bool StartRamp(double volts, const Origin& origin, Done& done);
     void StepRamp();
     void EndRamp(const Result& result);
+    void Protect();
     void Ask(Command command);
     void SendPanelKeys();
     void SendOneWaiting();
@@ -200,6 +206,7 @@ private:
     ExpectedState expected_;
     safety::Maxima maxima_;
     std::optional<double> slew_;
+    safety::Protection protection_{protocol::kMaxOutputVoltage, protocol::kMaxCurrentLimit};
     struct RampInProgress {
         safety::Ramp ramp;
         Origin origin;

@@ -1,5 +1,5 @@
 // The SCPI commands of the bench's safety rules: the slew of the output
-// voltage. Plain C++.
+// voltage and the protection on the readings. Plain C++.
 #pragma once
 
 #include <span>
