@@ -15,6 +15,7 @@
 #include "protocol/protocol.h"
 #include "record/csv_file.h"
 #include "safety/ramp.h"
+#include "safety/watchdog.h"
 #include "scpi/gateway.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
@@ -36,9 +37,9 @@ std::string HelpText(const QCommandLineParser& parser) {
 constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 11> kValueOptions{"--record",    "--scpi",    "--scpi-idle",   "--metrics",
+constexpr std::array<std::string_view, 12> kValueOptions{"--record",    "--scpi",    "--scpi-idle",   "--metrics",
                                                          "--sequence",  "--repeat",  "--max-voltage", "--max-current",
-                                                         "--max-power", "--options", "--slew"};
+                                                         "--max-power", "--options", "--slew",        "--watchdog"};
 
 // The bench's maxima, each an option and a key of the options file.
 struct MaximumOption {
@@ -57,7 +58,7 @@ constexpr std::array<MaximumOption, 3> kMaximumOptions = {{
 }};
 
 // What an options file may set.
-constexpr std::array<std::string_view, 4> kFileKeys{"max-voltage", "max-current", "max-power", "slew"};
+constexpr std::array<std::string_view, 5> kFileKeys{"max-voltage", "max-current", "max-power", "slew", "watchdog"};
 
 // A maximum: a number from 0 to what the supply itself takes.
 std::optional<double> MaximumValue(const QString& text, double supplyMax) {
@@ -74,6 +75,15 @@ std::optional<std::optional<double>> SlewValue(const QString& text) {
     const double value = text.toDouble(&ok);
     if (!ok || !(value >= safety::kMinSlew && value <= safety::kMaxSlew)) return std::nullopt;
     return value;
+}
+
+// A watchdog delay in whole seconds.
+std::optional<std::chrono::seconds> WatchdogSeconds(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < safety::kMinWatchdogDelay.count() || value > safety::kMaxWatchdogDelay.count())
+        return std::nullopt;
+    return std::chrono::seconds(value);
 }
 
 // The value of the last option name (a file's) as its bytes were given: the
@@ -215,10 +225,18 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             .arg(safety::kMaxSlew),
         QStringLiteral("V/s"));
     parser.addOption(slewOption);
+    const QCommandLineOption watchdogOption(
+        QStringLiteral("watchdog"),
+        QStringLiteral("Switch the output off when no network client has sent a line for SECONDS (%1 to %2) while "
+                       "it is on.")
+            .arg(safety::kMinWatchdogDelay.count())
+            .arg(safety::kMaxWatchdogDelay.count()),
+        QStringLiteral("SECONDS"));
+    parser.addOption(watchdogOption);
     const QCommandLineOption optionsOption(
         QStringLiteral("options"),
         QStringLiteral("Read options from FILE, one key=value a line (max-voltage=12): max-voltage, max-current, "
-                       "max-power, slew. The command line's own win."),
+                       "max-power, slew, watchdog. The command line's own win."),
         QStringLiteral("FILE"));
     parser.addOption(optionsOption);
 
@@ -288,6 +306,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                             .arg(safety::kMinSlew)
                             .arg(safety::kMaxSlew));
         line.slew = *slew;
+    }
+    if (parser.isSet(watchdogOption)) {
+        const std::optional<std::chrono::seconds> delay = WatchdogSeconds(parser.value(watchdogOption));
+        if (!delay)
+            return fail(QStringLiteral("--watchdog: \"%1\" is no whole number of seconds from %2 to %3.")
+                            .arg(parser.value(watchdogOption))
+                            .arg(safety::kMinWatchdogDelay.count())
+                            .arg(safety::kMaxWatchdogDelay.count()));
+        line.watchdog = *delay;
     }
     if (parser.isSet(repeatOption) && !parser.isSet(sequenceOption))
         return fail(QStringLiteral("--repeat needs --sequence."));

@@ -21,6 +21,10 @@ SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& c
 bool SessionTools::Start(std::function<void()> endProgram) {
     session_.SetMaxima(options_.maxima);
     session_.SetSlew(options_.slew);
+    if (options_.watchdog) {
+        session_.Watchdog().SetDelay(*options_.watchdog);
+        session_.Watchdog().SetEnabled(true, session_.Now());
+    }
     if (options_.metrics) {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
         if (!metrics_->Start(std::cerr)) return false;

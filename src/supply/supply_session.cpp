@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "diagnostics/diagnose.h"
 #include "protocol/protocol.h"
 #include "readings/reading_table.h"
 #include "readings/readings_from_cycle.h"
@@ -85,6 +86,7 @@ void SupplySession::Tick() {
         restart_ = false;
     }
     CycleDone = 0;
+    Guard();
     if (static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
         if (PollStep == 0) cycleBegan_ = wireCount_;
         const bool refused = channel_.InTXString == 1;
@@ -292,15 +294,14 @@ bool SupplySession::StartRamp(double volts, const Origin& origin, Done& done) {
     if (!from) return false;
     // Replaced: the newer setting stands for it, as one sent would.
     EndRamp(Result::Ok());
-    ramp_.emplace(RampInProgress{safety::Ramp(*from, volts, *slew_, channel_.PortTable().GetCurrentTime()), origin,
-                                 std::move(done), ++ramps_});
+    ramp_.emplace(RampInProgress{safety::Ramp(*from, volts, *slew_, Now()), origin, std::move(done), ++ramps_});
     return true;
 }
 
 // One step a tick, once the one before has gone out.
 void SupplySession::StepRamp() {
     if (!ramp_ || rampStepOf_ || ending_) return;
-    const std::optional<double> volts = ramp_->ramp.Next(channel_.PortTable().GetCurrentTime());
+    const std::optional<double> volts = ramp_->ramp.Next(Now());
     if (!volts) return;
     rampStepOf_ = ramp_->origin;
     const std::uint64_t id = ramp_->id;
@@ -326,6 +327,13 @@ void SupplySession::Protect() {
         return reading.fromSupply ? reading.value : std::nullopt;
     };
     if (protection_.Observe(value(kVoltage), value(kCurrent))) SetOutput(false, Origin{OriginKind::Protection});
+}
+
+void SupplySession::Guard() {
+    if (!watchdog_.Due(ExpectedOutput() == true, Now())) return;
+    Diagnose("watchdog: no network client was heard for " + std::to_string(watchdog_.Delay().count()) +
+             " s with the output on: switching it off");
+    SetOutput(false, Origin{OriginKind::Watchdog});
 }
 
 void SupplySession::Press(Key key, Origin origin, Done done) {

@@ -179,7 +179,7 @@ TEST(CommandLineHelp, NamesEveryOption) {
     for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
                                "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
                                "--list-ports", "--scpi-idle <SECONDS>", "--max-voltage <V>", "--max-current <A>",
-                               "--max-power <W>", "--options <FILE>", "--slew <V/s>"})
+                               "--max-power <W>", "--options <FILE>", "--slew <V/s>", "--watchdog <SECONDS>"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 
@@ -436,6 +436,7 @@ struct MaximaCase {
     std::string errStarts;  // empty: runs
     safety::Maxima maxima = {};
     std::optional<double> slew = std::nullopt;
+    std::optional<int> watchdogSeconds = std::nullopt;
 };
 
 class SafetyOptions : public testing::TestWithParam<MaximaCase> {};
@@ -459,6 +460,8 @@ TEST_P(SafetyOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
         ASSERT_TRUE(parsed.run) << err.str();
         EXPECT_EQ(parsed.run->maxima, c.maxima);
         EXPECT_EQ(parsed.run->slew, c.slew);
+        const auto& watchdog = parsed.run->watchdog;
+        EXPECT_EQ(watchdog ? std::optional<int>(static_cast<int>(watchdog->count())) : std::nullopt, c.watchdogSeconds);
         EXPECT_EQ(err.str(), "");
     } else {
         EXPECT_FALSE(parsed.run);
@@ -499,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--options", "FILE"},
                    "max-voltage=12\nmax-volts=5\n",
                    "zeltrik: FILE: line 2: unknown key \"max-volts\" (the keys are max-voltage, max-current, "
-                   "max-power or slew)\n"},
+                   "max-power, slew or watchdog)\n"},
         MaximaCase{"FileWithAnOptionThatIsNoKey",
                    {"--options", "FILE"},
                    "scpi=0.0.0.0:5025\n",
@@ -519,6 +522,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "zeltrik: --slew: \"0.001\" is neither INF nor a number of V/s from 0.01 to 1000.\n"},
         MaximaCase{"SlewTooFast", {"--slew", "1001"}, "", "zeltrik: --slew: \"1001\" is neither INF"},
         MaximaCase{"SlewNoNumber", {"--slew", "fast"}, "", "zeltrik: --slew: \"fast\" is neither INF"},
+        MaximaCase{"WatchdogFromAFile", {"--options", "FILE"}, "watchdog=30\n", "", {}, std::nullopt, 30},
+        MaximaCase{"Watchdog", {"--watchdog", "3600"}, "", "", {}, std::nullopt, 3600},
+        MaximaCase{"WatchdogZero",
+                   {"--watchdog", "0"},
+                   "",
+                   "zeltrik: --watchdog: \"0\" is no whole number of seconds from 1 to 3600.\n"},
+        MaximaCase{"WatchdogTooLong", {"--watchdog=3601"}, "", "zeltrik: --watchdog: \"3601\" is no whole number"},
+        MaximaCase{"WatchdogFraction", {"--watchdog", "1.5"}, "", "zeltrik: --watchdog: \"1.5\" is no whole number"},
         MaximaCase{"NoSuchFile",
                    {"--options", "/nonexistent/zeltrik.options"},
                    "",

@@ -8,6 +8,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -70,6 +71,52 @@ class Protection(unittest.TestCase):
         inst.write("CURR:PROT:STAT OFF;:OUTP:PROT:CLE;:OUTP ON")
         self.assertEqual(eventually(lambda: inst.query("OUTP?"), "1"), "1")
         self.assertEqual(inst.query("OUTP:PROT:TRIP?"), "0")
+
+
+class Watchdog(unittest.TestCase):
+    def test_a_client_that_goes_silent_with_the_output_on_finds_it_off(self):
+        bench = Bench(self, [])
+        inst = bench.client()
+        inst.write("OUTP:PROT:WDOG:DEL 2;:OUTP:PROT:WDOG ON;:OUTP OFF")
+        self.assertEqual(inst.query("*OPC?"), "1")
+        self.assertEqual(inst.query("SYST:ERR?"), '0,"No error"')
+        inst.write("OUTP ON")
+        # Its last line: the silence is counted from it, not from its reply.
+        silent = time.monotonic()
+        self.assertEqual(inst.query("*OPC?"), "1")
+        keys = bench.lines().count("KO")
+        # The simulator logs each line as it reads it.
+        self.assertEqual(eventually(lambda: bench.lines().count("KO") > keys, True), True)
+        self.assertLessEqual(time.monotonic() - silent, 3.0)
+        self.assertGreaterEqual(time.monotonic() - silent, 2.0)
+        bench.panel.wait_for_line(r"^zeltrik: watchdog: no network client was heard for 2 s with the output on")
+        second = bench.client()
+        self.assertEqual(eventually(lambda: second.query("OUTP?"), "0"), "0")
+        self.assertEqual(bench.lines().count("KO"), keys + 1)
+
+
+class BadInput(unittest.TestCase):
+    def test_a_watchdog_or_slew_out_of_range_ends_the_program_before_anything_is_sent(self):
+        for options, said in (
+            (["--watchdog", "0"], 'zeltrik: --watchdog: "0" is no whole number of seconds from 1 to 3600.'),
+            (["--watchdog", "3601"], 'zeltrik: --watchdog: "3601" is no whole number of seconds from 1 to 3600.'),
+            (["--slew", "0"], 'zeltrik: --slew: "0" is neither INF nor a number of V/s from 0.01 to 1000.'),
+        ):
+            with tempfile.TemporaryDirectory() as folder:
+                log = os.path.join(folder, "sim.log")
+                sim = subprocess.Popen([SUPPLY_SIM, "--log", log], stdout=subprocess.PIPE, text=True, cwd=folder)
+                device = sim.stdout.readline().strip()
+                env = dict(os.environ, ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
+                run = subprocess.run(
+                    [ZELTRIK, "--headless", "--scpi", "127.0.0.1:0", *options],
+                    env=env, cwd=folder, capture_output=True, text=True, timeout=DEADLINE_S,
+                )
+                sim.terminate()
+                sim.wait(5)
+                sim.stdout.close()
+                self.assertEqual(run.returncode, 2, options)
+                self.assertEqual(run.stderr.splitlines()[0], said)
+                self.assertFalse(os.path.exists(log) and open(log).read(), options)
 
 
 if __name__ == "__main__":

@@ -213,15 +213,48 @@ TEST_F(SessionTest, ATripRefusesTheOutputWithASettingsConflictUntilCleared) {
     Report(State::kRemote);
     Flush(ReplyOf(State::kOutputOff));
     EXPECT_EQ(Wire(), std::vector<std::string>{"KO"});
-    Feed("OUTP:PROT:TRIP?;:OUTP ON");
+    Feed("OUTP:PROT:TRIP?;:STAT:QUES:COND?;:OUTP ON");
     Flush(ReplyOf(State::kOutputOff));
-    EXPECT_EQ(TakeReplies(), "1\n");
+    EXPECT_EQ(TakeReplies(), "1;2\n");
     Feed("SYST:ERR?");
     EXPECT_EQ(TakeReplies(), "-221,\"Settings conflict; the output protection has tripped\"\n");
     Feed("OUTP:PROT:CLE;:OUTP ON;:OUTP:PROT:TRIP?");
     Flush(ReplyOf(State::kOutputOff));
     EXPECT_EQ(TakeReplies(), "0\n");
     EXPECT_EQ(Wire(), (std::vector<std::string>{"KO", "KO"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchdog, SessionCase,
+                         ::testing::Values(Case{S::kNoReading, "OUTP:PROT:WDOG?;WDOG:DEL?", "0;10\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG ON;WDOG?", "1\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:STAT 1;STAT?", "1\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL 2;DEL?", "2\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL MAX;DEL?", "3600\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL MIN;DEL?", "1\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL 0.4", "", {}, {-222}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL 3601", "", {}, {-222}}));
+
+// Every line of a client tells the watchdog it lives; while another holds the
+// lock, only the holder's do.
+TEST_F(SessionTest, TheWatchdogIsFedByTheClientsLinesOrOnlyByTheLockHolders) {
+    supply.Watchdog().SetDelay(std::chrono::seconds(2));
+    supply.Watchdog().SetEnabled(true, supply.Now());
+    Report(State::kRemote);
+    const auto silentFor = [this](std::uint32_t ms) {
+        port.now += ms;
+        return supply.Watchdog().Due(true, supply.Now());
+    };
+    Feed("*IDN?");
+    EXPECT_FALSE(silentFor(1500));
+    Feed("MEAS:VOLT?");
+    EXPECT_FALSE(silentFor(1500));
+    const supply::Origin holder = Join();
+    ASSERT_TRUE(instrument.Clients().RequestLock(holder));
+    Feed("MEAS:VOLT?");
+    EXPECT_TRUE(silentFor(1000));
+    TakeReplies();
+    Feed("STAT:QUES:COND?");
+    EXPECT_EQ(TakeReplies(), "512\n");
 }
 
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {

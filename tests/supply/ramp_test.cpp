@@ -8,18 +8,6 @@ namespace {
 
 class RampTest : public SessionTest {
 public:
-    // Ticks at a tick's period on the port's clock, the supply answering
-    // each query (its status: output on).
-    void TickEvery(std::uint32_t ms, int count) {
-        for (int i = 0; i < count; ++i) {
-            port.now += ms;
-            Tick();
-            const std::string sent = port.TakeSent();
-            wire += sent;
-            for (std::size_t at = 0, end; (end = sent.find("\r\n", at)) != std::string::npos; at = end + 2)
-                if (end - at == 1) port.Receive(sent[at] == 'F' ? StatusReply(true) : "\n");
-        }
-    }
     // The output voltage sent and read back as the supply's.
     void StartAt(double volts) {
         session.SetOutputVoltage(volts, kClientA);

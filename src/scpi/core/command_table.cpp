@@ -115,7 +115,10 @@ void Questionable(Context& context, const Command&) {
     constexpr int kOvertemperatureBit = 16;
     const auto status = LiveStatus(context);
     if (!status) return AnswerStale(context);
-    context.replies.push_back(std::to_string(status->overtemp ? kOvertemperatureBit : 0));
+    // The safety rules' bits: VOLTage and CURRent while tripped, and the watchdog's.
+    int bits = (status->overtemp ? kOvertemperatureBit : 0) | context.supply.Protection().TrippedBy();
+    if (context.supply.Watchdog().Fired()) bits |= 1 << safety::kWatchdogBit;
+    context.replies.push_back(std::to_string(bits));
 }
 
 // The level last set, by whoever set it: the supply does not report it back.

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <string>
 
 #include "protocol/protocol.h"
 #include "safety/protection.h"
 #include "safety/ramp.h"
+#include "safety/watchdog.h"
 #include "scpi/command_table.h"
 
 namespace scpi {
@@ -67,14 +70,37 @@ void ProtectionState(Context& context, const Command& command) {
 void Tripped(Context& context, const Command&) {
     context.replies.emplace_back(context.supply.Protection().Tripped() ? "1" : "0");
 }
-void ClearTrip(Context& context, const Command&) { context.supply.Protection().Clear(); }
+void ClearTrip(Context& context, const Command&) {
+    context.supply.Protection().Clear();
+    context.supply.Watchdog().Clear();
+}
+
+void WatchdogState(Context& context, const Command& command) {
+    safety::Watchdog& watchdog = context.supply.Watchdog();
+    if (!command.query) return watchdog.SetEnabled(command.value->number != 0.0, context.supply.Now());
+    context.replies.emplace_back(watchdog.Enabled() ? "1" : "0");
+}
+
+// In whole seconds.
+void WatchdogDelay(Context& context, const Command& command) {
+    safety::Watchdog& watchdog = context.supply.Watchdog();
+    if (command.query) return context.replies.push_back(std::to_string(watchdog.Delay().count()));
+    const Value& value = *command.value;
+    const double min = static_cast<double>(safety::kMinWatchdogDelay.count());
+    const double max = static_cast<double>(safety::kMaxWatchdogDelay.count());
+    const double seconds = value.kind == Value::Kind::kMin   ? min
+                           : value.kind == Value::Kind::kMax ? max
+                                                             : std::round(value.number);
+    if (!(seconds >= min && seconds <= max)) return context.errors.Push(kDataOutOfRange);
+    watchdog.SetDelay(std::chrono::seconds(static_cast<long>(seconds)));
+}
 
 using enum Forms;
 using enum Param;
 using enum Rule;
 
 // clang-format off
-constexpr std::array<CommandRow, 7> kSafetyCommands = {{
+constexpr std::array<CommandRow, 9> kSafetyCommands = {{
     {"[SOURce:]VOLTage:SLEW",                kBoth,  kNumber,  kAlways, Slew},
     {"[SOURce:]VOLTage:PROTection[:LEVel]",  kBoth,  kNumber,  kAlways, ProtectionLevel<kVoltageLevel>},
     {"[SOURce:]VOLTage:PROTection:STATe",    kBoth,  kBoolean, kAlways, ProtectionState<kVoltageLevel>},
@@ -82,6 +108,8 @@ constexpr std::array<CommandRow, 7> kSafetyCommands = {{
     {"[SOURce:]CURRent:PROTection:STATe",    kBoth,  kBoolean, kAlways, ProtectionState<kCurrentLevel>},
     {"OUTPut:PROTection:TRIPped",            kQuery, kNone,    kAlways, Tripped},
     {"OUTPut:PROTection:CLEar",              kSet,   kNone,    kAlways, ClearTrip},
+    {"OUTPut:PROTection:WDOG[:STATe]",       kBoth,  kBoolean, kAlways, WatchdogState},
+    {"OUTPut:PROTection:WDOG:DELay",         kBoth,  kNumber,  kAlways, WatchdogDelay},
 }};
 // clang-format on
 

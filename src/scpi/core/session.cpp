@@ -16,6 +16,8 @@ Session::~Session() { Leave(); }
 void Session::Leave() { instrument_.Supply().Forget(origin_); }
 
 void Session::Feed(std::string_view line) {
+    // While a client holds the lock, only its lines tell that the controller lives.
+    if (!instrument_.Clients().LockedOut(origin_)) instrument_.Supply().NetworkClientHeard();
     for (Parsed& parsed : ParseLine(line, Commands())) {
         if (auto* command = std::get_if<Command>(&parsed)) {
             items_.emplace_back(*command);

@@ -40,6 +40,8 @@ struct CommandLine {
     safety::Maxima maxima;  // no setpoint above them goes out
     // The output voltage changes at this many V/s at most; none: at once.
     std::optional<double> slew;
+    // The watchdog on the network clients, on with this delay; none: off.
+    std::optional<std::chrono::seconds> watchdog;
 };
 
 struct ParsedCommandLine {

@@ -28,6 +28,7 @@
 #include "safety/maxima.h"
 #include "safety/protection.h"
 #include "safety/ramp.h"
+#include "safety/watchdog.h"
 #include "supply/origin.h"
 #include "supply/supply_keys.h"
 
@@ -97,6 +98,15 @@ public:
     // (origin Protection) and no origin switches it on until it is cleared.
     safety::Protection& Protection() { return protection_; }
     const safety::Protection& Protection() const { return protection_; }
+    // While on, a whole delay with the output expected on and no line from
+    // a network client switches it off (origin Watchdog), with a line on
+    // standard error.
+    safety::Watchdog& Watchdog() { return watchdog_; }
+    const safety::Watchdog& Watchdog() const { return watchdog_; }
+    // A line came from a network client.
+    void NetworkClientHeard() { watchdog_.Feed(Now()); }
+    // The link's clock, in milliseconds.
+    std::uint32_t Now() { return channel_.PortTable().GetCurrentTime(); }
     // The output key toggles: it is sent only when the state expected after
     // the keys in flight differs; refused while no status has been reported.
     void SetOutput(bool on, Origin origin, Done done = {});
@@ -183,6 +193,7 @@ private:
     void StepRamp();
     void EndRamp(const Result& result);
     void Protect();
+    void Guard();
     void Ask(Command command);
     void SendPanelKeys();
     void SendOneWaiting();
@@ -207,6 +218,7 @@ private:
     safety::Maxima maxima_;
     std::optional<double> slew_;
     safety::Protection protection_{protocol::kMaxOutputVoltage, protocol::kMaxCurrentLimit};
+    safety::Watchdog watchdog_;
     struct RampInProgress {
         safety::Ramp ramp;
         Origin origin;

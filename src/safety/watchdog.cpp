@@ -1,0 +1,28 @@
+#include "safety/watchdog.h"
+
+namespace safety {
+
+void Watchdog::SetEnabled(bool on, std::uint32_t nowMs) {
+    if (on && !enabled_) lastMs_ = nowMs;
+    enabled_ = on;
+}
+
+void Watchdog::Feed(std::uint32_t nowMs) {
+    lastMs_ = nowMs;
+    fired_ = false;
+}
+
+bool Watchdog::Due(bool outputOn, std::uint32_t nowMs) {
+    // The stretch counts from the output's going on, not from before it.
+    if (!enabled_ || !outputOn) {
+        lastMs_ = nowMs;
+        return false;
+    }
+    const auto silent = std::chrono::milliseconds(static_cast<std::uint32_t>(nowMs - lastMs_));
+    if (silent < delay_) return false;
+    lastMs_ = nowMs;
+    fired_ = true;
+    return true;
+}
+
+}  // namespace safety
