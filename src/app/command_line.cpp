@@ -233,6 +233,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             .arg(safety::kMaxWatchdogDelay.count()),
         QStringLiteral("SECONDS"));
     parser.addOption(watchdogOption);
+    const QCommandLineOption offAtStart(QStringLiteral("output-off-at-start"),
+                                        QStringLiteral("Switch the output off once the supply first answers."));
+    const QCommandLineOption offAtExit(
+        QStringLiteral("output-off-at-exit"),
+        QStringLiteral("Switch the output off when the program ends, however it ends (Exit, the window's close, a "
+                       "signal)."));
+    parser.addOption(offAtStart);
+    parser.addOption(offAtExit);
     const QCommandLineOption optionsOption(
         QStringLiteral("options"),
         QStringLiteral("Read options from FILE, one key=value a line (max-voltage=12): max-voltage, max-current, "
@@ -257,6 +265,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
     CommandLine line;
     line.trend = parser.isSet(trend);
+    line.outputOffAtStart = parser.isSet(offAtStart);
+    line.outputOffAtExit = parser.isSet(offAtExit);
     line.headless = parser.isSet(headless);
     if (line.headless) {
         if (line.trend) return fail(QStringLiteral("--trend needs a window; --headless has none."));

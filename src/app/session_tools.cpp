@@ -21,6 +21,7 @@ SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& c
 bool SessionTools::Start(std::function<void()> endProgram) {
     session_.SetMaxima(options_.maxima);
     session_.SetSlew(options_.slew);
+    outputOff_.emplace(session_, options_.outputOffAtStart, options_.outputOffAtExit);
     if (options_.watchdog) {
         session_.Watchdog().SetDelay(*options_.watchdog);
         session_.Watchdog().SetEnabled(true, session_.Now());

@@ -176,10 +176,11 @@ TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option : {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
-                               "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless",
-                               "--list-ports", "--scpi-idle <SECONDS>", "--max-voltage <V>", "--max-current <A>",
-                               "--max-power <W>", "--options <FILE>", "--slew <V/s>", "--watchdog <SECONDS>"})
+    for (const char* option :
+         {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
+          "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless", "--list-ports",
+          "--scpi-idle <SECONDS>", "--max-voltage <V>", "--max-current <A>", "--max-power <W>", "--options <FILE>",
+          "--slew <V/s>", "--watchdog <SECONDS>", "--output-off-at-start", "--output-off-at-exit"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 
@@ -437,6 +438,8 @@ struct MaximaCase {
     safety::Maxima maxima = {};
     std::optional<double> slew = std::nullopt;
     std::optional<int> watchdogSeconds = std::nullopt;
+    bool offAtStart = false;
+    bool offAtExit = false;
 };
 
 class SafetyOptions : public testing::TestWithParam<MaximaCase> {};
@@ -460,6 +463,8 @@ TEST_P(SafetyOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
         ASSERT_TRUE(parsed.run) << err.str();
         EXPECT_EQ(parsed.run->maxima, c.maxima);
         EXPECT_EQ(parsed.run->slew, c.slew);
+        EXPECT_EQ(parsed.run->outputOffAtStart, c.offAtStart);
+        EXPECT_EQ(parsed.run->outputOffAtExit, c.offAtExit);
         const auto& watchdog = parsed.run->watchdog;
         EXPECT_EQ(watchdog ? std::optional<int>(static_cast<int>(watchdog->count())) : std::nullopt, c.watchdogSeconds);
         EXPECT_EQ(err.str(), "");
@@ -530,6 +535,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "zeltrik: --watchdog: \"0\" is no whole number of seconds from 1 to 3600.\n"},
         MaximaCase{"WatchdogTooLong", {"--watchdog=3601"}, "", "zeltrik: --watchdog: \"3601\" is no whole number"},
         MaximaCase{"WatchdogFraction", {"--watchdog", "1.5"}, "", "zeltrik: --watchdog: \"1.5\" is no whole number"},
+        MaximaCase{"OutputOffAtStart", {"--output-off-at-start"}, "", "", {}, std::nullopt, std::nullopt, true},
+        MaximaCase{"OutputOffAtBothEnds",
+                   {"--output-off-at-exit", "--output-off-at-start"},
+                   "",
+                   "",
+                   {},
+                   std::nullopt,
+                   std::nullopt,
+                   true,
+                   true},
         MaximaCase{"NoSuchFile",
                    {"--options", "/nonexistent/zeltrik.options"},
                    "",

@@ -95,6 +95,33 @@ class Watchdog(unittest.TestCase):
         self.assertEqual(bench.lines().count("KO"), keys + 1)
 
 
+class SafeStartAndStop(unittest.TestCase):
+    def test_the_output_goes_off_once_the_supply_first_answers(self):
+        bench = Bench(self, ["--output-off-at-start"])
+        inst = bench.client()
+        self.assertEqual(eventually(lambda: inst.query("OUTP?"), "0"), "0")
+        inst.write("OUTP ON")
+        self.assertEqual(eventually(lambda: inst.query("OUTP?"), "1"), "1")
+        self.assertEqual(bench.lines().count("KO"), 2)
+
+    def test_the_output_goes_off_when_a_signal_ends_the_program(self):
+        bench = Bench(self, ["--output-off-at-exit"])
+        inst = bench.client()
+        self.assertEqual(eventually(lambda: inst.query("OUTP?"), "1"), "1")
+        inst.close()
+        self.assertEqual(bench.panel.stop(), 1)
+        self.assertEqual(eventually(lambda: bench.lines()[-1], "KO"), "KO")
+        self.assertEqual(bench.lines().count("KO"), 1)
+
+    def test_without_the_options_the_output_stays_as_it_was(self):
+        bench = Bench(self, [])
+        inst = bench.client()
+        self.assertEqual(inst.query("OUTP?"), "1")
+        inst.close()
+        self.assertEqual(bench.panel.stop(), 1)
+        self.assertNotIn("KO", bench.lines())
+
+
 class BadInput(unittest.TestCase):
     def test_a_watchdog_or_slew_out_of_range_ends_the_program_before_anything_is_sent(self):
         for options, said in (

@@ -42,6 +42,8 @@ struct CommandLine {
     std::optional<double> slew;
     // The watchdog on the network clients, on with this delay; none: off.
     std::optional<std::chrono::seconds> watchdog;
+    bool outputOffAtStart = false;  // once the supply first reports its output
+    bool outputOffAtExit = false;   // however the program ends
 };
 
 struct ParsedCommandLine {
