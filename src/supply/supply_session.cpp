@@ -6,7 +6,6 @@
 #include <chrono>
 #include <cmath>
 
-#include "diagnostics/diagnose.h"
 #include "protocol/protocol.h"
 #include "readings/reading_table.h"
 #include "readings/readings_from_cycle.h"
@@ -282,22 +281,6 @@ void SupplySession::SetRemote(bool on, Origin origin, Done done) {
     Press(on ? Key::GoRemote : Key::GoLocal, origin, std::move(done));
 }
 
-bool SupplySession::StartRamp(double volts, const Origin& origin, Done& done) {
-    if (!slew_ || closed_) return false;
-    std::optional<double> from;
-    if (ramp_)
-        from = ramp_->ramp.Last();
-    else if (expected_.outputVoltage)
-        from = expected_.outputVoltage->value;
-    else if (readings_[kVoltage].fromSupply)
-        from = readings_[kVoltage].value;
-    if (!from) return false;
-    // Replaced: the newer setting stands for it, as one sent would.
-    EndRamp(Result::Ok());
-    ramp_.emplace(RampInProgress{safety::Ramp(*from, volts, *slew_, Now()), origin, std::move(done), ++ramps_});
-    return true;
-}
-
 // One step a tick, once the one before has gone out.
 void SupplySession::StepRamp() {
     if (!ramp_ || rampStepOf_ || ending_) return;
@@ -312,28 +295,6 @@ void SupplySession::StepRamp() {
     };
     Ask(Command{*setpoint::CommandFor(setpoint::Kind::OutputVoltage, Typed(*volts)), ramp_->origin, stepped,
                 Effect::SetOutputVoltage, *volts, last});
-}
-
-void SupplySession::EndRamp(const Result& result) {
-    if (!ramp_) return;
-    Done done = std::move(ramp_->done);
-    ramp_.reset();
-    if (done) done(result);
-}
-
-void SupplySession::Protect() {
-    const auto value = [this](ReadingId id) {
-        const Reading& reading = readings_[id];
-        return reading.fromSupply ? reading.value : std::nullopt;
-    };
-    if (protection_.Observe(value(kVoltage), value(kCurrent))) SetOutput(false, Origin{OriginKind::Protection});
-}
-
-void SupplySession::Guard() {
-    if (!watchdog_.Due(ExpectedOutput() == true, Now())) return;
-    Diagnose("watchdog: no network client was heard for " + std::to_string(watchdog_.Delay().count()) +
-             " s with the output on: switching it off");
-    SetOutput(false, Origin{OriginKind::Watchdog});
 }
 
 void SupplySession::Press(Key key, Origin origin, Done done) {

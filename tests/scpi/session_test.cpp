@@ -76,7 +76,8 @@ protected:
     Instrument instrument{supply, "1.2.3"};
     std::string replies;
     int progressed = 0;
-    Session session{instrument, Join(), [this](std::string text) { replies += text; }, [this] { ++progressed; }};
+    const supply::Origin origin = Join();
+    Session session{instrument, origin, [this](std::string text) { replies += text; }, [this] { ++progressed; }};
 };
 
 struct Case {
@@ -255,6 +256,30 @@ TEST_F(SessionTest, TheWatchdogIsFedByTheClientsLinesOrOnlyByTheLockHolders) {
     TakeReplies();
     Feed("STAT:QUES:COND?");
     EXPECT_EQ(TakeReplies(), "512\n");
+}
+
+// The controller gone, a client that only watches does not keep the output on.
+TEST_F(SessionTest, ALockHolderThatDisconnectsStartsTheWatchdogsDelayAtOnce) {
+    supply.Watchdog().SetDelay(std::chrono::seconds(2));
+    supply.Watchdog().SetEnabled(true, supply.Now());
+    Report(State::kRemote);
+    const supply::Origin holderOrigin = Join();
+    auto holder = std::make_unique<Session>(instrument, holderOrigin, [](std::string) {});
+    ASSERT_TRUE(instrument.Clients().RequestLock(holderOrigin));
+    holder->Feed("*IDN?");
+    port.now += 1500;
+    holder.reset();
+    instrument.Clients().Leave(holderOrigin);
+    port.now += 1000;
+    Feed("MEAS:VOLT?");
+    EXPECT_FALSE(supply.Watchdog().Due(true, supply.Now()));
+    port.now += 1000;
+    EXPECT_TRUE(supply.Watchdog().Due(true, supply.Now()));
+    // A client that takes the lock is the controller again.
+    ASSERT_TRUE(instrument.Clients().RequestLock(origin));
+    Feed("MEAS:VOLT?");
+    port.now += 1500;
+    EXPECT_FALSE(supply.Watchdog().Due(true, supply.Now()));
 }
 
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {

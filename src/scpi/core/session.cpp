@@ -13,11 +13,20 @@ Session::Session(Instrument& instrument, supply::Origin origin, std::function<vo
 
 Session::~Session() { Leave(); }
 
-void Session::Leave() { instrument_.Supply().Forget(origin_); }
+void Session::Leave() {
+    // The controller has gone: the watchdog's delay runs from now, whoever else talks.
+    if (HoldsLock()) instrument_.Supply().Watchdog().ControllerLeft(instrument_.Supply().Now());
+    instrument_.Supply().Forget(origin_);
+}
+
+bool Session::HoldsLock() const {
+    const ClientRegistry& clients = instrument_.Clients();
+    return clients.LockOwner() != "NONE" && !clients.LockedOut(origin_);
+}
 
 void Session::Feed(std::string_view line) {
     // While a client holds the lock, only its lines tell that the controller lives.
-    if (!instrument_.Clients().LockedOut(origin_)) instrument_.Supply().NetworkClientHeard();
+    if (!instrument_.Clients().LockedOut(origin_)) instrument_.Supply().NetworkClientHeard(HoldsLock());
     for (Parsed& parsed : ParseLine(line, Commands())) {
         if (auto* command = std::get_if<Command>(&parsed)) {
             items_.emplace_back(*command);

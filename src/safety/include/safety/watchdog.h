@@ -21,8 +21,12 @@ public:
     // Within kMinWatchdogDelay to kMaxWatchdogDelay.
     void SetDelay(std::chrono::seconds delay) { delay_ = delay; }
 
-    // A line from a network client: the stretch begins anew.
-    void Feed(std::uint32_t nowMs);
+    // A line from a network client (controls: one that holds the lock): the
+    // stretch begins anew. After the lock's holder has left, only a client
+    // that holds the lock again feeds it.
+    void Feed(std::uint32_t nowMs, bool controls);
+    // The lock's holder disconnected: the stretch begins now.
+    void ControllerLeft(std::uint32_t nowMs);
     // Told at every tick whether the output is expected on; true once when
     // a whole delay has passed with it on and nobody heard.
     bool Due(bool outputOn, std::uint32_t nowMs);
@@ -36,6 +40,7 @@ private:
     std::chrono::seconds delay_ = kDefaultWatchdogDelay;
     std::uint32_t lastMs_ = 0;
     bool fired_ = false;
+    bool orphaned_ = false;
 };
 
 // Its bit of STATus:QUEStionable, one of those SCPI leaves to the instrument.

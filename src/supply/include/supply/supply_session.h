@@ -103,8 +103,8 @@ public:
     // standard error.
     safety::Watchdog& Watchdog() { return watchdog_; }
     const safety::Watchdog& Watchdog() const { return watchdog_; }
-    // A line came from a network client.
-    void NetworkClientHeard() { watchdog_.Feed(Now()); }
+    // A line came from a network client; controls: one that holds the lock.
+    void NetworkClientHeard(bool controls = false) { watchdog_.Feed(Now(), controls); }
     // The link's clock, in milliseconds.
     std::uint32_t Now() { return channel_.PortTable().GetCurrentTime(); }
     // The output key toggles: it is sent only when the state expected after

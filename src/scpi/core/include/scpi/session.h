@@ -51,6 +51,7 @@ private:
     // How many items it took.
     std::size_t Run();
     bool Held(const Command& command);
+    bool HoldsLock() const;
     void Execute(const Command& command);
     supply::Done Outcome();
     void Settled(const Result& result);
