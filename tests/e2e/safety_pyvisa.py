@@ -128,8 +128,15 @@ class BadInput(unittest.TestCase):
             (["--watchdog", "0"], 'zeltrik: --watchdog: "0" is no whole number of seconds from 1 to 3600.'),
             (["--watchdog", "3601"], 'zeltrik: --watchdog: "3601" is no whole number of seconds from 1 to 3600.'),
             (["--slew", "0"], 'zeltrik: --slew: "0" is neither INF nor a number of V/s from 0.01 to 1000.'),
+            (
+                ["--options", "bench.options"],
+                'zeltrik: bench.options: line 2: unknown key "max-volts" (the keys are max-voltage, max-current, '
+                "max-power, slew or watchdog)",
+            ),
         ):
             with tempfile.TemporaryDirectory() as folder:
+                with open(os.path.join(folder, "bench.options"), "w") as options_file:
+                    options_file.write("max-voltage=12\nmax-volts=15\n")
                 log = os.path.join(folder, "sim.log")
                 sim = subprocess.Popen([SUPPLY_SIM, "--log", log], stdout=subprocess.PIPE, text=True, cwd=folder)
                 device = sim.stdout.readline().strip()
