@@ -255,7 +255,7 @@ TEST_F(SessionTest, TheWatchdogIsFedByTheClientsLinesOrOnlyByTheLockHolders) {
     EXPECT_TRUE(silentFor(1000));
     TakeReplies();
     Feed("STAT:QUES:COND?");
-    EXPECT_EQ(TakeReplies(), "512\n");
+    EXPECT_EQ(TakeReplies(), "1024\n");
 }
 
 // The controller gone, a client that only watches does not keep the output on.

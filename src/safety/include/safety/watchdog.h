@@ -44,6 +44,6 @@ private:
 };
 
 // Its bit of STATus:QUEStionable, one of those SCPI leaves to the instrument.
-inline constexpr int kWatchdogBit = 9;
+inline constexpr int kWatchdogBit = 10;
 
 }  // namespace safety
