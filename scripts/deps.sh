@@ -1,8 +1,8 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, once.
-zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev fonts-liberation"
-# What the install, package, metrics, SCPI and window placement tests check
+zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev nlohmann-json3-dev fonts-liberation libmosquitto-dev"
+# What the install, package, metrics, SCPI, MQTT and window placement tests check
 # with (./test adds them).
-zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py xvfb openbox x11-utils xdotool"
+zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py python3-pymeasure xvfb openbox x11-utils xdotool mosquitto mosquitto-clients python3-paho-mqtt openssl"
 zeltrik_install_deps() {
   local missing=() p
   for p in $zeltrik_packages "$@"; do

@@ -1,6 +1,10 @@
 #include "app/command_line.h"
 
 #include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string_view>
 #include <variant>
 
@@ -11,12 +15,14 @@
 #include "app/options_file.h"
 #include "diagnostics/diagnose.h"
 #include "menu/file_prompts.h"
+#include "mqtt/broker_url.h"
+#include "mqtt/topics.h"
 #include "ports/port_list.h"
 #include "protocol/protocol.h"
 #include "record/csv_file.h"
 #include "safety/ramp.h"
 #include "safety/watchdog.h"
-#include "scpi/gateway.h"
+#include "scpi/session.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
 #include "zeltrik_version.h"
@@ -34,12 +40,14 @@ std::string HelpText(const QCommandLineParser& parser) {
 
 // The options that give something out without a window: --headless needs one
 // of them. A tool that works without a window adds its row.
-constexpr std::array<std::string_view, 4> kToolOptions{"record", "scpi", "metrics", "sequence"};
+constexpr std::array<std::string_view, 5> kToolOptions{"record", "scpi", "metrics", "sequence", "mqtt"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 12> kValueOptions{"--record",    "--scpi",    "--scpi-idle",   "--metrics",
-                                                         "--sequence",  "--repeat",  "--max-voltage", "--max-current",
-                                                         "--max-power", "--options", "--slew",        "--watchdog"};
+constexpr std::array<std::string_view, 17> kValueOptions{
+    "--record",  "--scpi",        "--scpi-idle",   "--metrics",   "--sequence",
+    "--repeat",  "--audit",       "--mqtt",        "--mqtt-ca",   "--mqtt-password-file",
+    "--mqtt-id", "--max-voltage", "--max-current", "--max-power", "--options",
+    "--slew",    "--watchdog"};
 
 // The bench's maxima, each an option and a key of the options file.
 struct MaximumOption {
@@ -129,6 +137,27 @@ std::optional<std::chrono::seconds> IdleSeconds(const QString& text) {
     return std::chrono::seconds(value);
 }
 
+// The longest password taken, from the environment or a file.
+constexpr std::size_t kMaxPassword = 1024;
+
+// The first line of a password file; none, with why, when it gives none.
+std::optional<std::string> PasswordFromFile(const std::string& path, std::string& why) {
+    std::ifstream file(path, std::ios::binary);
+    std::string text(kMaxPassword + 2, '\0');
+    if (file) file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file && !file.eof()) {
+        why = "cannot read " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    text = text.substr(0, text.find('\n'));
+    if (text.ends_with('\r')) text.pop_back();
+    if (text.size() > kMaxPassword) why = path + " holds more than " + std::to_string(kMaxPassword) + " bytes";
+    if (text.empty()) why = path + " holds no password";
+    if (!why.empty()) return std::nullopt;
+    return text;
+}
+
 // "--record, --scpi or --sequence", from the table.
 QString ToolOptionsText() {
     QString text;
@@ -178,7 +207,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         QStringLiteral("Close an SCPI client that has sent nothing for SECONDS (1 to %1; %2 unless named), unless its "
                        "commands or replies are still on their way.")
             .arg(kMaxScpiIdle)
-            .arg(scpi::Gateway::kDefaultIdleLimit.count()),
+            .arg(scpi::kDefaultIdleLimit.count()),
         QStringLiteral("SECONDS"));
     const QCommandLineOption headless(QStringLiteral("headless"),
                                       QStringLiteral("Run without a window and without a display; boxes become lines "
@@ -209,6 +238,34 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                                     "(address 127.0.0.1 unless named; port 0: a free one)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
     parser.addOption(metrics);
+    const QCommandLineOption audit(QStringLiteral("audit"),
+                                   QStringLiteral("Append one JSON line to FILE for every change asked of the supply, "
+                                                  "from any source: when, who, what was sent and what became of it."),
+                                   QStringLiteral("FILE"));
+    parser.addOption(audit);
+    const QCommandLineOption mqttOption(
+        QStringLiteral("mqtt"),
+        QStringLiteral("Publish the readings to the MQTT broker at mqtt://[USER@]HOST[:PORT] (mqtts:// for TLS), with "
+                       "Home Assistant discovery, and take its commands. The password comes from "
+                       "ZELTRIK_MQTT_PASSWORD or --mqtt-password-file."),
+        QStringLiteral("URL"));
+    const QCommandLineOption mqttCa(QStringLiteral("mqtt-ca"),
+                                    QStringLiteral("Trust the broker's certificate from the CA certificates in FILE "
+                                                   "(PEM) instead of the system's."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption mqttPasswordFile(
+        QStringLiteral("mqtt-password-file"),
+        QStringLiteral("Log in to the broker with the first line of FILE as the password."), QStringLiteral("FILE"));
+    const QCommandLineOption mqttId(
+        QStringLiteral("mqtt-id"),
+        QStringLiteral("Publish under zeltrik/ID/ (a-z, 0-9 and _; the host's name and the port's unless named)."),
+        QStringLiteral("ID"));
+    const QCommandLineOption mqttForget(
+        QStringLiteral("mqtt-forget"),
+        QStringLiteral(
+            "Clear this panel's retained discovery and availability topics on the --mqtt broker, and exit."));
+    for (const QCommandLineOption& option : {mqttOption, mqttCa, mqttPasswordFile, mqttId, mqttForget})
+        parser.addOption(option);
     std::vector<QCommandLineOption> maxima;
     for (const MaximumOption& m : kMaximumOptions)
         maxima.emplace_back(QString::fromLatin1(m.name),
@@ -326,6 +383,43 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                             .arg(safety::kMaxWatchdogDelay.count()));
         line.watchdog = *delay;
     }
+    for (const QCommandLineOption& needsBroker : {mqttCa, mqttPasswordFile, mqttId, mqttForget})
+        if (parser.isSet(needsBroker) && !parser.isSet(mqttOption))
+            return fail(QStringLiteral("--%1 needs --mqtt.").arg(needsBroker.names().constFirst()));
+    if (parser.isSet(mqttOption)) {
+        MqttOption broker;
+        auto url = mqtt::ParseBrokerUrl(parser.value(mqttOption).toStdString());
+        if (const auto* why = std::get_if<std::string>(&url))
+            return fail(QStringLiteral("--mqtt: %1").arg(QString::fromStdString(*why)));
+        broker.broker.url = std::get<mqtt::BrokerUrl>(url);
+        if (parser.isSet(mqttCa)) {
+            if (!broker.broker.url.tls) return fail(QStringLiteral("--mqtt-ca needs an mqtts:// broker."));
+            broker.broker.caFile = *RawValue(arguments, "--mqtt-ca");
+            if (!std::ifstream(broker.broker.caFile))
+                return fail(QStringLiteral("--mqtt-ca: cannot read %1: %2")
+                                .arg(QString::fromStdString(broker.broker.caFile),
+                                     QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        if (parser.isSet(mqttPasswordFile)) {
+            std::string why;
+            broker.broker.password = PasswordFromFile(*RawValue(arguments, "--mqtt-password-file"), why);
+            if (!broker.broker.password)
+                return fail(QStringLiteral("--mqtt-password-file: %1").arg(QString::fromStdString(why)));
+        } else if (const char* password = std::getenv("ZELTRIK_MQTT_PASSWORD"); password && *password) {
+            if (std::strlen(password) > kMaxPassword)
+                return fail(QStringLiteral("ZELTRIK_MQTT_PASSWORD holds more than %1 bytes.").arg(kMaxPassword));
+            broker.broker.password = password;
+        }
+        if (broker.broker.password && broker.broker.url.user.empty())
+            return fail(QStringLiteral("--mqtt: a password needs a user: mqtt://USER@HOST"));
+        if (parser.isSet(mqttId)) {
+            broker.id = parser.value(mqttId).toStdString();
+            if (const auto why = mqtt::IdProblem(*broker.id))
+                return fail(QStringLiteral("--mqtt-id: %1").arg(QString::fromStdString(*why)));
+        }
+        if (parser.isSet(mqttForget)) return {std::nullopt, ForgetMqtt(broker, err)};
+        line.mqtt = std::move(broker);
+    }
     if (parser.isSet(repeatOption) && !parser.isSet(sequenceOption))
         return fail(QStringLiteral("--repeat needs --sequence."));
     if (parser.isSet(sequenceOption)) {
@@ -360,6 +454,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         line.recordFile = CsvFile::Open(line.record, &reason);
         if (!line.recordFile) {
             Diagnose(CannotWriteText(TargetText(line.record, reason)), err);
+            return {std::nullopt, kUsageError};
+        }
+    }
+    if (parser.isSet(audit)) {
+        const std::string path = *RawValue(arguments, "--audit");
+        std::string reason;
+        line.auditFile = LineFile::Open(path, {}, &reason);
+        if (!line.auditFile) {
+            Diagnose(CannotWriteText(TargetText(path, reason)), err);
             return {std::nullopt, kUsageError};
         }
     }

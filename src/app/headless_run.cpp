@@ -65,6 +65,7 @@ int HeadlessRun::Run() {
     sequence_.emplace(
         session_, tools_.PollCycle(), [this] { return record_->Path(); },
         SequenceToRun(std::move(options_.sequence), true), [this] { AskToEnd(); }, std::cout);
+    tools_.Watch(sequence_->Controller());
     session_.AddReadingsObserver([this](const Readings& r) { record_->Observe(r); });
     StartPolling();
     while (!toolkit_.PumpMessages(-1)) {

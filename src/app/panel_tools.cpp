@@ -10,6 +10,7 @@
 #include "app/qt_platform.h"
 #include "app/sequence_tool.h"
 #include "app/session_tools.h"
+#include "clients/clients_tool.h"
 #include "menu/about_box.h"
 #include "menu/file_prompts.h"
 #include "menu/panel_menu.h"
@@ -44,9 +45,12 @@ protected:
             *menu_, surface, Session, sequence::UserSequencePrompts(), tools_.PollCycle(),
             [this] { return record_->RecordingPath(); }, SequenceToRun(std::move(options_.sequence), false),
             [this] { AskToEnd(); }, std::cout);
+        tools_.Watch(sequence_->Controller());
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { record_->Observe(s); });
         Session.AddReadingsObserver([this](const PanelSnapshot& s) { trend_->Observe(s); });
         MyDialog->AddObserver([this](const PanelSnapshot&) { tools_.AfterCycle(); });
+        if (scpi::Instrument* instrument = tools_.Instrument())
+            clients_.emplace(*menu_, surface, instrument->Clients());
         const int status = HelloApp::MessageLoop();
         return sequence_->ExitStatus().value_or(status);
     }
@@ -77,6 +81,8 @@ private:
     std::optional<TrendTool> trend_;
     std::optional<SequenceTool> sequence_;
     SessionTools tools_{Session, ConfigData, Services, options_};
+    // After the tools, so that its window goes before the clients it shows.
+    std::optional<ClientsTool> clients_;
 };
 
 }  // namespace

@@ -43,7 +43,7 @@ SequenceTool::SequenceTool(supply::SupplySession& session, std::chrono::millisec
     QObject::connect(&controller_, &SequenceController::stopped, &controller_,
                      [](const QString& reason) { Diagnose("sequence: " + reason.toStdString()); });
     if (!fromStart_) return;
-    controller_.Load(fromStart_->steps);
+    controller_.Load(fromStart_->steps, fromStart_->name);
     if (fromStart_->endWithRun)
         QObject::connect(&controller_, &SequenceController::runFinished, &controller_, [this](bool allPassed) {
             if (endStatus_) return;

@@ -6,19 +6,24 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "app/scpi_tool.h"
+#include "audit/journal_stream.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
+#include "modules/module_loader.h"
 #include "ports/bindings_file.h"
 #include "protocol/config.h"
+#include "sequence/sequence_controller.h"
 #include "supply/supply_session.h"
 #include "zeltrik_version.h"
 
 SessionTools::SessionTools(supply::SupplySession& session, const ConfigRecord& config, owl::ToolkitServices& toolkit,
-                           const CommandLine& options)
+                           CommandLine& options)
     : session_(session), config_(config), toolkit_(toolkit), options_(options) {}
 
 bool SessionTools::Start(std::function<void()> endProgram) {
+    // Before anything can ask for a change.
+    if (options_.auditFile)
+        audit_.emplace(std::move(options_.auditFile), session_, std::cerr, StandardErrorIsJournal());
     session_.SetMaxima(options_.maxima);
     session_.SetSlew(options_.slew);
     outputOff_.emplace(session_, options_.outputOffAtStart, options_.outputOffAtExit);
@@ -26,16 +31,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         session_.Watchdog().SetDelay(*options_.watchdog);
         session_.Watchdog().SetEnabled(true, session_.Now());
     }
-    if (options_.metrics) {
-        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(std::cerr)) return false;
-    }
-    if (options_.scpi) {
-        instrument_.emplace(session_, kProgramVersion);
-        scpi_ = StartScpiGateway(*instrument_, *options_.scpi, options_.scpiIdle);
-        // Found out before the first poll, while a script still waits for the line.
-        if (!scpi_) return false;
-    }
+    if (!StartNetworkTools()) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
@@ -50,6 +46,49 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
+    if (options_.mqtt) {
+        const auto lockHolder = [this]() -> std::optional<std::string> {
+            if (!instrument_) return std::nullopt;
+            std::string owner = instrument_->Clients().LockOwner();
+            if (owner == "NONE") return std::nullopt;
+            return owner;
+        };
+        mqtt_.emplace(*options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
+        session_.AddReadingsObserver([this](const Readings& r) { mqtt_->Observe(r); });
+        mqtt_->Start();
+    }
+    return true;
+}
+
+void SessionTools::Watch(sequence::SequenceController& sequences) {
+    if (!instrument_) return;
+    scpi::Instrument* instrument = &*instrument_;
+    QObject::connect(&sequences, &sequence::SequenceController::changed, &sequenceWatch_,
+                     [instrument, &sequences] { instrument->SetSequenceRunning(sequences.Active()); });
+}
+
+// ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
+bool SessionTools::StartNetworkTools() {
+    if (!options_.metrics && !options_.scpi) return true;
+    QString why;
+    const auto tools =
+        LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
+    if (!tools) {
+        const char* asked = !options_.metrics ? "--scpi" : !options_.scpi ? "--metrics" : "--scpi and --metrics";
+        Diagnose(std::string(asked) + ": the network tools cannot be loaded: " + why.toStdString());
+        // Headless, they may be all that was asked for.
+        return !options_.headless || !options_.record.empty() || options_.sequence;
+    }
+    if (options_.metrics) {
+        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
+        if (!metrics_->Start(*tools(), std::cerr)) return false;
+    }
+    if (options_.scpi) {
+        instrument_.emplace(session_, kProgramVersion);
+        scpi_ = tools()->serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
+        // Found out before the first poll, while a script still waits for the line.
+        if (!scpi_) return false;
+    }
     return true;
 }
 

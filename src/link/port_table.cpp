@@ -2,32 +2,21 @@
 
 #include <utility>
 
-#include <QSerialPortInfo>
 #include <QtGlobal>
 
-namespace {
+#include "diagnostics/diagnose.h"
+#include "modules/module_loader.h"
 
-QString HexId(quint16 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); }
+namespace {
 
 PortBindings& Installed() {
     static PortBindings bindings;
     return bindings;
 }
 
-// Every port the system's serial port enumeration knows.
-QList<SystemPort> ListSystemPorts() {
-    QList<SystemPort> ports;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        SystemPort port{info.systemLocation(), info.description(), info.manufacturer(), {}, info.serialNumber()};
-        if (info.hasVendorIdentifier() && info.hasProductIdentifier())
-            port.usbId = HexId(info.vendorIdentifier()) + QLatin1Char(':') + HexId(info.productIdentifier());
-        ports << port;
-    }
-    return ports;
-}
-
+// Empty: the system's own, from the port list's module.
 PortLister& Lister() {
-    static PortLister lister = ListSystemPorts;
+    static PortLister lister;
     return lister;
 }
 
@@ -48,9 +37,29 @@ QString BoundPath(const PortIdentity& identity, const QList<SystemPort>& present
     return found;
 }
 
-QList<SystemPort> SystemPorts() { return Lister()(); }
+// ZELTRIK_PORTS_MODULE_NAME comes from the build: the module's file name.
+std::optional<QList<SystemPort>> ListedPorts(QString& why) {
+    if (Lister()) return Lister()();
+    const auto list =
+        LoadModuleEntry<ListSystemPortsFunction>(QStringLiteral(ZELTRIK_PORTS_MODULE_NAME), kListSystemPortsName, why);
+    if (!list) return std::nullopt;
+    return list();
+}
 
-void SetPortLister(PortLister lister) { Lister() = lister ? std::move(lister) : ListSystemPorts; }
+QList<SystemPort> SystemPorts() {
+    QString why;
+    if (auto ports = ListedPorts(why)) return *std::move(ports);
+    // A USB binding asks at every reconnect: once is enough.
+    static bool told = false;
+    if (!std::exchange(told, true)) Diagnose(PortListUnavailableText(why).toStdString());
+    return {};
+}
+
+QString PortListUnavailableText(const QString& why) {
+    return QStringLiteral("the serial ports cannot be listed: %1").arg(why);
+}
+
+void SetPortLister(PortLister lister) { Lister() = std::move(lister); }
 
 PortIdentity IdentityOf(const SystemPort& port) {
     if (port.usbId.isEmpty()) return {{}, {}, port.path};

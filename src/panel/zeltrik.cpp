@@ -148,13 +148,11 @@ void CalcDialog::Do_VScr_PSubDec() { Send(supply::Key::MarginMinusDown); }
 void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
     char typed[setpoint::kMaxTyped + 1] = {};
     GetWindowText(GetDlgItem(GetHandle(), fieldId), typed, sizeof typed);
-    // What the session would refuse (no number, above the bench maxima) is
-    // the panel's to tell.
-    if (session_.Refusal(kind, typed)) {
-        MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
-        return;
-    }
+    // What the session refuses (no number, one above the bench maxima) is the
+    // panel's to tell; the session tells its listeners so.
+    const bool invalid = session_.Refusal(kind, typed).has_value();
     session_.SetTyped(kind, typed, supply::kTypedField);
+    if (invalid) MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
 }
 
 void CalcDialog::Do_KeyIn_V() { SendTyped(kIdEntryOutputVoltage, setpoint::Kind::OutputVoltage); }

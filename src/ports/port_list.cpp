@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include "diagnostics/diagnose.h"
 #include "ports/bindings_file.h"
 
 namespace {
@@ -57,6 +58,12 @@ void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBi
 }
 
 int ListPortsCommand(std::ostream& out, std::ostream& err) {
-    ListPorts(out, SystemPorts(), LoadBindingsOrWarn(BindingsFilePath(), err), DeviceIsThere);
+    QString why;
+    const std::optional<QList<SystemPort>> present = ListedPorts(why);
+    if (!present) {
+        Diagnose(PortListUnavailableText(why).toStdString(), err);
+        return kListUnavailable;
+    }
+    ListPorts(out, *present, LoadBindingsOrWarn(BindingsFilePath(), err), DeviceIsThere);
     return 0;
 }

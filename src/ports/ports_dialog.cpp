@@ -8,13 +8,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "diagnostics/diagnose.h"
 #include "ports/bindings_file.h"
 #include "ports/port_list.h"
 #include "toolkit/toolkit_services.h"
 
 namespace {
 
-constexpr const char* kSaveFailedCaption = "Ports";
+constexpr const char* kCaption = "Ports";
 
 }  // namespace
 
@@ -84,10 +85,20 @@ void ApplyBindings(const PortBindings& bindings, const QString& path) {
         owl::Toolkit().MessageBox(
             nullptr,
             ("The port bindings could not be saved in " + path.toStdString() + ". They hold until the panel ends."),
-            kSaveFailedCaption, owl::MB_ICONEXCLAMATION);
+            kCaption, owl::MB_ICONEXCLAMATION);
 }
 
 void RunPortsDialog(QWidget* parent) {
-    PortsDialog dialog(BindingsInForce(), SystemPorts(), parent);
+    QString why;
+    const std::optional<QList<SystemPort>> present = ListedPorts(why);
+    if (!present) {
+        // Also where a start from a terminal or a script shows it.
+        const std::string text = PortListUnavailableText(why).toStdString();
+        Diagnose(text);
+        owl::Toolkit().MessageBox(nullptr, "The Ports dialog cannot be opened: " + text + ".", kCaption,
+                                  owl::MB_ICONEXCLAMATION);
+        return;
+    }
+    PortsDialog dialog(BindingsInForce(), *present, parent);
     if (dialog.exec() == QDialog::Accepted) ApplyBindings(dialog.Chosen(), BindingsFilePath());
 }

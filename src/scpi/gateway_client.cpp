@@ -53,6 +53,7 @@ GatewayClient::GatewayClient(int descriptor, supply::Origin origin, Instrument& 
       log_(std::move(log)),
       peer_(PeerName(descriptor)),
       idleLimit_(idleLimit) {
+    session_.Name("scpi " + peer_.toStdString());
     ::fcntl(socket_, F_SETFL, ::fcntl(socket_, F_GETFL) | O_NONBLOCK);
     writable_.setEnabled(false);
     connect(&readable_, &QSocketNotifier::activated, this, &GatewayClient::ReadLines);

@@ -16,13 +16,22 @@ SequenceController::SequenceController(supply::SupplySession& session, Clock::du
     session.AddReadingsObserver([this, alive](const Readings& readings) {
         if (!alive.expired()) Observe(readings);
     });
+    // A run's commands are named as they are asked, by the step that asks them.
+    session.Name(supply::Origin{supply::OriginKind::Sequence}, [this, alive] {
+        std::string name = "sequence";
+        if (alive.expired()) return name;
+        if (!file_.empty()) name += ' ' + file_;
+        if (run_) name += " step " + std::to_string(run_->stepIndex() + 1);
+        return name;
+    });
 }
 
 SequenceController::~SequenceController() = default;
 
-bool SequenceController::Load(std::vector<Step> steps) {
+bool SequenceController::Load(std::vector<Step> steps, std::string file) {
     if (Active()) return false;
     steps_ = std::move(steps);
+    file_ = std::move(file);
     run_.reset();
     emit loaded();
     emit changed();

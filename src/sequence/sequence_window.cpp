@@ -4,13 +4,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "sequence/cached_cell_delegate.h"
+#include "sequence/cached_progress_bar.h"
 #include "sequence/run_texts.h"
 #include "sequence/sequence_controller.h"
 #include "sequence/sequence_file.h"
@@ -32,6 +33,20 @@ QPushButton* NewButton(const QString& text, const char* name) {
     return button;
 }
 
+// Measures each cell as the running row draws it, in bold, so that the
+// columns sized once for the steps fit whichever row runs.
+class BoldMeasured : public CachedCellDelegate {
+public:
+    using CachedCellDelegate::CachedCellDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem bold(option);
+        bold.font.setBold(true);
+        bold.fontMetrics = QFontMetrics(bold.font);
+        return CachedCellDelegate::sizeHint(bold, index);
+    }
+};
+
 }  // namespace
 
 SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts prompts, QWidget* parent)
@@ -46,7 +61,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
       start_(NewButton(QStringLiteral("Start"), "start")),
       stop_(NewButton(QStringLiteral("Stop"), "stop")),
       save_(NewButton(QStringLiteral("Save report…"), "saveReport")),
-      progress_(new QProgressBar),
+      progress_(new CachedProgressBar),
       status_(new QLabel) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Sequence"));
     file_->setObjectName(QStringLiteral("file"));
@@ -57,11 +72,14 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setWordWrap(false);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->setItemDelegate(new BoldMeasured(table_));
+    // Sized to the contents once a file is loaded, not at every change of a
+    // running step, which would measure every cell again.
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setStretchLastSection(true);
     // Room around the short setpoints, so that the columns do not run together.
     table_->horizontalHeader()->setMinimumSectionSize(56);
-    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     repeat_->setObjectName(QStringLiteral("repeat"));
     repeat_->setRange(1, kMaxRepeat);
     progress_->setObjectName(QStringLiteral("progress"));
@@ -94,12 +112,19 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     connect(save_, &QPushButton::clicked, this, [this] { SaveReportAsked(); });
     connect(repeat_, &QSpinBox::valueChanged, this, [this] { ShowProgress(); });
     connect(&controller_, &SequenceController::changed, this, [this] { ShowState(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { FitTable(); });
     progressTimer_.setInterval(kProgressInterval);
     connect(&progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
 
     setMinimumSize(560, 320);
     resize(760, 400);
+    FitTable();
     ShowState();
+}
+
+void SequenceWindow::FitTable() {
+    table_->resizeColumnsToContents();
+    table_->resizeRowsToContents();
 }
 
 bool SequenceWindow::LoadFile(const QString& path) {
@@ -112,7 +137,7 @@ bool SequenceWindow::LoadFile(const QString& path) {
         file_->setText(QStringLiteral("%1 refused: %2").arg(name, QString::fromStdString(file.error->message)));
         return false;
     }
-    controller_.Load(std::move(file.steps));
+    controller_.Load(std::move(file.steps), name.toStdString());
     ShowLoaded(name);
     return true;
 }
@@ -187,8 +212,9 @@ void SequenceWindow::ShowProgress() {
             : std::chrono::duration_cast<SequenceRun::Clock::duration>(std::chrono::duration<double>(total));
     const double leftSeconds = std::chrono::duration<double>(left).count();
     const double done = total > 0 ? 1 - leftSeconds / total : 0;
-    progress_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
+    // The text first: a new value draws the bar at once, and then with it.
     progress_->setFormat(QString::fromStdString(DurationText(left)) + QStringLiteral(" left"));
+    progress_->setValue(static_cast<int>(std::clamp(done, 0.0, 1.0) * kProgressSteps));
 }
 
 void SequenceWindow::showEvent(QShowEvent* event) {

@@ -100,8 +100,8 @@ void StepTableModel::Reload() {
     Update();
 }
 
-// Only the rows that moved are told, in one range: each change told sends the
-// table's contents-sized headers over all the rows again.
+// Each row that moved is told alone: one range from the last row back to the
+// first would have the view draw every row between them again.
 void StepTableModel::Update() {
     const SequenceRun* run = controller_.run();
     bool all = false;
@@ -129,9 +129,9 @@ void StepTableModel::Update() {
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));
         return;
     }
-    if (moved.empty()) return;
-    const auto [first, last] = std::minmax_element(moved.begin(), moved.end());
-    emit dataChanged(index(*first, 0), index(*last, kColumnCount - 1));
+    std::sort(moved.begin(), moved.end());
+    moved.erase(std::unique(moved.begin(), moved.end()), moved.end());
+    for (const int row : moved) emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
 }
 
 }  // namespace sequence

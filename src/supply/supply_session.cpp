@@ -18,7 +18,11 @@ constexpr std::int16_t kIdleLimit = 30;
 
 constexpr const char* kEnding = "the program is ending";
 constexpr const char* kStale = "the supply did not answer";
+constexpr const char* kGone = "who asked for it has gone";
 constexpr const char* kTrippedText = "the output protection has tripped: clear it first";
+
+// The entry fields as the panel labels them, in the kinds' order.
+constexpr std::array<const char*, 4> kFieldNames = {"field V", "field U", "field I", "field P"};
 
 // The number a setpoint line carries ("SV 05.00" -> 5).
 double WireValue(const std::string& line) {
@@ -227,14 +231,17 @@ std::optional<std::string> SupplySession::Refusal(setpoint::Kind kind, std::stri
 }
 
 void SupplySession::SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done) {
+    std::string asker = AskerName(origin, kFieldNames[static_cast<std::size_t>(kind)]);
     if (const std::optional<std::string> why = Refusal(kind, typed)) {
-        if (done) done(Result::Refusal(*why));
+        const Result refusal = Result::Refusal(*why);
+        Tell(Change{std::move(asker), std::string(typed), refusal});
+        if (done) done(refusal);
         return;
     }
     std::string line = *setpoint::CommandFor(kind, typed);
     const double value = WireValue(line);
     if (kind == setpoint::Kind::OutputVoltage && StartRamp(value, origin, done)) return;
-    Ask(Command{std::move(line), origin, std::move(done), EffectOf(kind), value});
+    Ask(Command{std::move(line), origin, std::move(done), EffectOf(kind), value, std::move(asker)});
 }
 
 std::optional<bool> SupplySession::ExpectedOutput() const {
@@ -263,7 +270,10 @@ void SupplySession::SetOutput(bool on, Origin origin, Done done) {
     const std::optional<bool> expected = ExpectedOutput();
     // The key toggles: without a reported state there is no telling what it does.
     if (!expected) {
-        if (done) done(Result::Refusal("the supply has not reported its output state"));
+        const Result refusal = Result::Refusal("the supply has not reported its output state");
+        const KeySpec& key = SpecOf(Key::Output);
+        Tell(Change{AskerName(origin, key.name), key.line, refusal});
+        if (done) done(refusal);
         return;
     }
     if (*expected == on) {
@@ -294,26 +304,60 @@ void SupplySession::StepRamp() {
         if (ramp_ && ramp_->id == id && (last || !result.ok())) EndRamp(result);
     };
     Ask(Command{*setpoint::CommandFor(setpoint::Kind::OutputVoltage, Typed(*volts)), ramp_->origin, stepped,
-                Effect::SetOutputVoltage, *volts, last});
+                Effect::SetOutputVoltage, *volts,
+                AskerName(ramp_->origin, kFieldNames[static_cast<std::size_t>(setpoint::Kind::OutputVoltage)]), last});
 }
 
 void SupplySession::Press(Key key, Origin origin, Done done) {
     const KeySpec& spec = SpecOf(key);
+    std::string asker = AskerName(origin, spec.name);
     // The key toggles: only one that surely switches off may go.
     if (spec.effect == Effect::ToggleOutput && protection_.Tripped() && ExpectedOutput() != true) {
-        if (done) done(Result::Refusal(kTrippedText));
+        const Result refusal = Result::Refusal(kTrippedText);
+        Tell(Change{std::move(asker), spec.line, refusal});
+        if (done) done(refusal);
         return;
     }
     // The knob turned: the person's hand wins over the ramp.
     if (spec.effect == Effect::StepOutputVoltage) EndRamp(Result::Ok());
-    Ask(Command{spec.line, origin, std::move(done), spec.effect});
+    Ask(Command{spec.line, origin, std::move(done), spec.effect, 0, std::move(asker)});
 }
 
 void SupplySession::Save(Origin origin, Done done) { Press(Key::Save, origin, std::move(done)); }
 
+void SupplySession::Refused(const Origin& origin, std::string asked, std::string why) {
+    Tell(Change{AskerName(origin, nullptr), std::move(asked), Result::Refusal(std::move(why))});
+}
+
+void SupplySession::Name(const Origin& origin, std::function<std::string()> name) {
+    std::erase_if(names_, [&](const auto& named) { return named.first.SameQueue(origin); });
+    names_.emplace_back(origin, std::move(name));
+}
+
+std::string SupplySession::AskerName(const Origin& origin, const char* panelName) const {
+    if (origin.FromPanel() && panelName) return panelName;
+    for (const auto& [named, name] : names_)
+        if (named.SameQueue(origin)) return name();
+    std::string name = kOriginKindNames[static_cast<std::size_t>(origin.kind)];
+    if (origin.kind == OriginKind::NetworkClient) name += ' ' + std::to_string(origin.client);
+    return name;
+}
+
+void SupplySession::Tell(const Change& change) {
+    for (const auto& listener : changes_) {
+        try {
+            listener(change);
+        } catch (...) {
+            // The commands go on whatever a listener does.
+        }
+    }
+}
+
 void SupplySession::Ask(Command command) {
     if (closed_) {
-        if (command.done) command.done(Result::Refusal(kEnding));
+        const Result refusal = Result::Refusal(kEnding);
+        Tell(Change{command.asker, command.line, refusal});
+        if (command.done) command.done(refusal);
         return;
     }
     ++Mark(command.origin).outstanding;
@@ -391,8 +435,11 @@ Result SupplySession::Transmit(Command& command) {
     if (out)
         for (const auto& listener : sent_) listener(command.origin, command.line);
     if (sendResult_) sendResult_(SendKind::Command, sent, refused);
-    if (out) return Result::Ok();
-    return refused ? Result::Refusal("another send was going on") : Result::Failure(channel_.LastFailure());
+    Result result = out       ? Result::Ok()
+                    : refused ? Result::Refusal("another send was going on")
+                              : Result::Failure(channel_.LastFailure());
+    Tell(Change{command.asker, command.line, result});
+    return result;
 }
 
 void SupplySession::Apply(const Command& command, std::uint64_t at) {
@@ -449,6 +496,11 @@ void SupplySession::Unask(const Command& command) {
     }
 }
 
+void SupplySession::Drop(const Command& command, const char* why) {
+    Unask(command);
+    Tell(Change{command.asker, command.line, Result::Refusal(why)});
+}
+
 void SupplySession::WhenSettled(Origin origin, Done done) {
     waiters_.push_back(Waiter{origin, std::move(done)});
     const OriginMark& mark = Mark(origin);
@@ -468,27 +520,28 @@ void SupplySession::Forget(Origin origin) {
     if (ramp_ && ramp_->origin.SameQueue(origin)) ramp_.reset();
     std::erase_if(queues_, [&](Queue& queue) {
         if (!queue.origin.SameQueue(origin)) return false;
-        for (const Command& command : queue.commands) Unask(command);
+        for (const Command& command : queue.commands) Drop(command, kGone);
         return true;
     });
     std::erase_if(waiters_, [&](const Waiter& waiter) { return waiter.origin.SameQueue(origin); });
     std::erase_if(marks_, [&](const OriginMark& mark) { return mark.origin.SameQueue(origin); });
+    std::erase_if(names_, [&](const auto& named) { return named.first.SameQueue(origin); });
 }
 
 void SupplySession::Ending() {
     ending_ = true;
     ramp_.reset();
     rampStepOf_.reset();
-    // Their callers are going too: nobody is told.
+    // Their callers are going too: only the changes are told.
     for (const Queue& queue : queues_)
-        for (const Command& command : queue.commands) Unask(command);
+        for (const Command& command : queue.commands) Drop(command, kEnding);
     queues_.clear();
 }
 
 void SupplySession::Close() {
     Ending();
     closed_ = true;
-    for (const Command& command : panel_) Unask(command);
+    for (const Command& command : panel_) Drop(command, kEnding);
     panel_.clear();
     waiters_.clear();
 }
@@ -536,5 +589,6 @@ void SupplySession::AddReadingsObserver(ReadingsObserver observer) { observers_.
 void SupplySession::OnSent(std::function<void(const Origin&, const std::string&)> listener) {
     sent_.push_back(std::move(listener));
 }
+void SupplySession::OnChange(std::function<void(const Change&)> listener) { changes_.push_back(std::move(listener)); }
 
 }  // namespace supply

@@ -15,6 +15,7 @@
 
 #include "app/command_line.h"
 #include "fakes/snapshots.h"
+#include "modules/module_loader.h"
 #include "record/csv_row.h"
 #include "zeltrik_version.h"
 
@@ -96,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
-                  "--metrics or --sequence."},
+                  "--metrics, --sequence or --mqtt."},
         ParseCase{"HeadlessWithTrend",
                   {"--headless", "--trend", "--scpi", "0"},
                   false,
@@ -176,11 +177,30 @@ TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option :
-         {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
-          "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless", "--list-ports",
-          "--scpi-idle <SECONDS>", "--max-voltage <V>", "--max-current <A>", "--max-power <W>", "--options <FILE>",
-          "--slew <V/s>", "--watchdog <SECONDS>", "--output-off-at-start", "--output-off-at-exit"})
+    for (const char* option : {"-h, --help",
+                               "-v, --version",
+                               "--record <FILE>",
+                               "--trend",
+                               "--scpi <[ADDRESS:]PORT>",
+                               "--metrics <[ADDRESS:]PORT>",
+                               "--sequence <FILE>",
+                               "--repeat <N>",
+                               "--headless",
+                               "--list-ports",
+                               "--scpi-idle <SECONDS>",
+                               "--mqtt <URL>",
+                               "--mqtt-ca <FILE>",
+                               "--mqtt-password-file <FILE>",
+                               "--mqtt-id <ID>",
+                               "--mqtt-forget",
+                               "--max-voltage <V>",
+                               "--max-current <A>",
+                               "--max-power <W>",
+                               "--options <FILE>",
+                               "--slew <V/s>",
+                               "--watchdog <SECONDS>",
+                               "--output-off-at-start",
+                               "--output-off-at-exit"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 
@@ -340,6 +360,57 @@ TEST(CommandLineTools, ARecordFileThatCannotBeOpenedEndsTheRunWithStatus2) {
     EXPECT_EQ(out.str(), "");
 }
 
+struct AuditCase {
+    const char* name;
+    std::vector<std::string> arguments;  // after the program; "@" stands for the scratch folder
+    const char* error;                   // what standard error gets; nullptr: the run goes on
+    friend void PrintTo(const AuditCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class AuditOption : public testing::TestWithParam<AuditCase> {};
+
+TEST_P(AuditOption, OpensTheFileAtTheStartOrSaysWhyNot) {
+    const AuditCase& c = GetParam();
+    // One folder each: the cases run at once.
+    const std::string dir = testing::TempDir() + "command_line_audit_" + c.name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> arguments{"zeltrik"};
+    for (std::string a : c.arguments) {
+        if (const std::size_t at = a.find('@'); at != std::string::npos) a.replace(at, 1, dir);
+        arguments.push_back(a);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    if (c.error) {
+        EXPECT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, 2);
+        std::string expected = c.error;
+        if (const std::size_t at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, dir);
+        EXPECT_EQ(err.str(), expected);
+    } else {
+        ASSERT_TRUE(parsed.run) << err.str();
+        ASSERT_TRUE(parsed.run->auditFile);
+        EXPECT_EQ(parsed.run->auditFile->Path(), dir + "/audit.jsonl");
+        EXPECT_TRUE(std::filesystem::exists(dir + "/audit.jsonl"));
+        EXPECT_EQ(err.str(), "");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLineTools, AuditOption,
+    testing::Values(
+        AuditCase{"AFile", {"--audit", "@/audit.jsonl"}, nullptr},
+        AuditCase{"WithEquals", {"--audit=@/audit.jsonl"}, nullptr},
+        AuditCase{"BesideTheOtherTools", {"--record", "@/r.csv", "--audit", "@/audit.jsonl"}, nullptr},
+        AuditCase{"InAMissingFolder",
+                  {"--audit", "@/missing/audit.jsonl"},
+                  "zeltrik: Cannot write @/missing/audit.jsonl (its folder does not exist)\n"},
+        AuditCase{"WithoutAFile", {"--audit"}, "zeltrik: Missing value after '--audit'.\nUsage: zeltrik [options]\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The name as the user's shell gave it, byte for byte, though it is no UTF-8.
 TEST(CommandLineTools, ARecordFileNameThatIsNotUtf8KeepsItsBytes) {
     const std::string dir = testing::TempDir() + "command_line_bytes";
@@ -411,6 +482,7 @@ TEST(CommandLineTools, HelpNeitherRecordsNorCreatesTheFile) {
 namespace {
 
 TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
+    SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
     std::ostringstream out;
     std::ostringstream err;
 

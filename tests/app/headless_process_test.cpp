@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "app/panel_tools.h"
+#include "modules/module_loader.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST(HeadlessProcess, HasNoGuiApplicationAndNoWidgetWhilePolling) {
     ::setenv("ZELTRIK_COM2", dir.filePath("no-such-device").toLocal8Bit().constData(), 1);
     ::setenv("XDG_CONFIG_HOME", "/nonexistent/zeltrik-test", 1);
     ::setenv("QT_QPA_PLATFORM", "nonexistent", 1);
+    SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
 
     char program[] = "zeltrik", headless[] = "--headless", scpi[] = "--scpi", where[] = "127.0.0.1:0";
     char* argv[] = {program, headless, scpi, where, nullptr};

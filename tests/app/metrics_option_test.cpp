@@ -14,6 +14,7 @@
 #include "app/metrics_tool.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "network/qt_network_tools.h"
 
 namespace {
 
@@ -75,9 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MetricsReach, OnlyLoopbackIsKeptToThisMachine) {
     for (const char* address : {"127.0.0.1", "127.0.0.2", "::1"})
-        EXPECT_FALSE(ReachableFromElsewhere(QHostAddress(QString(address)))) << address;
+        EXPECT_FALSE(network::ReachableFromElsewhere(QHostAddress(QString(address)))) << address;
     for (const char* address : {"0.0.0.0", "::", "192.168.1.20", "10.0.0.1"})
-        EXPECT_TRUE(ReachableFromElsewhere(QHostAddress(QString(address)))) << address;
+        EXPECT_TRUE(network::ReachableFromElsewhere(QHostAddress(QString(address)))) << address;
 }
 
 TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
@@ -87,7 +88,7 @@ TEST(MetricsStart, SaysWhereItListensWithThePortTaken) {
     const ConfigRecord config;
     MetricsTool tool(scpi::ListenAddress{}, channel, config);
     std::ostringstream err;
-    ASSERT_TRUE(tool.Start(err)) << err.str();
+    ASSERT_TRUE(tool.Start(network::QtNetworkTools(), err)) << err.str();
     const std::string line = err.str();
     ASSERT_EQ(line.rfind("zeltrik: metrics on 127.0.0.1:", 0), 0u) << line;
     EXPECT_NE(line, "zeltrik: metrics on 127.0.0.1:0\n");
@@ -103,7 +104,7 @@ TEST(MetricsStart, TakesALoopbackNameAndTheMappedForm) {
     for (const char* address : {"localhost", "::ffff:127.0.0.1"}) {
         MetricsTool tool(scpi::ListenAddress{address, 0, true}, channel, config);
         std::ostringstream err;
-        ASSERT_TRUE(tool.Start(err)) << address << ": " << err.str();
+        ASSERT_TRUE(tool.Start(network::QtNetworkTools(), err)) << address << ": " << err.str();
         const std::string line = err.str();
         EXPECT_TRUE(line.starts_with("zeltrik: metrics on 127.0.0.1:") ||
                     line.starts_with("zeltrik: metrics on [::1]:"))
@@ -130,7 +131,7 @@ TEST(MetricsStart, APortInUseOrNoAddressIsOneLineAndNoServer) {
         const ConfigRecord config;
         MetricsTool tool(c.where, channel, config);
         std::ostringstream err;
-        EXPECT_FALSE(tool.Start(err));
+        EXPECT_FALSE(tool.Start(network::QtNetworkTools(), err));
         const std::string said = err.str();
         EXPECT_EQ(said.substr(0, c.line.size()), c.line);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;

@@ -20,6 +20,7 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
+#include "modules/module_loader.h"
 #include "panel/zeltrik.h"
 #include "protocol/protocol.h"
 #include "resources/panel_1001.h"
@@ -41,6 +42,7 @@ std::vector<std::string> Commands(const SimProcess& sim) {
 class BenchMaximumInPanel : public PanelRun {
 protected:
     BenchMaximumInPanel() {
+        SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
         CommandLine options;
         options.scpi = scpi::ListenAddress{"127.0.0.1", 0, false};
         options.maxima.voltage = 12.0;
@@ -103,7 +105,7 @@ TEST_F(BenchMaximumInPanel, RefusesAVoltageAboveItFromScpiASequenceAndATypedFiel
                   loaded = Window()->LoadFile(steps);
                   Click(kIdKeyExit);
               }}});
-    EXPECT_EQ(replies.toStdString(), "-222,\"Data out of range\"\n1\n");
+    EXPECT_EQ(replies.toStdString(), "-222,\"Data out of range; above the bench maximum of 12 V\"\n1\n");
     EXPECT_EQ(services.boxes, (std::vector<RecordedBox>{{kInvalidValueText, kInvalidValueCaption}}));
     EXPECT_FALSE(loaded);
     WaitUntil([&] { return !Commands(sim).empty(); }, 3000);

@@ -24,6 +24,7 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
+#include "modules/module_loader.h"
 #include "panel/zeltrik.h"
 #include "resources/panel_1001.h"
 
@@ -75,6 +76,7 @@ std::optional<quint16> MetricsPort(const std::string& said) {
 class MetricsInPanel : public PanelRun {
 protected:
     MetricsInPanel() {
+        SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
         CommandLine options;
         options.metrics = scpi::ListenAddress{"127.0.0.1", 0, false};
         app = MakePanelWithTools(std::move(options), port, services);

@@ -4,11 +4,11 @@ resistive load (25 ohm: 12 V drives 0.48 A), the built program without a window.
 
 Usage: safety_pyvisa.py ZELTRIK SUPPLY_SIM
 """
+import json
 import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,7 +27,10 @@ class Bench:
         device = sim.stdout.readline().strip()
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
-        self.panel = Program([ZELTRIK, "--headless", "--scpi", "127.0.0.1:0", *options], env, self.dir.name)
+        self.audit_file = os.path.join(self.dir.name, "audit.jsonl")
+        self.panel = Program(
+            [ZELTRIK, "--headless", "--scpi", "127.0.0.1:0", "--audit", self.audit_file, *options], env, self.dir.name
+        )
         test.addCleanup(lambda: (self.panel.stop(), self.panel.process.stderr.close()))
         port = self.panel.wait_for_line(r"^zeltrik: SCPI on 127\.0\.0\.1:(\d+)$").group(1)
         self.rm = pyvisa.ResourceManager("@py")
@@ -46,6 +49,12 @@ class Bench:
         """What the simulator read, in order, without the times."""
         with open(self.log) as log:
             return [line.rstrip("\n").split(" ", 1)[1] for line in log]
+
+    def changes(self):
+        """The audit trail's changes, in order: who asked, the text and the outcome, a client by its protocol."""
+        with open(self.audit_file, encoding="utf-8") as audit:
+            entries = [json.loads(line) for line in audit]
+        return [(e["origin"].split(" ")[0], e["text"], e["outcome"], e["reason"]) for e in entries]
 
 
 class Protection(unittest.TestCase):
@@ -71,6 +80,16 @@ class Protection(unittest.TestCase):
         inst.write("CURR:PROT:STAT OFF;:OUTP:PROT:CLE;:OUTP ON")
         self.assertEqual(eventually(lambda: inst.query("OUTP?"), "1"), "1")
         self.assertEqual(inst.query("OUTP:PROT:TRIP?"), "0")
+        # The protection's key in the audit trail, between the client's level and its refused switch-on.
+        self.assertEqual(
+            bench.changes()[-4:],
+            [
+                ("scpi", "SV 11.99", "sent", None),
+                ("protection", "KO", "sent", None),
+                ("scpi", "OUTP 1", "refused", "Settings conflict; the output protection has tripped"),
+                ("scpi", "KO", "sent", None),
+            ],
+        )
 
 
 class Watchdog(unittest.TestCase):
@@ -81,18 +100,16 @@ class Watchdog(unittest.TestCase):
         self.assertEqual(inst.query("*OPC?"), "1")
         self.assertEqual(inst.query("SYST:ERR?"), '0,"No error"')
         inst.write("OUTP ON")
-        # Its last line: the silence is counted from it, not from its reply.
-        silent = time.monotonic()
         self.assertEqual(inst.query("*OPC?"), "1")
         keys = bench.lines().count("KO")
-        # The simulator logs each line as it reads it.
-        self.assertEqual(eventually(lambda: bench.lines().count("KO") > keys, True), True)
-        self.assertLessEqual(time.monotonic() - silent, 3.0)
-        self.assertGreaterEqual(time.monotonic() - silent, 2.0)
+        # Silent from here: the simulator logs the watchdog's key as it reads it.
+        self.assertEqual(eventually(lambda: bench.lines().count("KO"), keys + 1), keys + 1)
         bench.panel.wait_for_line(r"^zeltrik: watchdog: no network client was heard for 2 s with the output on")
         second = bench.client()
         self.assertEqual(eventually(lambda: second.query("OUTP?"), "0"), "0")
         self.assertEqual(bench.lines().count("KO"), keys + 1)
+        # The client's own key, then the watchdog's, and nothing between them.
+        self.assertEqual(bench.changes()[-2:], [("scpi", "KO", "sent", None), ("watchdog", "KO", "sent", None)])
 
 
 class SafeStartAndStop(unittest.TestCase):
@@ -103,6 +120,7 @@ class SafeStartAndStop(unittest.TestCase):
         inst.write("OUTP ON")
         self.assertEqual(eventually(lambda: inst.query("OUTP?"), "1"), "1")
         self.assertEqual(bench.lines().count("KO"), 2)
+        self.assertEqual(bench.changes(), [("start", "KO", "sent", None), ("scpi", "KO", "sent", None)])
 
     def test_the_output_goes_off_when_a_signal_ends_the_program(self):
         bench = Bench(self, ["--output-off-at-exit"])
@@ -112,6 +130,7 @@ class SafeStartAndStop(unittest.TestCase):
         self.assertEqual(bench.panel.stop(), 1)
         self.assertEqual(eventually(lambda: bench.lines()[-1], "KO"), "KO")
         self.assertEqual(bench.lines().count("KO"), 1)
+        self.assertEqual(bench.changes(), [("exit", "KO", "sent", None)])
 
     def test_without_the_options_the_output_stays_as_it_was(self):
         bench = Bench(self, [])

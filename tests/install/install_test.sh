@@ -81,6 +81,16 @@ rm "$root$prefix"/lib/zeltrik/modules/zeltrik-trend.so
 out=$(trend_run removed 100)
 [[ $out == *"zeltrik-trend.so is in none of"* ]] || fail "a missing trend module is not reported: '$out'"
 
+# The port list comes from its installed module, and ends with status 2 and
+# its reason without it.
+out=$("$root$prefix/bin/zeltrik" --list-ports 2>&1) || fail "--list-ports with its module: $out"
+[[ $out == *"COM1  "* ]] || fail "--list-ports lists no ports: '$out'"
+rm "$root$prefix"/lib/zeltrik/modules/zeltrik-ports.so
+status=0
+out=$("$root$prefix/bin/zeltrik" --list-ports 2>&1) || status=$?
+[ "$status" = 2 ] && [[ $out == "zeltrik: the serial ports cannot be listed: zeltrik-ports.so is in none of $root$prefix/lib/zeltrik/modules"* ]] ||
+  fail "a missing port list module: status $status, '$out'"
+
 for path in "$build" "$(cd "$build" && pwd -P)"; do
   found=$(grep -rlF -- "$path" "$root" || true)
   [ -z "$found" ] || fail "the build folder $path is named in: $found"

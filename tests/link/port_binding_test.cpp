@@ -2,6 +2,11 @@
 // list is only asked for when a binding needs it.
 #include <unistd.h>
 
+#include <iostream>
+#include <sstream>
+
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include "fakes/scoped_env.h"
@@ -9,6 +14,7 @@
 #include "link/commio.h"
 #include "link/port_table.h"
 #include "link/posix_comm_port.h"
+#include "modules/module_loader.h"
 
 namespace {
 
@@ -62,6 +68,29 @@ TEST_F(PortBinding, APortSetByItsVariableNeverAsksTheLister) {
     ASSERT_GE(id, 0) << ports.OpenFailureNote();
     EXPECT_EQ(listings, 0);
     EXPECT_EQ(ports.CloseComm(id), 0);
+}
+
+// Without the port list's module a bound adapter is not found; why is told
+// once, not at every reconnect that asks again.
+TEST(PortBindingWithoutTheList, FindsNoAdapterAndSaysWhyOnce) {
+    PortBindings bindings;
+    bindings[1] = kAdapter;
+    SetBindingsInForce(bindings);
+    const ScopedEnv noVariable{"ZELTRIK_COM2", ""};
+    const QTemporaryDir empty;
+    SetModuleFolders({empty.path()});
+    std::ostringstream said;
+    std::streambuf* const cerr = std::cerr.rdbuf(said.rdbuf());
+    const PortChoice first = CurrentPort(1);
+    const PortChoice again = CurrentPort(1);
+    std::cerr.rdbuf(cerr);
+    SetBindingsInForce({});
+
+    EXPECT_EQ(first.source, PortSource::Binding);
+    EXPECT_EQ(first.path, QString());
+    EXPECT_EQ(again.path, QString());
+    EXPECT_EQ(said.str(), "zeltrik: the serial ports cannot be listed: zeltrik-ports.so is in none of " +
+                              empty.path().toStdString() + "\n");
 }
 
 }  // namespace

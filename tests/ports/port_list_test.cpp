@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "fakes/scoped_env.h"
+#include "modules/module_loader.h"
 #include "ports/port_list.h"
 
 namespace {
@@ -82,11 +83,25 @@ TEST(PortList, TheCommandMarksADeviceThatIsNotThere) {
     const QTemporaryDir dir;
     const QString missing = dir.filePath("no-such-tty");
     const ScopedEnv device("ZELTRIK_COM1", missing.toLocal8Bit());
+    SetModuleFolders({QStringLiteral(ZELTRIK_BUILT_MODULES)});
     std::ostringstream out;
     std::ostringstream err;
     ASSERT_EQ(ListPortsCommand(out, err), 0);
     const std::string line = "COM1  " + missing.toStdString() + " (not there)  (environment variable ZELTRIK_COM1)\n";
     EXPECT_NE(out.str().find(line), std::string::npos) << out.str();
+}
+
+// A missing module is an install that lacks a part: one line that names it,
+// and the status of a command line that cannot be carried out.
+TEST(PortList, TheCommandWithoutItsModuleSaysWhereItLookedAndEndsWith2) {
+    const QTemporaryDir empty;
+    SetModuleFolders({empty.path()});
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(ListPortsCommand(out, err), 2);
+    EXPECT_EQ(err.str(), "zeltrik: the serial ports cannot be listed: zeltrik-ports.so is in none of " +
+                             empty.path().toStdString() + "\n");
+    EXPECT_EQ(out.str(), "");
 }
 
 }  // namespace

@@ -1,14 +1,20 @@
 // The Ports dialog shows each name's binding among the system's ports and
 // hands back what the user picked; a binding that cannot be stored still holds.
+#include <iostream>
+#include <sstream>
+
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "fakes/fake_toolkit.h"
 #include "fakes/scoped_env.h"
+#include "modules/module_loader.h"
 #include "ports/bindings_file.h"
 #include "ports/ports_dialog.h"
 
@@ -63,6 +69,32 @@ TEST(PortsDialog, SaysWhenTheEnvironmentOverridesAPort) {
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         noted = noted || label->text() == "ZELTRIK_COM2 is set: COM2 opens /dev/pts/4";
     EXPECT_TRUE(noted);
+}
+
+// Should it open all the same, the dialog is closed at once rather than left waiting.
+TEST(PortsDialogWithoutItsModule, TellsWhyAndOpensNothing) {
+    FakeToolkit tk;
+    const QTemporaryDir empty;
+    SetModuleFolders({empty.path()});
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            opened = true;
+            dialog->close();
+        }
+    });
+    std::ostringstream said;
+    std::streambuf* const cerr = std::cerr.rdbuf(said.rdbuf());
+    RunPortsDialog(nullptr);
+    std::cerr.rdbuf(cerr);
+
+    EXPECT_FALSE(opened);
+    const std::string why =
+        "the serial ports cannot be listed: zeltrik-ports.so is in none of " + empty.path().toStdString();
+    EXPECT_EQ(said.str(), "zeltrik: " + why + "\n");
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    EXPECT_EQ(tk.boxes[0].text, "The Ports dialog cannot be opened: " + why + ".");
+    EXPECT_EQ(tk.boxes[0].style, MB_ICONEXCLAMATION);
 }
 
 class ApplyBindingsTest : public testing::Test {

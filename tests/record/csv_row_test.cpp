@@ -10,6 +10,7 @@
 
 #include "csv/local_time.h"
 #include "fakes/snapshots.h"
+#include "fakes/time_zone.h"
 #include "readings/reading_table.h"
 #include "record/csv_row.h"
 
@@ -17,28 +18,6 @@ namespace {
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
-
-// Local time as the zone says, back to the process's own afterwards.
-class TimeZone {
-public:
-    explicit TimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) previous_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~TimeZone() {
-        if (previous_)
-            setenv("TZ", previous_->c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-    TimeZone(const TimeZone&) = delete;
-    TimeZone& operator=(const TimeZone&) = delete;
-
-private:
-    std::optional<std::string> previous_;
-};
 
 struct TimeCase {
     const char* name;

@@ -165,6 +165,36 @@ TEST_F(GatewayTest, AClientThatEndsLeavesTheInstrumentsClients) {
     EXPECT_TRUE(WaitFor([&] { return instrument.Clients().Size() == 0; }));
 }
 
+TEST_F(GatewayTest, OneClientHoldsTheLockUntilItDisconnects) {
+    auto holder = Connect();
+    auto other = Connect();
+    const std::string owner = "SOCKET 127.0.0.1:" + std::to_string(holder->localPort());
+    EXPECT_EQ(Ask(*other, "SYST:LOCK:OWN?\n"), "NONE\n");
+    EXPECT_EQ(Ask(*holder, "SYST:LOCK:REQ?\n"), "1\n");
+    EXPECT_EQ(Ask(*other, "SYST:LOCK:REQ?;OWN?\n"), "0;" + owner + "\n");
+    EXPECT_EQ(Ask(*holder, "VOLT 7;*OPC?\n"), "1\n");
+    EXPECT_EQ(Ask(*other, "VOLT 5;*OPC?\n"), "1\n");
+    EXPECT_EQ(Ask(*other, "SYST:ERR?\n"), "-221,\"Settings conflict; locked by " + owner + "\"\n");
+    EXPECT_EQ(Ask(*other, "VOLT?;*IDN?\n"), "7.00;TALVEN,Remote Control Tester,0,1.2.3\n");
+    EXPECT_EQ(Wire(), std::vector<std::string>{"SV 07.00"});
+    holder->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return instrument.Clients().Size() == 1; }));
+    EXPECT_EQ(Ask(*other, "SYST:LOCK:OWN?;:VOLT 5;VOLT?;:SYST:ERR?\n"), "NONE;5.00;0,\"No error\"\n");
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"SV 07.00", "SV 05.00"}));
+}
+
+// The person at the panel always wins, and so do the sequences run from it.
+TEST_F(GatewayTest, ThePanelAndTheSequencesSetTheSupplyWhileAClientHoldsTheLock) {
+    auto holder = Connect();
+    EXPECT_EQ(Ask(*holder, "SYST:LOCK:REQ?\n"), "1\n");
+    supply.Press(supply::Key::Output, supply::kPanelKey);
+    supply.SetTyped(setpoint::Kind::CurrentLimit, "2.5", supply::kTypedField);
+    supply.SetOutputVoltage(6.0, supply::Origin{supply::OriginKind::Sequence});
+    EXPECT_TRUE(WaitFor([&] { return supply.Waiting() == 0; }));
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"KO", "SI 2.50", "SV 06.00"}));
+    EXPECT_EQ(Ask(*holder, "SYST:LOCK:OWN?\n"), "SOCKET 127.0.0.1:" + std::to_string(holder->localPort()) + "\n");
+}
+
 TEST_F(GatewayTest, DropsALineLongerThan1024BytesWithAnError) {
     auto client = Connect();
     const std::string longest = "*IDN?" + std::string(1024 - 5, ' ');

@@ -8,77 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "scpi/client_fixture.h"
 #include "scpi/command_table.h"
-#include "scpi/supply_fixture.h"
 
 namespace scpi {
 namespace {
 
 using scpi_test::kOnRemote;
-
-enum class State { kNoReading, kOffline, kRemote, kLocal, kOutputOff, kOvertemp, kNoStatus, kCurrentMissing };
-
-// What the supply says in a cycle to show the state.
-std::string ReplyOf(State state) {
-    switch (state) {
-        case State::kLocal: return "V12.00A0.480W005.8U15I1.50P060F100000B000D000";
-        case State::kOutputOff: return "V12.00A0.480W005.8U15I1.50P060F000010B000D000";
-        case State::kOvertemp: return "V12.00A0.480W005.8U15I1.50P060F110010B000D000";
-        case State::kNoStatus: return "V12.00A0.480W005.8U15I1.50P060B000D000";
-        case State::kCurrentMissing: return "V12.00W005.8U15I1.50P060F100010B000D000";
-        default: return kOnRemote;
-    }
-}
-
-class SessionTest : public ::testing::Test, public scpi_test::SupplyFixture {
-protected:
-    // The supply reports the state in a whole cycle; the wire is cleared of it.
-    void Report(State state) {
-        if (state == State::kNoReading) return;
-        EndCycle(ReplyOf(state));
-        // Heard from once, then silent until taken for gone.
-        for (int i = 0; i < 100 && state == State::kOffline && supply.Current().online; ++i) Tick();
-        ASSERT_EQ(supply.Current().online, state != State::kOffline);
-        Wire();
-    }
-    // Ticks until nothing of the client's waits any more, the supply answering
-    // each cycle with reply (nothing: silent).
-    void Flush(const std::string& reply = {}, Session* client = nullptr) {
-        Session& waiting = client != nullptr ? *client : session;
-        for (int i = 0; i < 1000 && (waiting.Waiting() > 0 || supply.Waiting() > 0); ++i) Serve(reply);
-        ASSERT_EQ(waiting.Waiting(), 0u);
-    }
-    void Feed(std::string_view line) { session.Feed(line); }
-    std::string TakeReplies() { return std::exchange(replies, {}); }
-    // Reads the queue as a client does.
-    std::vector<int> Errors() {
-        const std::size_t asked = supply.Waiting();
-        std::vector<int> codes;
-        for (;;) {
-            Feed("SYST:ERR?");
-            const std::string reply = TakeReplies();
-            if (reply == "0,\"No error\"\n" || codes.size() > ErrorQueue::kCapacity) break;
-            codes.push_back(std::stoi(reply));
-        }
-        EXPECT_EQ(supply.Waiting(), asked);
-        return codes;
-    }
-    std::vector<std::string> Keys(std::string_view key) {
-        std::vector<std::string> keys;
-        for (const std::string& line : Wire())
-            if (line == key) keys.push_back(line);
-        return keys;
-    }
-
-    // A client's place among the instrument's clients.
-    supply::Origin Join() { return instrument.Clients().Join(Protocol::kSocket, "127.0.0.1:5025", {}).value(); }
-
-    Instrument instrument{supply, "1.2.3"};
-    std::string replies;
-    int progressed = 0;
-    const supply::Origin origin = Join();
-    Session session{instrument, origin, [this](std::string text) { replies += text; }, [this] { ++progressed; }};
-};
+using scpi_test::ReplyOf;
+using scpi_test::SessionTest;
+using scpi_test::State;
 
 struct Case {
     State state;
@@ -89,18 +28,40 @@ struct Case {
     safety::Maxima maxima = {};
 };
 
-class SessionCase : public SessionTest, public ::testing::WithParamInterface<Case> {};
+class SessionCase : public SessionTest, public ::testing::WithParamInterface<Case> {
+protected:
+    void Check() {
+        const Case& c = GetParam();
+        supply.SetMaxima(c.maxima);
+        Report(c.state);
+        Feed(c.line);
+        Flush();
+        EXPECT_EQ(TakeReplies(), c.reply);
+        EXPECT_EQ(Wire(), c.sent);
+        EXPECT_EQ(Errors(), c.errors);
+    }
+};
 
-TEST_P(SessionCase, RepliesSendsAndQueuesErrors) {
-    const Case& c = GetParam();
-    supply.SetMaxima(c.maxima);
-    Report(c.state);
-    Feed(c.line);
-    Flush();
-    EXPECT_EQ(TakeReplies(), c.reply);
-    EXPECT_EQ(Wire(), c.sent);
-    EXPECT_EQ(Errors(), c.errors);
-}
+TEST_P(SessionCase, RepliesSendsAndQueuesErrors) { Check(); }
+
+// Another client holds the lock.
+class LockedOutCase : public SessionCase {
+protected:
+    void SetUp() override { ASSERT_TRUE(instrument.Clients().RequestLock(Join("10.0.0.9:7000"))); }
+};
+
+TEST_P(LockedOutCase, RefusesSettingsAndAnswersQueries) { Check(); }
+
+// The client holds the lock itself.
+class HolderCase : public SessionCase {
+protected:
+    void SetUp() override {
+        Feed("SYST:LOCK:REQ?");
+        ASSERT_EQ(TakeReplies(), "1\n");
+    }
+};
+
+TEST_P(HolderCase, KeepsControlOfTheSupply) { Check(); }
 
 constexpr const char* kStale = "9.91E+37\n";
 using S = State;
@@ -119,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kRemote, "STAT:QUES:COND?", "0\n", {}, {}}, Case{S::kOvertemp, "STAT:QUES:COND?", "16\n", {}, {}},
         Case{S::kNoReading, "SYST:VERS?", "1999.0\n", {}, {}}, Case{S::kLocal, "MEAS:VOLT?", "12.00\n", {}, {}},
         Case{S::kNoReading, "MEAS:VOLT?", kStale, {}, {-230}}, Case{S::kOffline, "MEAS:VOLT?", kStale, {}, {-230}},
-        Case{S::kOffline, "OUTP?", kStale, {}, {-230}}, Case{S::kNoStatus, "STAT:QUES:COND?", kStale, {}, {-230}},
+        Case{S::kOffline, "OUTP?", kStale, {}, {-230}}, Case{S::kNoStatus, "STAT:QUES:COND?", "0\n", {}, {}},
         Case{S::kCurrentMissing, "MEAS:CURR?;VOLT?", "9.91E+37;12.00\n", {}, {-230}},
         Case{S::kOffline, "VOLT?;*IDN?", "9.91E+37;TALVEN,Remote Control Tester,0,1.2.3\n", {}, {-230}},
         Case{S::kRemote, "FOO?;*IDN?", "", {}, {-113}}, Case{S::kRemote, "MEAS:VOLT?;FOO?", "12.00\n", {}, {-113}}));
@@ -276,11 +237,90 @@ TEST_F(SessionTest, ALockHolderThatDisconnectsStartsTheWatchdogsDelayAtOnce) {
     port.now += 1000;
     EXPECT_TRUE(supply.Watchdog().Due(true, supply.Now()));
     // A client that takes the lock is the controller again.
-    ASSERT_TRUE(instrument.Clients().RequestLock(origin));
+    TakeReplies();
+    Feed("SYST:LOCK:REQ?");
+    ASSERT_EQ(TakeReplies(), "1\n");
     Feed("MEAS:VOLT?");
     port.now += 1500;
     EXPECT_FALSE(supply.Watchdog().Due(true, supply.Now()));
 }
+
+// Units, the bounds' keywords, every optional node and APPLy, as they reach
+// the wire.
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SessionCase,
+    ::testing::Values(
+        Case{S::kRemote, "VOLT 5 V", "", {"SV 05.00"}, {}}, Case{S::kRemote, "VOLT 500 mV", "", {"SV 00.50"}, {}},
+        Case{S::kRemote, "VOLT 12.5V;VOLT?", "12.50\n", {"SV 12.50"}, {}},
+        Case{S::kRemote, "CURR 500mA", "", {"SI 0.50"}, {}}, Case{S::kRemote, "CURR 1.5 A", "", {"SI 1.50"}, {}},
+        Case{S::kRemote, "POW 60 W", "", {"SP 060"}, {}}, Case{S::kRemote, "VOLT:LIM 15V", "", {"SU 15"}, {}},
+        Case{S::kRemote, "VOLT 5 A", "", {}, {-131}}, Case{S::kRemote, "CURR 1 W;VOLT 2", "", {}, {-131}},
+        Case{S::kRemote, "VOLT 99010 mV", "", {}, {-222}}, Case{S::kRemote, "CURR 10010 mA", "", {}, {-222}},
+        Case{S::kRemote, "VOLT DEF", "", {"SV 00.00"}, {}}, Case{S::kRemote, "CURR DEF", "", {"SI 10.00"}, {}},
+        Case{S::kRemote, "VOLT:LIM DEF", "", {"SU 99"}, {}}, Case{S::kRemote, "POW DEF", "", {"SP 300"}, {}},
+        Case{S::kRemote, "VOLT? MAX", "99.00\n", {}, {}}, Case{S::kRemote, "VOLT? MIN", "0.00\n", {}, {}},
+        Case{S::kRemote, "VOLT:LIM? MAX", "99\n", {}, {}}, Case{S::kRemote, "CURR? MAX", "10.00\n", {}, {}},
+        Case{S::kRemote, "CURR? MIN", "0.00\n", {}, {}}, Case{S::kRemote, "POW? MAX", "300\n", {}, {}},
+        Case{S::kOffline, "VOLT? MAX", "99.00\n", {}, {}},
+        Case{S::kRemote, "SOUR:CURR:LEV:IMM:AMPL 2.5", "", {"SI 2.50"}, {}},
+        Case{S::kRemote, "SOUR:CURR:LEV:IMM:AMPL?", "1.50\n", {}, {}},
+        Case{S::kRemote, "POW:LEV:IMM:AMPL?", "60\n", {}, {}}, Case{S::kRemote, "VOLT:LIM:AMPL?", "15\n", {}, {}},
+        Case{S::kRemote, "APPL 5,0.5", "", {"SV 05.00", "SI 0.50"}, {}},
+        Case{S::kRemote, "APPL 5", "", {"SV 05.00"}, {}},
+        Case{S::kRemote, "APPLY 5 V, 500 mA", "", {"SV 05.00", "SI 0.50"}, {}},
+        Case{S::kRemote, "APPL MAX,MIN", "", {"SV 99.00", "SI 0.00"}, {}},
+        Case{S::kRemote, "APPL 150,1", "", {}, {-222}}, Case{S::kRemote, "APPL 5,11", "", {}, {-222}},
+        Case{S::kLocal, "APPL 5,1", "", {}, {-221}},
+        Case{S::kRemote, "VOLT 5;APPL?", "\"5.00,1.50\"\n", {"SV 05.00"}, {}},
+        Case{S::kRemote, "APPL?", "\"9.91E+37,1.50\"\n", {}, {-230}},
+        Case{S::kOffline, "VOLT 5;APPL?", "\"5.00,9.91E+37\"\n", {"SV 05.00"}, {-230}},
+        Case{S::kRemote, "VOLT\r5;\x01:CURR\t2", "", {"SV 05.00", "SI 2.00"}, {}}));
+
+// The error queue read whole or counted, and SYST:REM/LOC as ever.
+INSTANTIATE_TEST_SUITE_P(
+    ErrorQueue, SessionCase,
+    ::testing::Values(Case{S::kRemote, "SYST:ERR:COUN?", "0\n", {}, {}}, Case{S::kRemote, "FOO;", "", {}, {-113}},
+                      Case{S::kRemote, "VOLT 200;:SYST:ERR:COUN?", "1\n", {}, {-222}},
+                      Case{S::kRemote, "VOLT 200;CURR 20;:SYST:ERR:COUN?", "2\n", {}, {-222, -222}},
+                      Case{S::kRemote, "SYST:ERR:ALL?", "0,\"No error\"\n", {}, {}},
+                      Case{S::kRemote, "VOLT 200;:SYST:ERR:ALL?;COUN?", "-222,\"Data out of range\";0\n", {}, {}},
+                      Case{S::kRemote,
+                           "VOLT 200;CURR 20;:SYST:ERR:ALL?",
+                           "-222,\"Data out of range\",-222,\"Data out of range\"\n",
+                           {},
+                           {}}));
+
+// Whatever would change the supply, switching it between remote and local
+// included; the client's own error queue and the lock's queries are its own.
+INSTANTIATE_TEST_SUITE_P(
+    Lock, LockedOutCase,
+    ::testing::Values(
+        Case{S::kRemote, "VOLT 5", "", {}, {-221}}, Case{S::kRemote, "VOLT:LIM 5", "", {}, {-221}},
+        Case{S::kRemote, "CURR 1.5", "", {}, {-221}}, Case{S::kRemote, "POW 60", "", {}, {-221}},
+        Case{S::kRemote, "OUTP OFF", "", {}, {-221}}, Case{S::kOutputOff, "OUTP ON", "", {}, {-221}},
+        Case{S::kRemote, "*RST", "", {}, {-221}}, Case{S::kRemote, "*SAV", "", {}, {-221}},
+        Case{S::kRemote, "SYST:LOC", "", {}, {-221}}, Case{S::kLocal, "SYST:REM", "", {}, {-221}},
+        Case{S::kNoReading, "VOLT 5", "", {}, {-221}}, Case{S::kLocal, "VOLT 5", "", {}, {-221}},
+        Case{S::kRemote, "VOLT 5;CURR?;POW 60;OUTP?", "1.50;1\n", {}, {-221, -221}},
+        Case{S::kRemote, "MEAS:VOLT?;:VOLT:LIM?;*IDN?", "12.00;15;TALVEN,Remote Control Tester,0,1.2.3\n", {}, {}},
+        Case{S::kRemote, "VOLT 5;*CLS", "", {}, {}}, Case{S::kRemote, "*OPC?;*WAI", "1\n", {}, {}},
+        Case{S::kRemote, "SYST:LOCK:REQ?", "0\n", {}, {}},
+        Case{S::kRemote, "SYST:LOCK:REL;:SYST:LOCK:OWN?", "SOCKET 10.0.0.9:7000\n", {}, {}},
+        Case{S::kRemote, "SYST:LOCK:REL;:VOLT 5", "", {}, {-221}},
+        // The bench's own rules are settings too.
+        Case{S::kRemote, "OUTP:PROT:WDOG ON;WDOG?", "0\n", {}, {-221}},
+        Case{S::kRemote, "OUTP:PROT:WDOG:DEL 60;DEL?", "10\n", {}, {-221}},
+        Case{S::kRemote, "CURR:PROT 0.1;PROT:STAT ON;:CURR:PROT?;PROT:STAT?", "10;0\n", {}, {-221, -221}},
+        Case{S::kRemote, "VOLT:SLEW 1;SLEW?", "9.9E+37\n", {}, {-221}},
+        Case{S::kRemote, "OUTP:PROT:CLE;TRIP?", "0\n", {}, {-221}}));
+
+INSTANTIATE_TEST_SUITE_P(Lock, HolderCase,
+                         ::testing::Values(Case{S::kRemote, "VOLT 5", "", {"SV 05.00"}, {}},
+                                           Case{S::kRemote, "SYST:LOC", "", {"KRD"}, {}},
+                                           Case{S::kRemote, "SYST:LOCK:REQ?;OWN?", "1;SOCKET 127.0.0.1:5025\n", {}, {}},
+                                           Case{S::kRemote, "SYST:LOCK:REL;OWN?", "NONE\n", {}, {}},
+                                           // The supply's own refusal stays what it was.
+                                           Case{S::kLocal, "VOLT 5", "", {}, {-221}}));
 
 TEST_F(SessionTest, ErrorQueueOverflowsAndClears) {
     for (int i = 0; i < 20; ++i) Feed("FOO");

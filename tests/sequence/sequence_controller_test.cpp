@@ -72,6 +72,25 @@ TEST_F(ControllerTest, TicksOnlyWhileAStepRunsAndTellsEachStepAndTheEnd) {
     EXPECT_FALSE(controller.Ticking());
 }
 
+TEST_F(ControllerTest, NamesEachCommandByItsFileAndStep) {
+    Lines named;
+    session.OnChange([&](const supply::Change& change) { named.push_back(change.asker + ": " + change.line); });
+    ASSERT_TRUE(controller.Load({MakeStep(0.5, 12, 1), MakeStep(0.2, 5, 0.5)}, "steps.csv"));
+    ASSERT_TRUE(controller.Start(1));
+    Cycle();
+    Flush();
+    FreshCycles();
+    now += 500ms;
+    ASSERT_TRUE(WaitFor([&] { return session.Waiting() > 0; }));
+    Flush();
+    now += 200ms;
+    ASSERT_TRUE(WaitFor([&] { return !controller.Ticking(); }));
+    Flush();
+    EXPECT_EQ(named, (Lines{"sequence steps.csv step 1: SV 12.00", "sequence steps.csv step 1: SI 1.00",
+                            "sequence steps.csv step 2: SV 05.00", "sequence steps.csv step 2: SI 0.50",
+                            "sequence steps.csv step 2: KO"}));
+}
+
 TEST_F(ControllerTest, WakesOnlyWhenTheRunNeedsTheClock) {
     controller.Load({Checked(0.5, 12, 1, 11.5, 12.5), MakeStep(0.2, 5, 0.5)});
     controller.Start(1);

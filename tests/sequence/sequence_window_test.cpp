@@ -4,9 +4,12 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <QBrush>
 #include <QFont>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "controller_fixture.h"
+#include "counting_style.h"
 #include "fakes/scratch_dir.h"
 #include "sequence/step_table_model.h"
 
@@ -32,6 +36,12 @@ const char* const kThreeSteps =
     "# no check\n"
     "0.5,5,0.5,,,,\n"
     "1.5,3.3,0.25,,3.2,,continue\n";
+// The same steps, short.
+const char* const kThreeShortSteps =
+    "dwell_s,voltage_V,current_A,power_W,min_V,max_V,on_fail\n"
+    "0.1,12,1.5,150,11.5,12.5,\n"
+    "0.1,5,0.5,,,,\n"
+    "0.1,3.3,0.25,,3.2,,continue\n";
 
 struct Reported {
     QString caption;
@@ -79,6 +89,16 @@ protected:
         Button("start")->click();
         Cycle();
         Flush();
+    }
+
+    // Lets the supply answer and the clock run until the row runs.
+    bool RunTo(int row) {
+        return WaitFor([&] {
+            Cycle();
+            Flush();
+            now += 50ms;
+            return window.Model().RunningRow() == row;
+        });
     }
 
     ScratchDir dir;
@@ -225,6 +245,57 @@ TEST_F(SequenceWindowTest, AStopTellsTheViewTheRunningRowMoved) {
     }
     EXPECT_TRUE(rowZero) << told.size() << " changes told";
     EXPECT_NE(Cell(0, Model::kResult), QStringLiteral("running"));
+}
+
+// Sized once for the steps, the columns hold whichever row runs without
+// measuring a cell again, and fit the running row's bold text.
+TEST_F(SequenceWindowTest, TheColumnsHoldTheirWidthsAndFitTheRunningRowsBoldText) {
+    auto* table = window.findChild<QTableView*>(QStringLiteral("steps"));
+    CountingStyle style;
+    table->setStyle(&style);
+    window.show();
+    LoadByButton("steps.csv", kThreeShortSteps);
+    const auto widths = [&] {
+        std::vector<int> sizes;
+        for (int column = 0; column < Model::kResult; ++column) {
+            sizes.push_back(table->horizontalHeader()->sectionSize(column));
+        }
+        return sizes;
+    };
+    const std::vector<int> loaded = widths();
+    ASSERT_GT(style.measured[QStyle::CT_ItemViewItem], 0) << "measured for the file";
+    style.measured.clear();
+    QFont bold = table->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    Button("start")->click();
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_TRUE(RunTo(row)) << row;
+        EXPECT_EQ(widths(), loaded) << "row " << row << " running";
+        for (int column = 0; column < Model::kResult; ++column) {
+            EXPECT_GT(loaded[column], boldMetrics.horizontalAdvance(Cell(row, column))) << row << "," << column;
+        }
+    }
+    EXPECT_EQ(style.measured[QStyle::CT_ItemViewItem], 0) << "no cell measured again while the steps ran";
+    table->setStyle(nullptr);
+}
+
+// A view draws again what it is told changed: from the last row to the first,
+// the rows between stay as they were.
+TEST_F(SequenceWindowTest, TheRunGoingFromTheLastRowToTheFirstTellsThoseTwoRowsAlone) {
+    LoadByButton("steps.csv", kThreeShortSteps);
+    window.SetRepeat(2);
+    Button("start")->click();
+    ASSERT_TRUE(RunTo(2));
+    QSignalSpy told(&window.Model(), &QAbstractItemModel::dataChanged);
+    ASSERT_TRUE(RunTo(0));
+    std::set<int> rows;
+    for (const QList<QVariant>& change : told) {
+        for (int row = change[0].value<QModelIndex>().row(); row <= change[1].value<QModelIndex>().row(); ++row) {
+            rows.insert(row);
+        }
+    }
+    EXPECT_EQ(rows, (std::set<int>{0, 2}));
 }
 
 TEST_F(SequenceWindowTest, SavesTheReportToTheFileChosen) {

@@ -16,9 +16,12 @@ struct TripCase {
 
 class Trips : public SessionTest, public testing::WithParamInterface<TripCase> {};
 
-// Two cycles above the level: one key, as the output is expected off after it.
+// Two cycles above the level: one key, as the output is expected off after it,
+// told as the protection's.
 TEST_P(Trips, OnAReadingAboveAnEnabledLevelOnce) {
     const TripCase& c = GetParam();
+    std::vector<std::string> told;
+    session.OnChange([&](const supply::Change& change) { told.push_back(change.asker + " " + change.line); });
     session.Protection().Voltage() = c.voltage;
     session.Protection().Current() = c.current;
     const std::string cycle = std::string("V12.00\r\nA0.480\r\n") + c.status + "\r\n";
@@ -27,6 +30,9 @@ TEST_P(Trips, OnAReadingAboveAnEnabledLevelOnce) {
     Answer(cycle);
     EXPECT_EQ(Commands(), c.sent);
     EXPECT_EQ(session.Protection().TrippedBy(), c.trippedBy);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.sent) expected.push_back("protection " + line);
+    EXPECT_EQ(told, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -51,6 +57,7 @@ TEST_F(SessionTest, AReadingThatIsMissingTripsNothing) {
 struct OnCase {
     const char* name;
     std::function<void(supply::SupplySession&, supply::Done)> switchOn;
+    const char* asker;  // as the changes name it
 };
 
 class WhileTripped : public SessionTest, public testing::WithParamInterface<OnCase> {
@@ -67,6 +74,11 @@ public:
 
 TEST_P(WhileTripped, NoOriginSwitchesTheOutputOnUntilItIsCleared) {
     Trip();
+    std::vector<std::string> told;
+    session.OnChange([&](const supply::Change& change) {
+        told.push_back(change.asker + " " + change.line +
+                       (change.outcome.refused() ? ": " + change.outcome.reason() : ""));
+    });
     GetParam().switchOn(session, Log("on"));
     Tick(2);
     EXPECT_EQ(Commands(), std::vector<std::string>{});
@@ -76,6 +88,9 @@ TEST_P(WhileTripped, NoOriginSwitchesTheOutputOnUntilItIsCleared) {
     EXPECT_EQ(Commands(), std::vector<std::string>{"KO"});
     EXPECT_EQ(outcomes,
               (std::vector<std::string>{"on: refused: the output protection has tripped: clear it first", "on: ok"}));
+    const std::string asker = GetParam().asker;
+    EXPECT_EQ(told, (std::vector<std::string>{asker + " KO: the output protection has tripped: clear it first",
+                                              asker + " KO"}));
 }
 
 const supply::Origin kSequence{supply::OriginKind::Sequence};
@@ -83,10 +98,12 @@ const supply::Origin kSequence{supply::OriginKind::Sequence};
 INSTANTIATE_TEST_SUITE_P(
     Origins, WhileTripped,
     testing::Values(OnCase{"PanelKey",
-                           [](auto& s, auto done) { s.Press(supply::Key::Output, supply::kPanelKey, done); }},
-                    OnCase{"Client", [](auto& s, auto done) { s.SetOutput(true, kClientA, done); }},
-                    OnCase{"ClientsKey", [](auto& s, auto done) { s.Press(supply::Key::Output, kClientB, done); }},
-                    OnCase{"Sequence", [](auto& s, auto done) { s.SetOutput(true, kSequence, done); }}),
+                           [](auto& s, auto done) { s.Press(supply::Key::Output, supply::kPanelKey, done); },
+                           "key I/O"},
+                    OnCase{"Client", [](auto& s, auto done) { s.SetOutput(true, kClientA, done); }, "network client 1"},
+                    OnCase{"ClientsKey", [](auto& s, auto done) { s.Press(supply::Key::Output, kClientB, done); },
+                           "network client 2"},
+                    OnCase{"Sequence", [](auto& s, auto done) { s.SetOutput(true, kSequence, done); }, "sequence"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, TrippedTheOutputStillGoesOff) {

@@ -15,6 +15,7 @@
 
 #include "fakes/scratch_dir.h"
 #include "fakes/snapshots.h"
+#include "modules/module_loader.h"
 #include "trend/trend_module.h"
 
 namespace {
@@ -76,12 +77,12 @@ TEST(TrendModule, OneThatDoesNotLoadGivesTheLoadersReason) {
 
 TEST(TrendModule, TheBuiltProgramFindsItBesideItself) {
     QString why;
-    EXPECT_NE(LoadTrendModule(TrendModuleFolders(QStringLiteral(ZELTRIK_PROGRAM_FOLDER)), why), nullptr)
+    EXPECT_NE(LoadTrendModule(ModuleFolders(QStringLiteral(ZELTRIK_PROGRAM_FOLDER)), why), nullptr)
         << why.toStdString();
 }
 
 TEST(TrendModule, AnInstalledProgramLooksInItsLibraryFolderFirstThenBesideItself) {
-    const QStringList folders = TrendModuleFolders(QStringLiteral("/opt/zeltrik/bin"));
+    const QStringList folders = ModuleFolders(QStringLiteral("/opt/zeltrik/bin"));
     ASSERT_EQ(folders.size(), 2);
     EXPECT_TRUE(folders[0].startsWith(QStringLiteral("/opt/zeltrik/"))) << folders[0].toStdString();
     EXPECT_TRUE(folders[0].endsWith(QStringLiteral("/zeltrik/modules"))) << folders[0].toStdString();

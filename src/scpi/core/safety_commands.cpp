@@ -1,16 +1,17 @@
-#include "scpi/safety_commands.h"
-
+// The bench's safety rules: the slew of the output voltage, the protection on
+// the readings and the watchdog on the network clients.
 #include <array>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <string>
 
+#include "command_helpers.h"
+#include "command_sets.h"
 #include "protocol/protocol.h"
 #include "safety/protection.h"
 #include "safety/ramp.h"
 #include "safety/watchdog.h"
-#include "scpi/command_table.h"
 
 namespace scpi {
 namespace {
@@ -21,39 +22,42 @@ std::string Shortest(double number) {
     return std::string(text, end);
 }
 
-// INFinity (or any number from it up) changes the voltage at once.
+// DEF, and INFinity or any number from it up, change the voltage at once.
+constexpr Bounds kSlewBounds{safety::kMinSlew, safety::kMaxSlew, kInfinity};
+
 void Slew(Context& context, const Command& command) {
     if (command.query) {
+        if (command.value) return context.replies.push_back(Shortest(Resolve(*command.value, kSlewBounds)));
         const std::optional<double> slew = context.supply.Slew();
         context.replies.push_back(slew ? Shortest(*slew) : "9.9E+37");
         return;
     }
-    const Value& value = *command.value;
-    if (value.kind == Value::Kind::kMin) return context.supply.SetSlew(safety::kMinSlew);
-    if (value.kind == Value::Kind::kMax) return context.supply.SetSlew(safety::kMaxSlew);
-    if (value.number >= kInfinity) return context.supply.SetSlew(std::nullopt);
-    if (!(value.number >= safety::kMinSlew && value.number <= safety::kMaxSlew))
-        return context.errors.Push(kDataOutOfRange);
-    context.supply.SetSlew(value.number);
+    const double rate = Resolve(*command.value, kSlewBounds);
+    if (rate >= kInfinity) return context.supply.SetSlew(std::nullopt);
+    if (!(rate >= kSlewBounds.min && rate <= kSlewBounds.max)) return context.errors.Push(kDataOutOfRange);
+    context.supply.SetSlew(rate);
 }
 
-// A protection level of the readings, and whether it is checked.
+// A protection level of the readings, and whether it is checked; DEF is the
+// supply's own range, where a reading never passes it.
 struct LevelSpec {
     safety::ProtectionLevel& (safety::Protection::*level)();
-    double max;
+    Bounds bounds;
 };
-constexpr LevelSpec kVoltageLevel{&safety::Protection::Voltage, protocol::kMaxOutputVoltage};
-constexpr LevelSpec kCurrentLevel{&safety::Protection::Current, protocol::kMaxCurrentLimit};
+constexpr LevelSpec kVoltageLevel{&safety::Protection::Voltage,
+                                  {0.0, protocol::kMaxOutputVoltage, protocol::kMaxOutputVoltage}};
+constexpr LevelSpec kCurrentLevel{&safety::Protection::Current,
+                                  {0.0, protocol::kMaxCurrentLimit, protocol::kMaxCurrentLimit}};
 
 template <const LevelSpec& spec>
 void ProtectionLevel(Context& context, const Command& command) {
     safety::ProtectionLevel& level = (context.supply.Protection().*spec.level)();
-    if (command.query) return context.replies.push_back(Shortest(level.level));
-    const Value& value = *command.value;
-    const double number = value.kind == Value::Kind::kMin   ? 0.0
-                          : value.kind == Value::Kind::kMax ? spec.max
-                                                            : value.number;
-    if (!(number >= 0 && number <= spec.max)) return context.errors.Push(kDataOutOfRange);
+    if (command.query) {
+        if (AnswerBound(context, command, spec.bounds, 2)) return;
+        return context.replies.push_back(Shortest(level.level));
+    }
+    const double number = Resolve(*command.value, spec.bounds);
+    if (!(number >= spec.bounds.min && number <= spec.bounds.max)) return context.errors.Push(kDataOutOfRange);
     level.level = number;
 }
 
@@ -82,16 +86,18 @@ void WatchdogState(Context& context, const Command& command) {
 }
 
 // In whole seconds.
+constexpr Bounds kDelayBounds{static_cast<double>(safety::kMinWatchdogDelay.count()),
+                              static_cast<double>(safety::kMaxWatchdogDelay.count()),
+                              static_cast<double>(safety::kDefaultWatchdogDelay.count())};
+
 void WatchdogDelay(Context& context, const Command& command) {
     safety::Watchdog& watchdog = context.supply.Watchdog();
-    if (command.query) return context.replies.push_back(std::to_string(watchdog.Delay().count()));
-    const Value& value = *command.value;
-    const double min = static_cast<double>(safety::kMinWatchdogDelay.count());
-    const double max = static_cast<double>(safety::kMaxWatchdogDelay.count());
-    const double seconds = value.kind == Value::Kind::kMin   ? min
-                           : value.kind == Value::Kind::kMax ? max
-                                                             : std::round(value.number);
-    if (!(seconds >= min && seconds <= max)) return context.errors.Push(kDataOutOfRange);
+    if (command.query) {
+        if (AnswerBound(context, command, kDelayBounds, 0)) return;
+        return context.replies.push_back(std::to_string(watchdog.Delay().count()));
+    }
+    const double seconds = std::round(Resolve(*command.value, kDelayBounds));
+    if (!(seconds >= kDelayBounds.min && seconds <= kDelayBounds.max)) return context.errors.Push(kDataOutOfRange);
     watchdog.SetDelay(std::chrono::seconds(static_cast<long>(seconds)));
 }
 
@@ -101,15 +107,15 @@ using enum Rule;
 
 // clang-format off
 constexpr std::array<CommandRow, 9> kSafetyCommands = {{
-    {"[SOURce:]VOLTage:SLEW",                kBoth,  kNumber,  kAlways, Slew},
-    {"[SOURce:]VOLTage:PROTection[:LEVel]",  kBoth,  kNumber,  kAlways, ProtectionLevel<kVoltageLevel>},
-    {"[SOURce:]VOLTage:PROTection:STATe",    kBoth,  kBoolean, kAlways, ProtectionState<kVoltageLevel>},
-    {"[SOURce:]CURRent:PROTection[:LEVel]",  kBoth,  kNumber,  kAlways, ProtectionLevel<kCurrentLevel>},
-    {"[SOURce:]CURRent:PROTection:STATe",    kBoth,  kBoolean, kAlways, ProtectionState<kCurrentLevel>},
-    {"OUTPut:PROTection:TRIPped",            kQuery, kNone,    kAlways, Tripped},
-    {"OUTPut:PROTection:CLEar",              kSet,   kNone,    kAlways, ClearTrip},
-    {"OUTPut:PROTection:WDOG[:STATe]",       kBoth,  kBoolean, kAlways, WatchdogState},
-    {"OUTPut:PROTection:WDOG:DELay",         kBoth,  kNumber,  kAlways, WatchdogDelay},
+    {"[SOURce:]VOLTage:SLEW",                kBoth,  kNumber,  kBenchSetting, Slew},
+    {"[SOURce:]VOLTage:PROTection[:LEVel]",  kBoth,  kVolts,   kBenchSetting, ProtectionLevel<kVoltageLevel>},
+    {"[SOURce:]VOLTage:PROTection:STATe",    kBoth,  kBoolean, kBenchSetting, ProtectionState<kVoltageLevel>},
+    {"[SOURce:]CURRent:PROTection[:LEVel]",  kBoth,  kAmps,    kBenchSetting, ProtectionLevel<kCurrentLevel>},
+    {"[SOURce:]CURRent:PROTection:STATe",    kBoth,  kBoolean, kBenchSetting, ProtectionState<kCurrentLevel>},
+    {"OUTPut:PROTection:TRIPped",            kQuery, kNone,    kAlways,       Tripped},
+    {"OUTPut:PROTection:CLEar",              kSet,   kNone,    kBenchSetting, ClearTrip},
+    {"OUTPut:PROTection:WDOG[:STATe]",       kBoth,  kBoolean, kBenchSetting, WatchdogState},
+    {"OUTPut:PROTection:WDOG:DELay",         kBoth,  kNumber,  kBenchSetting, WatchdogDelay},
 }};
 // clang-format on
 

@@ -9,9 +9,22 @@ namespace scpi {
 
 Session::Session(Instrument& instrument, supply::Origin origin, std::function<void(std::string)> reply,
                  std::function<void()> progressed)
-    : instrument_(instrument), origin_(origin), reply_(std::move(reply)), progressed_(std::move(progressed)) {}
+    : instrument_(instrument),
+      origin_(origin),
+      reply_(std::move(reply)),
+      progressed_(std::move(progressed)),
+      status_(instrument.ConditionsNow()) {
+    instrument_.Watch(*this);
+}
 
-Session::~Session() { Leave(); }
+Session::~Session() {
+    instrument_.Unwatch(*this);
+    Leave();
+}
+
+std::uint8_t Session::StatusByte(bool messageAvailable) const {
+    return status_.StatusByte(errors_.Size() > 0, messageAvailable);
+}
 
 void Session::Leave() {
     // The controller has gone: the watchdog's delay runs from now, whoever else talks.
@@ -22,6 +35,10 @@ void Session::Leave() {
 bool Session::HoldsLock() const {
     const ClientRegistry& clients = instrument_.Clients();
     return clients.LockOwner() != "NONE" && !clients.LockedOut(origin_);
+}
+
+void Session::Name(std::string name) {
+    instrument_.Supply().Name(origin_, [name = std::move(name)] { return name; });
 }
 
 void Session::Feed(std::string_view line) {
@@ -89,6 +106,8 @@ bool Session::Held(const Command& command) {
             return true;
         case Rule::kSettingReadBack: return command.query && unsent_ > 0;
         case Rule::kAlways:
+        case Rule::kSupplyMode:
+        case Rule::kBenchSetting:
         case Rule::kSupplySetting: break;
     }
     return false;
@@ -97,14 +116,38 @@ bool Session::Held(const Command& command) {
 void Session::Execute(const Command& command) {
     const CommandRow& row = Commands()[command.row];
     instrument_.Clients().CountCommand(origin_);
+    // A reopened port drops the status without a cycle: seen here at the latest.
+    status_.See(instrument_.ConditionsNow());
     const Readings& readings = instrument_.Supply().Current();
     const bool setting = row.rule == Rule::kSupplySetting || row.rule == Rule::kSettingReadBack;
-    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
-        return errors_.Push(kSettingsConflict);
+    ClientRegistry& clients = instrument_.Clients();
+    Context context{instrument_.Supply(),         origin_, clients,
+                    instrument_.Version(),        errors_, replies_,
+                    [this] { return Outcome(); }, status_, [this] { CompleteOperation(); }};
+    const bool lockable = setting || row.rule == Rule::kSupplyMode || row.rule == Rule::kBenchSetting;
+    if (lockable && !command.query && clients.LockedOut(origin_)) {
+        return RefuseSetting(context, command, kSettingsConflict, "locked by " + clients.LockOwner());
     }
-    Context context{instrument_.Supply(),        origin_, instrument_.Version(), errors_, replies_,
-                    [this] { return Outcome(); }};
+    if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {
+        return RefuseSetting(context, command, kSettingsConflict);
+    }
     row.handler(context, command);
+}
+
+void Session::CompleteOperation() {
+    if (!unsettled_) {
+        status_.eventStatus |= event::kOperationComplete;
+        return;
+    }
+    instrument_.Supply().WhenSettled(
+        origin_, [self = std::weak_ptr<Session*>(self_), clears = status_.clears](const Result& result) {
+            const auto session = self.lock();
+            if (!session) return;
+            Session& client = **session;
+            if (client.status_.clears != clears) return;
+            if (!result.ok()) client.errors_.Push(kDataStale);
+            client.status_.eventStatus |= event::kOperationComplete;
+        });
 }
 
 supply::Done Session::Outcome() {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/mqtt_tool.h"
 #include "record/csv_file.h"
+#include "record/line_file.h"
 #include "safety/maxima.h"
 #include "scpi/listen_address.h"
 #include "sequence/sequence_step.h"
@@ -37,7 +39,10 @@ struct CommandLine {
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.
     std::optional<SequenceOption> sequence;
-    safety::Maxima maxima;  // no setpoint above them goes out
+    // The audit trail's file, open already; none for no trail.
+    std::unique_ptr<LineFile> auditFile;
+    std::optional<MqttOption> mqtt;  // the broker to publish to and take commands from; none: no broker
+    safety::Maxima maxima;           // no setpoint above them goes out
     // The output voltage changes at this many V/s at most; none: at once.
     std::optional<double> slew;
     // The watchdog on the network clients, on with this delay; none: off.

@@ -1,33 +1,29 @@
-// The metrics endpoint beside the panel: what each cycle, reconnect and failed
-// send leaves in the metrics, served where --metrics names.
+// The metrics beside the panel: what each cycle, reconnect and failed send
+// leaves in them, served where --metrics names by the network tools.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include <QHostAddress>
-
 #include "link/commio.h"
 #include "metrics/exposition.h"
-#include "metrics/metrics_server.h"
 #include "metrics/metrics_state.h"
+#include "network/network_tools.h"
 #include "protocol/config.h"
 #include "readings/readings.h"
 #include "scpi/listen_address.h"
-
-// An address whose listeners others than this machine's users can reach.
-bool ReachableFromElsewhere(const QHostAddress& address);
 
 class MetricsTool {
 public:
     // The labels name the configured port the channel has open.
     MetricsTool(scpi::ListenAddress where, const COMMIO& channel, const ConfigRecord& config);
 
-    // Listens and says where on err, with a warning when others can read it
-    // there; false, having said why, when it cannot listen.
-    bool Start(std::ostream& err);
+    // Listens with tools and says where on err, with a warning when others
+    // can read it there; false, having said why, when it cannot listen.
+    bool Start(const network::Tools& tools, std::ostream& err);
 
     void Observe(const Readings& readings) { state_.Feed(readings, MetricsState::Clock::now()); }
     void CountReconnect();
@@ -45,5 +41,6 @@ private:
     // of a USB binding costs a walk through sysfs, too much for every scrape.
     ExpositionLabels labels_;
     std::optional<std::pair<std::int16_t, std::int16_t>> labelsFor_;  // port index, channel id
-    MetricsServer server_;
+    // Last, so that it goes first: it asks for the body.
+    std::unique_ptr<network::Listener> server_;
 };

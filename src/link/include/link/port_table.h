@@ -21,8 +21,15 @@ struct SystemPort {
     QString serialNumber;
 };
 
-// The ports there now, from the lister in force.
+// The ports there now, from the lister in force; none, and why, when the
+// system's list cannot be had (its module is missing).
+std::optional<QList<SystemPort>> ListedPorts(QString& why);
+// The same, empty when it cannot be had, which it tells on standard error once.
 QList<SystemPort> SystemPorts();
+QString PortListUnavailableText(const QString& why);
+// The port list's module's entry, and the type the port table calls it through.
+using ListSystemPortsFunction = QList<SystemPort> (*)();
+inline constexpr char kListSystemPortsName[] = "ZeltrikListSystemPorts";
 // What lists the system's ports; an empty one puts back the system's own.
 using PortLister = std::function<QList<SystemPort>()>;
 void SetPortLister(PortLister lister);

@@ -24,5 +24,8 @@ bool DeviceIsThere(const QString& path);
 // "COM3  /dev/ttyUSB1  (binding 0403:6001 serial A10K3P2Q)", "COM1  /dev/ttyS0 (not there)  (default)"
 void ListPorts(std::ostream& out, const QList<SystemPort>& present, const PortBindings& bindings,
                const DeviceCheck& isThere);
+// The exit status when the system's ports cannot be listed, as for a command
+// line that cannot be carried out.
+inline constexpr int kListUnavailable = 2;
 // --list-ports: the stored bindings with the ports there now; the exit status.
 int ListPortsCommand(std::ostream& out, std::ostream& err);

@@ -1,44 +1,30 @@
-// A recording's target, opened for appending, one row a snapshot: a file, or a
-// stream that cannot seek (a pipe, a FIFO, a terminal), which gets the header
-// first. Nothing here ever waits for the target: what a stream does not take
-// at once waits in a bounded buffer for the next row.
+// A recording's target, one row a snapshot, the header first into a new file.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "readings/panel_snapshot.h"
+#include "record/line_file.h"
 
 class CsvFile {
 public:
-    // A reader further behind than this stops the recording.
-    static constexpr std::size_t kMostPending = 64 * 1024;
+    static constexpr std::size_t kMostPending = LineFile::kMostPending;
 
-    // Null when the target cannot be opened or its header not written; then
-    // reason tells why where the system's error would not. The header goes
-    // only into a new or empty file; earlier rows are never touched, but a
-    // last row cut short (a full disk) gets its line end first.
+    // Null when the target cannot be opened or its header not written, with
+    // why in reason; see LineFile::Open.
     static std::unique_ptr<CsvFile> Open(const std::string& path, std::string* reason = nullptr);
-    ~CsvFile();
-    CsvFile(const CsvFile&) = delete;
-    CsvFile& operator=(const CsvFile&) = delete;
 
-    // Handed to the target at once, so a crash loses at most this row; false
-    // when it could not be, Problem() then saying why where it can.
+    // False when the row could not be handed to the target, Problem() then
+    // saying why where it can.
     bool Write(const PanelSnapshot& snapshot);
-    const std::string& Path() const { return path_; }
-    const std::string& Problem() const { return problem_; }
+    const std::string& Path() const { return file_->Path(); }
+    const std::string& Problem() const { return file_->Problem(); }
 
 private:
-    CsvFile(std::string path, int fd);
-    bool Put(const std::string& text);
+    explicit CsvFile(std::unique_ptr<LineFile> file) : file_(std::move(file)) {}
 
-    std::string path_;
-    int fd_;
-    std::string pending_;
-    std::string problem_;
+    std::unique_ptr<LineFile> file_;
 };
-
-// The target as a message names it: its path, and why it failed when known.
-std::string TargetText(const std::string& path, const std::string& reason);

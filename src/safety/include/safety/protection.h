@@ -9,7 +9,7 @@
 
 namespace safety {
 
-// What tripped it, as STATus:QUEStionable's VOLTage and CURRent bits.
+// What tripped it.
 enum TripBits : std::uint8_t { kTripNone = 0, kTripVoltage = 1, kTripCurrent = 2 };
 
 struct ProtectionLevel {

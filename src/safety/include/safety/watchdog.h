@@ -30,8 +30,7 @@ public:
     // Told at every tick whether the output is expected on; true once when
     // a whole delay has passed with it on and nobody heard.
     bool Due(bool outputOn, std::uint32_t nowMs);
-    // It switched the output off and no client has been heard since: the
-    // QUEStionable bit kWatchdogBit.
+    // It switched the output off and no client has been heard since.
     bool Fired() const { return fired_; }
     void Clear() { fired_ = false; }
 
@@ -42,8 +41,5 @@ private:
     bool fired_ = false;
     bool orphaned_ = false;
 };
-
-// Its bit of STATus:QUEStionable, one of those SCPI leaves to the instrument.
-inline constexpr int kWatchdogBit = 10;
 
 }  // namespace safety

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "scpi/instrument.h"
+#include "scpi/session.h"
 
 namespace scpi {
 
@@ -23,9 +24,6 @@ class GatewayClient;
 class Gateway : public QObject {
     Q_OBJECT
 public:
-    // A client that sends nothing for this long is closed, unless it waits for
-    // its commands or its replies.
-    static constexpr std::chrono::seconds kDefaultIdleLimit{600};
     using Log = std::function<void(const std::string&)>;
 
     // log takes one line (no line end) about a refused or dropped client.

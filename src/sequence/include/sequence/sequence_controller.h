@@ -35,8 +35,9 @@ public:
                        std::function<Clock::time_point()> now = &Clock::now, QObject* parent = nullptr);
     ~SequenceController() override;
 
-    // The steps of the next run; refused (false) while a run is active.
-    bool Load(std::vector<Step> steps);
+    // The steps of the next run, and the name of their file; refused (false)
+    // while a run is active.
+    bool Load(std::vector<Step> steps, std::string file = {});
     const std::vector<Step>& steps() const { return steps_; }
     // What a file's steps are held to.
     const safety::Maxima& Maxima() const { return session_.Maxima(); }
@@ -92,6 +93,7 @@ private:
     QTimer wake_;
     std::optional<Clock::time_point> wakeAt_;
     std::vector<Step> steps_;
+    std::string file_;
     std::unique_ptr<SequenceRun> run_;
     std::function<std::string()> recordingSource_;
     std::string recordingFile_;

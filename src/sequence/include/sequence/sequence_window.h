@@ -10,13 +10,13 @@
 #include "sequence/sequence_prompts.h"
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableView;
 
 namespace sequence {
 
+class CachedProgressBar;
 class SequenceController;
 class StepTableModel;
 
@@ -44,6 +44,7 @@ protected:
 private:
     void LoadAsked();
     void SaveReportAsked();
+    void FitTable();
     void ShowState();
     void ShowProgress();
 
@@ -57,7 +58,7 @@ private:
     QPushButton* start_;
     QPushButton* stop_;
     QPushButton* save_;
-    QProgressBar* progress_;
+    CachedProgressBar* progress_;
     QLabel* status_;
     // Redraws the time left once a second, only while a step runs and the
     // window is shown.

@@ -56,31 +56,32 @@ struct KeySpec {
     Key key;
     const char* line;
     Effect effect;
+    const char* name;  // the key as the panel labels it
 };
 
 // clang-format off
 inline constexpr std::array<KeySpec, static_cast<std::size_t>(Key::kCount)> kKeys = {{
-    {Key::Norm,              protocol::kKeyNorm,                 Effect::FineOff},
-    {Key::Fine,              protocol::kKeyFine,                 Effect::FineOn},
-    {Key::Output,            protocol::kKeyOutput,               Effect::ToggleOutput},
-    {Key::MarginPlus,        protocol::kKeyMarginPlus,           Effect::None},
-    {Key::MarginMinus,       protocol::kKeyMarginMinus,          Effect::None},
-    {Key::MarginNorm,        protocol::kKeyMarginNorm,           Effect::None},
-    {Key::Save,              protocol::kSave,                    Effect::None},
-    {Key::GoRemote,          protocol::kGoRemote,                Effect::RemoteOn},
-    {Key::GoLocal,           protocol::kGoLocal,                 Effect::RemoteOff},
-    {Key::OutputVoltageUp,   protocol::kStepOutputVoltage.up,    Effect::StepOutputVoltage},
-    {Key::OutputVoltageDown, protocol::kStepOutputVoltage.down,  Effect::StepOutputVoltage},
-    {Key::VoltageLimitUp,    protocol::kStepVoltageLimit.up,     Effect::StepVoltageLimit},
-    {Key::VoltageLimitDown,  protocol::kStepVoltageLimit.down,   Effect::StepVoltageLimit},
-    {Key::CurrentLimitUp,    protocol::kStepCurrentLimit.up,     Effect::StepCurrentLimit},
-    {Key::CurrentLimitDown,  protocol::kStepCurrentLimit.down,   Effect::StepCurrentLimit},
-    {Key::PowerLimitUp,      protocol::kStepPowerLimit.up,       Effect::StepPowerLimit},
-    {Key::PowerLimitDown,    protocol::kStepPowerLimit.down,     Effect::StepPowerLimit},
-    {Key::MarginPlusUp,      protocol::kStepMarginPlus.up,       Effect::None},
-    {Key::MarginPlusDown,    protocol::kStepMarginPlus.down,     Effect::None},
-    {Key::MarginMinusUp,     protocol::kStepMarginMinus.up,      Effect::None},
-    {Key::MarginMinusDown,   protocol::kStepMarginMinus.down,    Effect::None},
+    {Key::Norm,              protocol::kKeyNorm,                 Effect::FineOff,           "key N"},
+    {Key::Fine,              protocol::kKeyFine,                 Effect::FineOn,            "key F"},
+    {Key::Output,            protocol::kKeyOutput,               Effect::ToggleOutput,      "key I/O"},
+    {Key::MarginPlus,        protocol::kKeyMarginPlus,           Effect::None,              "key %+"},
+    {Key::MarginMinus,       protocol::kKeyMarginMinus,          Effect::None,              "key %-"},
+    {Key::MarginNorm,        protocol::kKeyMarginNorm,           Effect::None,              "key Nor."},
+    {Key::Save,              protocol::kSave,                    Effect::None,              "key Save"},
+    {Key::GoRemote,          protocol::kGoRemote,                Effect::RemoteOn,          "key REM"},
+    {Key::GoLocal,           protocol::kGoLocal,                 Effect::RemoteOff,         "key REM"},
+    {Key::OutputVoltageUp,   protocol::kStepOutputVoltage.up,    Effect::StepOutputVoltage, "encoder up"},
+    {Key::OutputVoltageDown, protocol::kStepOutputVoltage.down,  Effect::StepOutputVoltage, "encoder down"},
+    {Key::VoltageLimitUp,    protocol::kStepVoltageLimit.up,     Effect::StepVoltageLimit,  "encoder up (U)"},
+    {Key::VoltageLimitDown,  protocol::kStepVoltageLimit.down,   Effect::StepVoltageLimit,  "encoder down (U)"},
+    {Key::CurrentLimitUp,    protocol::kStepCurrentLimit.up,     Effect::StepCurrentLimit,  "encoder up (I)"},
+    {Key::CurrentLimitDown,  protocol::kStepCurrentLimit.down,   Effect::StepCurrentLimit,  "encoder down (I)"},
+    {Key::PowerLimitUp,      protocol::kStepPowerLimit.up,       Effect::StepPowerLimit,    "encoder up (P)"},
+    {Key::PowerLimitDown,    protocol::kStepPowerLimit.down,     Effect::StepPowerLimit,    "encoder down (P)"},
+    {Key::MarginPlusUp,      protocol::kStepMarginPlus.up,       Effect::None,              "%+ adjuster up"},
+    {Key::MarginPlusDown,    protocol::kStepMarginPlus.down,     Effect::None,              "%+ adjuster down"},
+    {Key::MarginMinusUp,     protocol::kStepMarginMinus.up,      Effect::None,              "%- adjuster up"},
+    {Key::MarginMinusDown,   protocol::kStepMarginMinus.down,    Effect::None,              "%- adjuster down"},
 }};
 // clang-format on
 

@@ -54,6 +54,15 @@ struct ExpectedState {
     std::optional<bool> output, remote, fine;
 };
 
+// A change asked of the supply, and what became of it: who asked, in words
+// ("key I/O", "field V", "scpi 127.0.0.1:40112"), the line that went out or
+// would have (what was typed, when it gives none), and the outcome.
+struct Change {
+    std::string asker;
+    std::string line;
+    Result outcome;
+};
+
 // Which send the channel's result belongs to, for the failed-send report.
 enum class SendKind { Query, Command };
 
@@ -113,6 +122,12 @@ public:
     void SetRemote(bool on, Origin origin, Done done = {});
     void Press(Key key, Origin origin, Done done = {});
     void Save(Origin origin, Done done = {});
+    // A change refused before it reached the session (out of bounds, the
+    // supply in local operation), told as the session's own refusals are.
+    void Refused(const Origin& origin, std::string asked, std::string why);
+    // How an origin other than the panel's is named in the changes: asked
+    // as each of its commands is asked, until the origin is forgotten.
+    void Name(const Origin& origin, std::function<std::string()> name);
 
     // Called once every command the origin asked for so far has gone out (or
     // failed) and a whole cycle that began after the last of them has been
@@ -153,6 +168,9 @@ public:
     void AddReadingsObserver(ReadingsObserver observer);
     // Told each line that went out, and who asked for it.
     void OnSent(std::function<void(const Origin&, const std::string& line)> listener);
+    // Told each change asked, and its outcome, before whoever asked it is;
+    // Current() still holds the readings from before it.
+    void OnChange(std::function<void(const Change&)> listener);
 
     // Poll state shared by every tick, nested ones included.
     std::int16_t PollStep = 0;
@@ -168,6 +186,7 @@ private:
         Done done;
         Effect effect = Effect::None;
         double value = 0;
+        std::string asker;
         // Whoever waits for the supply's answer waits for this line; a
         // ramp's steps before its last are not.
         bool awaited = true;
@@ -207,6 +226,11 @@ private:
     void CheckWaiters(std::optional<std::uint64_t> began, bool answered);
     void Apply(const Command& command, std::uint64_t at);
     void Unask(const Command& command);
+    // Unsent: nothing goes out, and the change is told why.
+    void Drop(const Command& command, const char* why);
+    void Tell(const Change& change);
+    // The panel's own key or field by the name given, anyone else by theirs.
+    std::string AskerName(const Origin& origin, const char* panelName) const;
     OriginMark& Mark(const Origin& origin);
     std::optional<bool> ExpectedOutput() const;
     bool Waited(const Origin& origin) const;
@@ -265,6 +289,8 @@ private:
     std::function<void(SendKind, std::int16_t, bool)> sendResult_;
     std::vector<ReadingsObserver> observers_;
     std::vector<std::function<void(const Origin&, const std::string&)>> sent_;
+    std::vector<std::function<void(const Change&)>> changes_;
+    std::vector<std::pair<Origin, std::function<std::string()>>> names_;
 };
 
 }  // namespace supply

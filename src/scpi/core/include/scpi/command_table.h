@@ -9,27 +9,37 @@
 #include <vector>
 
 #include "readings/readings.h"
+#include "scpi/client_registry.h"
 #include "scpi/command.h"
 #include "scpi/errors.h"
+#include "scpi/status.h"
 #include "supply/supply_session.h"
 
 namespace scpi {
 
 // What a handler works with: the supply (its readings, what it is expected to
-// be, the way to command it), the client's origin, error queue and the replies
-// of its line so far.
+// be, the way to command it), the client's origin, the clients with their lock,
+// the client's error queue, status and the replies of its line so far.
 struct Context {
     supply::SupplySession& supply;
     supply::Origin origin;
+    ClientRegistry& clients;
     std::string_view version;
     ErrorQueue& errors;
     std::vector<std::string>& replies;
     // The done of a command handed to the supply: the client waits for it, and
     // learns of a command that did not go out.
     std::function<supply::Done()> outcome;
+    ClientStatus& status;
+    // Sets the operation complete bit once the client's earlier commands settled.
+    std::function<void()> completeOperation;
 };
 
 std::span<const CommandRow> Commands();
+
+// A setting refused before it reached the supply: the client's error, and the
+// refusal told as the supply's own are.
+void RefuseSetting(Context& context, const Command& command, ErrorCode code, std::string detail = {});
 
 // SCPI's not-a-number: the reply to a query that has nothing to answer from.
 inline constexpr std::string_view kNotANumber = "9.91E+37";

@@ -2,6 +2,7 @@
 // in order, as an origin of its own. Plain C++.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,10 +16,15 @@
 #include "scpi/command.h"
 #include "scpi/errors.h"
 #include "scpi/instrument.h"
+#include "scpi/status.h"
 #include "supply/origin.h"
 #include "supply/supply_session.h"
 
 namespace scpi {
+
+// A client that sends nothing for this long is closed, unless it waits for its
+// commands or its replies.
+inline constexpr std::chrono::seconds kDefaultIdleLimit{600};
 
 class Session {
 public:
@@ -43,6 +49,13 @@ public:
     std::size_t Waiting() const { return queued_ + unsent_; }
     // The client has gone: none of its waiting commands goes out, its waits end.
     void Leave();
+    // How the changes it asks of the supply name the client ("scpi 127.0.0.1:40112").
+    void Name(std::string name);
+
+    // The status byte, with the message available bit as the caller knows it.
+    std::uint8_t StatusByte(bool messageAvailable) const;
+    // The supply's conditions have moved: their transitions latch events.
+    void See(Conditions now) { status_.See(now); }
 
 private:
     struct EndOfLine {};
@@ -54,6 +67,8 @@ private:
     bool HoldsLock() const;
     void Execute(const Command& command);
     supply::Done Outcome();
+    // *OPC: the operation complete bit, once the commands before it settled.
+    void CompleteOperation();
     void Settled(const Result& result);
     // After a command's outcome or the settled wait: the client may be read again.
     void Progress();
@@ -68,7 +83,8 @@ private:
     // Commands were handed to the supply since the client last waited for them.
     bool unsettled_ = false;
     bool settling_ = false;  // waiting for the supply's answer to them
-    ErrorQueue errors_;
+    ClientStatus status_;
+    ErrorQueue errors_{&status_.eventStatus};
     std::vector<std::string> replies_;
     bool running_ = false;
     // Lets a callback that comes after the session has gone find nothing.
