@@ -12,12 +12,16 @@
 #include <QStringList>
 
 #include "app/display_check.h"
+#include "app/options_file.h"
 #include "diagnostics/diagnose.h"
 #include "menu/file_prompts.h"
 #include "mqtt/broker_url.h"
 #include "mqtt/topics.h"
 #include "ports/port_list.h"
+#include "protocol/protocol.h"
 #include "record/csv_file.h"
+#include "safety/ramp.h"
+#include "safety/watchdog.h"
 #include "scpi/session.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
@@ -39,15 +43,76 @@ std::string HelpText(const QCommandLineParser& parser) {
 constexpr std::array<std::string_view, 6> kToolOptions{"record", "scpi", "vxi11", "metrics", "sequence", "mqtt"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 12> kValueOptions{
-    "--record", "--scpi",    "--scpi-idle",          "--vxi11",  "--metrics", "--sequence", "--repeat", "--audit",
-    "--mqtt",   "--mqtt-ca", "--mqtt-password-file", "--mqtt-id"};
+constexpr std::array<std::string_view, 18> kValueOptions{"--record",
+                                                         "--scpi",
+                                                         "--scpi-idle",
+                                                         "--vxi11",
+                                                         "--metrics",
+                                                         "--sequence",
+                                                         "--repeat",
+                                                         "--audit",
+                                                         "--mqtt",
+                                                         "--mqtt-ca",
+                                                         "--mqtt-password-file",
+                                                         "--mqtt-id",
+                                                         "--max-voltage",
+                                                         "--max-current",
+                                                         "--max-power",
+                                                         "--options",
+                                                         "--slew",
+                                                         "--watchdog"};
+
+// The bench's maxima, each an option and a key of the options file.
+struct MaximumOption {
+    const char* name;
+    const char* units;
+    const char* valueName;
+    double supplyMax;
+    std::optional<double> safety::Maxima::*field;
+    const char* what;
+};
+constexpr std::array<MaximumOption, 3> kMaximumOptions = {{
+    {"max-voltage", "volts", "V", protocol::kMaxOutputVoltage, &safety::Maxima::voltage,
+     "the output voltage and the voltage limit"},
+    {"max-current", "amperes", "A", protocol::kMaxCurrentLimit, &safety::Maxima::current, "the current limit"},
+    {"max-power", "watts", "W", protocol::kMaxPowerLimit, &safety::Maxima::power, "the power limit"},
+}};
+
+// What an options file may set.
+constexpr std::array<std::string_view, 5> kFileKeys{"max-voltage", "max-current", "max-power", "slew", "watchdog"};
+
+// A maximum: a number from 0 to what the supply itself takes.
+std::optional<double> MaximumValue(const QString& text, double supplyMax) {
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= 0 && value <= supplyMax)) return std::nullopt;
+    return value;
+}
+
+// A slew rate in V/s, or INF for none.
+std::optional<std::optional<double>> SlewValue(const QString& text) {
+    if (text.compare(QStringLiteral("INF"), Qt::CaseInsensitive) == 0) return std::optional<double>();
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !(value >= safety::kMinSlew && value <= safety::kMaxSlew)) return std::nullopt;
+    return value;
+}
+
+// A watchdog delay in whole seconds.
+std::optional<std::chrono::seconds> WatchdogSeconds(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < safety::kMinWatchdogDelay.count() || value > safety::kMaxWatchdogDelay.count())
+        return std::nullopt;
+    return std::chrono::seconds(value);
+}
 
 // The value of the last option name (a file's) as its bytes were given: the
 // parser's text would turn a name that is not UTF-8 into another one. The
 // argument right after an option with a value is that value, whatever it is.
-std::string RawValue(const std::vector<std::string>& arguments, std::string_view name) {
-    std::string value;
+// None when the option is not given.
+std::optional<std::string> RawValue(const std::vector<std::string>& arguments, std::string_view name) {
+    std::optional<std::string> value;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string_view a = arguments[i];
         if (a == "--") break;
@@ -58,7 +123,7 @@ std::string RawValue(const std::vector<std::string>& arguments, std::string_view
                 break;
             }
             if (a.starts_with(option) && a.size() > option.size() && a[option.size()] == '=') {
-                if (option == name) value = a.substr(option.size() + 1);
+                if (option == name) value = std::string(a.substr(option.size() + 1));
                 break;
             }
         }
@@ -122,6 +187,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     QStringList args;
     for (const std::string& a : arguments) args << QString::fromLocal8Bit(a.c_str());
     if (args.isEmpty()) args << QStringLiteral("zeltrik");
+    // The file's settings come first, so that the command line's win.
+    if (const std::optional<std::string> optionsFile = RawValue(arguments, "--options")) {
+        auto read = ReadOptionsFile(*optionsFile, kFileKeys);
+        if (const auto* why = std::get_if<std::string>(&read)) {
+            Diagnose(*optionsFile + ": " + *why, err);
+            return {std::nullopt, kUsageError};
+        }
+        int at = 1;
+        for (const std::string& option : std::get<std::vector<std::string>>(read))
+            args.insert(at++, QString::fromStdString(option));
+    }
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -215,6 +291,44 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         QStringLiteral("Do not announce the network services (--scpi, --vxi11) over DNS-SD "
                        "through the system's Avahi."));
     parser.addOption(noAnnounce);
+    std::vector<QCommandLineOption> maxima;
+    for (const MaximumOption& m : kMaximumOptions)
+        maxima.emplace_back(QString::fromLatin1(m.name),
+                            QStringLiteral("Refuse any setpoint of %1 above %2 (from 0 to %3), whoever sends it.")
+                                .arg(QString::fromLatin1(m.what), QString::fromLatin1(m.valueName))
+                                .arg(m.supplyMax),
+                            QString::fromLatin1(m.valueName));
+    for (const QCommandLineOption& option : maxima) parser.addOption(option);
+    const QCommandLineOption slewOption(
+        QStringLiteral("slew"),
+        QStringLiteral("Change the output voltage at V/s at most (%1 to %2; INF, the default: at once), whoever "
+                       "asks for it; the encoder's steps still go at once.")
+            .arg(safety::kMinSlew)
+            .arg(safety::kMaxSlew),
+        QStringLiteral("V/s"));
+    parser.addOption(slewOption);
+    const QCommandLineOption watchdogOption(
+        QStringLiteral("watchdog"),
+        QStringLiteral("Switch the output off when no network client has sent a line for SECONDS (%1 to %2) while "
+                       "it is on.")
+            .arg(safety::kMinWatchdogDelay.count())
+            .arg(safety::kMaxWatchdogDelay.count()),
+        QStringLiteral("SECONDS"));
+    parser.addOption(watchdogOption);
+    const QCommandLineOption offAtStart(QStringLiteral("output-off-at-start"),
+                                        QStringLiteral("Switch the output off once the supply first answers."));
+    const QCommandLineOption offAtExit(
+        QStringLiteral("output-off-at-exit"),
+        QStringLiteral("Switch the output off when the program ends, however it ends (Exit, the window's close, a "
+                       "signal)."));
+    parser.addOption(offAtStart);
+    parser.addOption(offAtExit);
+    const QCommandLineOption optionsOption(
+        QStringLiteral("options"),
+        QStringLiteral("Read options from FILE, one key=value a line (max-voltage=12): max-voltage, max-current, "
+                       "max-power, slew, watchdog. The command line's own win."),
+        QStringLiteral("FILE"));
+    parser.addOption(optionsOption);
 
     const auto fail = [&](const QString& message) {
         Diagnose(message.toStdString(), err);
@@ -233,6 +347,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     if (parser.isSet(listPorts)) return {std::nullopt, ListPortsCommand(out, err)};
     CommandLine line;
     line.trend = parser.isSet(trend);
+    line.outputOffAtStart = parser.isSet(offAtStart);
+    line.outputOffAtExit = parser.isSet(offAtExit);
     line.headless = parser.isSet(headless);
     line.announce = !parser.isSet(noAnnounce);
     if (line.headless) {
@@ -271,6 +387,34 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             return fail(QStringLiteral("--metrics %1").arg(QString::fromStdString(*reason)));
         line.metrics = std::get<scpi::ListenAddress>(where);
     }
+    for (std::size_t i = 0; i < kMaximumOptions.size(); ++i) {
+        const MaximumOption& m = kMaximumOptions[i];
+        if (!parser.isSet(maxima[i])) continue;
+        const std::optional<double> value = MaximumValue(parser.value(maxima[i]), m.supplyMax);
+        if (!value)
+            return fail(QStringLiteral("--%1: \"%2\" is no number of %3 from 0 to %4.")
+                            .arg(QString::fromLatin1(m.name), parser.value(maxima[i]), QString::fromLatin1(m.units))
+                            .arg(m.supplyMax));
+        line.maxima.*m.field = *value;
+    }
+    if (parser.isSet(slewOption)) {
+        const auto slew = SlewValue(parser.value(slewOption));
+        if (!slew)
+            return fail(QStringLiteral("--slew: \"%1\" is neither INF nor a number of V/s from %2 to %3.")
+                            .arg(parser.value(slewOption))
+                            .arg(safety::kMinSlew)
+                            .arg(safety::kMaxSlew));
+        line.slew = *slew;
+    }
+    if (parser.isSet(watchdogOption)) {
+        const std::optional<std::chrono::seconds> delay = WatchdogSeconds(parser.value(watchdogOption));
+        if (!delay)
+            return fail(QStringLiteral("--watchdog: \"%1\" is no whole number of seconds from %2 to %3.")
+                            .arg(parser.value(watchdogOption))
+                            .arg(safety::kMinWatchdogDelay.count())
+                            .arg(safety::kMaxWatchdogDelay.count()));
+        line.watchdog = *delay;
+    }
     for (const QCommandLineOption& needsBroker : {mqttCa, mqttPasswordFile, mqttId, mqttForget})
         if (parser.isSet(needsBroker) && !parser.isSet(mqttOption))
             return fail(QStringLiteral("--%1 needs --mqtt.").arg(needsBroker.names().constFirst()));
@@ -282,7 +426,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         broker.broker.url = std::get<mqtt::BrokerUrl>(url);
         if (parser.isSet(mqttCa)) {
             if (!broker.broker.url.tls) return fail(QStringLiteral("--mqtt-ca needs an mqtts:// broker."));
-            broker.broker.caFile = RawValue(arguments, "--mqtt-ca");
+            broker.broker.caFile = *RawValue(arguments, "--mqtt-ca");
             if (!std::ifstream(broker.broker.caFile))
                 return fail(QStringLiteral("--mqtt-ca: cannot read %1: %2")
                                 .arg(QString::fromStdString(broker.broker.caFile),
@@ -290,7 +434,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         }
         if (parser.isSet(mqttPasswordFile)) {
             std::string why;
-            broker.broker.password = PasswordFromFile(RawValue(arguments, "--mqtt-password-file"), why);
+            broker.broker.password = PasswordFromFile(*RawValue(arguments, "--mqtt-password-file"), why);
             if (!broker.broker.password)
                 return fail(QStringLiteral("--mqtt-password-file: %1").arg(QString::fromStdString(why)));
         } else if (const char* password = std::getenv("ZELTRIK_MQTT_PASSWORD"); password && *password) {
@@ -320,8 +464,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                 .arg(sequence::SequenceWindow::kMaxRepeat));
             run.repeat = *repeat;
         }
-        run.file = RawValue(arguments, "--sequence");
-        sequence::SequenceFile file = sequence::ReadSequenceFile(run.file);
+        run.file = *RawValue(arguments, "--sequence");
+        sequence::SequenceFile file = sequence::ReadSequenceFile(run.file, line.maxima);
         if (file.error) {
             Diagnose(run.file + ": " + file.error->message, err);
             return {std::nullopt, kUsageError};
@@ -336,7 +480,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         return {std::nullopt, kUsageError};
     }
     if (parser.isSet(record)) {
-        line.record = RawValue(arguments, "--record");
+        line.record = *RawValue(arguments, "--record");
         // Found out now, while the user still reads the terminal, not in a box later.
         std::string reason;
         line.recordFile = CsvFile::Open(line.record, &reason);
@@ -346,7 +490,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         }
     }
     if (parser.isSet(audit)) {
-        const std::string path = RawValue(arguments, "--audit");
+        const std::string path = *RawValue(arguments, "--audit");
         std::string reason;
         line.auditFile = LineFile::Open(path, {}, &reason);
         if (!line.auditFile) {

@@ -29,7 +29,7 @@ void HeadlessRun::AskToEnd() {
     toolkit_.Post([this] {
         if (toolkit_.QuitPosted()) return;
         // A send is going on: asked again once it is out.
-        if (sequence_ && !sequence_->ReadyToEnd()) return AskToEnd();
+        if ((sequence_ && !sequence_->ReadyToEnd()) || !tools_.ReadyToEnd()) return AskToEnd();
         toolkit_.PostQuitMessage();
     });
 }

@@ -37,6 +37,8 @@ int ForgetMqtt(const MqttOption& option, std::ostream& err) {
 
 void CarryMqttCommand(supply::SupplySession& session, const std::string& object, const std::string& payload,
                       const std::optional<std::string>& lockHolder, MqttAnswer answer) {
+    // The broker is a network client too: while the lock is free it feeds the watchdog.
+    if (!lockHolder) session.NetworkClientHeard();
     const auto parsed = mqtt::ParseCommand(object, payload);
     if (const auto* why = std::get_if<std::string>(&parsed)) return answer(mqtt::Outcome::Refused, *why);
     if (lockHolder) return answer(mqtt::Outcome::Refused, "the supply is locked by " + *lockHolder);

@@ -59,7 +59,7 @@ public:
     // Every way the panel ends comes here before the quit request, while the
     // port is open and a send still goes out.
     bool CanClose() override {
-        if (sequence_ && !sequence_->ReadyToEnd()) {
+        if ((sequence_ && !sequence_->ReadyToEnd()) || !tools_.ReadyToEnd()) {
             // A send is going on: asked again once it is out.
             AskToEnd();
             return false;

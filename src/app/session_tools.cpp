@@ -26,6 +26,13 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     // Before anything can ask for a change.
     if (options_.auditFile)
         audit_.emplace(std::move(options_.auditFile), session_, std::cerr, StandardErrorIsJournal());
+    session_.SetMaxima(options_.maxima);
+    session_.SetSlew(options_.slew);
+    outputOff_.emplace(session_, options_.outputOffAtStart, options_.outputOffAtExit);
+    if (options_.watchdog) {
+        session_.Watchdog().SetDelay(*options_.watchdog);
+        session_.Watchdog().SetEnabled(true, session_.Now());
+    }
     if (!StartNetworkTools()) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);

@@ -117,7 +117,11 @@ void CalcDialog::Do_Key_UV() { SelU = SelI = SelP = 0; }
 
 void CalcDialog::Do_Key_N() { Send(supply::Key::Norm); }
 void CalcDialog::Do_Key_F() { Send(supply::Key::Fine); }
-void CalcDialog::Do_Key_O() { Send(supply::Key::Output); }
+void CalcDialog::Do_Key_O() {
+    session_.Press(supply::Key::Output, supply::kPanelKey, [this](const Result& result) {
+        if (result.refused()) MessageBox(result.reason().c_str(), kOutputRefusedCaption, MB_ICONEXCLAMATION);
+    });
+}
 void CalcDialog::Do_Key_Save() { Send(supply::Key::Save); }
 void CalcDialog::Do_Key_PAdd() { Send(supply::Key::MarginPlus); }
 void CalcDialog::Do_Key_PSub() { Send(supply::Key::MarginMinus); }
@@ -144,9 +148,9 @@ void CalcDialog::Do_VScr_PSubDec() { Send(supply::Key::MarginMinusDown); }
 void CalcDialog::SendTyped(int fieldId, setpoint::Kind kind) {
     char typed[setpoint::kMaxTyped + 1] = {};
     GetWindowText(GetDlgItem(GetHandle(), fieldId), typed, sizeof typed);
-    // Text that gives no number is the panel's to tell; the session refuses
-    // it with the same conversion, and tells its listeners so.
-    const bool invalid = !setpoint::CommandFor(kind, typed);
+    // What the session refuses (no number, one above the bench maxima) is the
+    // panel's to tell; the session tells its listeners so.
+    const bool invalid = session_.Refusal(kind, typed).has_value();
     session_.SetTyped(kind, typed, supply::kTypedField);
     if (invalid) MessageBox(kInvalidValueText, kInvalidValueCaption, MB_ICONEXCLAMATION);
 }

@@ -130,7 +130,7 @@ void SequenceWindow::FitTable() {
 bool SequenceWindow::LoadFile(const QString& path) {
     if (controller_.Active()) return false;
     const QString name = QFileInfo(path).fileName();
-    SequenceFile file = ReadSequenceFile(QFile::encodeName(path).toStdString());
+    SequenceFile file = ReadSequenceFile(QFile::encodeName(path).toStdString(), controller_.Maxima());
     if (file.error) {
         controller_.Load({});
         file_->setStyleSheet(QStringLiteral("color: #b01c1c"));

@@ -19,6 +19,7 @@ constexpr std::int16_t kIdleLimit = 30;
 constexpr const char* kEnding = "the program is ending";
 constexpr const char* kStale = "the supply did not answer";
 constexpr const char* kGone = "who asked for it has gone";
+constexpr const char* kTrippedText = "the output protection has tripped: clear it first";
 
 // The entry fields as the panel labels them, in the kinds' order.
 constexpr std::array<const char*, 4> kFieldNames = {"field V", "field U", "field I", "field P"};
@@ -88,6 +89,7 @@ void SupplySession::Tick() {
         restart_ = false;
     }
     CycleDone = 0;
+    Guard();
     if (static_cast<std::size_t>(PollStep) < protocol::kQueries.size()) {
         if (PollStep == 0) cycleBegan_ = wireCount_;
         const bool refused = channel_.InTXString == 1;
@@ -98,6 +100,7 @@ void SupplySession::Tick() {
         CycleDone = 1;
         PollStep = 0;
     }
+    StepRamp();
     // Keys pressed while the query went out go right after it.
     SendPanelKeys();
     SendOneWaiting();
@@ -128,6 +131,7 @@ void SupplySession::Decode() {
     readings_.status = status ? status : before;
     if (began) ++readings_.cycle;
     if (received && began) Learn(status, *began);
+    if (received) Protect();
     if (decoded_) decoded_(reply, received);
     // Only an answer says the supply is there.
     if (received) IdleTicks = 0;
@@ -188,6 +192,7 @@ void SupplySession::CheckWaiters(std::optional<std::uint64_t> began, bool answer
     std::erase_if(waiters_, [&](Waiter& waiter) {
         const OriginMark& mark = Mark(waiter.origin);
         if (mark.outstanding > 0 || mark.lastOut > *began) return false;
+        if (ramp_ && ramp_->origin.SameQueue(waiter.origin)) return false;
         due.push_back(std::move(waiter));
         return true;
     });
@@ -219,17 +224,24 @@ void SupplySession::SetPowerLimit(double watts, Origin origin, Done done) {
     SetFormatted(setpoint::Kind::PowerLimit, watts, origin, std::move(done));
 }
 
+std::optional<std::string> SupplySession::Refusal(setpoint::Kind kind, std::string_view typed) const {
+    const std::optional<std::string> line = setpoint::CommandFor(kind, typed);
+    if (!line) return "not a number that can be sent";
+    return safety::AboveMaximum(maxima_, kind, WireValue(*line));
+}
+
 void SupplySession::SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done) {
-    std::optional<std::string> line = setpoint::CommandFor(kind, typed);
     std::string asker = AskerName(origin, kFieldNames[static_cast<std::size_t>(kind)]);
-    if (!line) {
-        const Result refusal = Result::Refusal("not a number that can be sent");
+    if (const std::optional<std::string> why = Refusal(kind, typed)) {
+        const Result refusal = Result::Refusal(*why);
         Tell(Change{std::move(asker), std::string(typed), refusal});
         if (done) done(refusal);
         return;
     }
-    const double value = WireValue(*line);
-    Ask(Command{std::move(*line), origin, std::move(done), EffectOf(kind), value, std::move(asker)});
+    std::string line = *setpoint::CommandFor(kind, typed);
+    const double value = WireValue(line);
+    if (kind == setpoint::Kind::OutputVoltage && StartRamp(value, origin, done)) return;
+    Ask(Command{std::move(line), origin, std::move(done), EffectOf(kind), value, std::move(asker)});
 }
 
 std::optional<bool> SupplySession::ExpectedOutput() const {
@@ -279,9 +291,36 @@ void SupplySession::SetRemote(bool on, Origin origin, Done done) {
     Press(on ? Key::GoRemote : Key::GoLocal, origin, std::move(done));
 }
 
+// One step a tick, once the one before has gone out.
+void SupplySession::StepRamp() {
+    if (!ramp_ || rampStepOf_ || ending_) return;
+    const std::optional<double> volts = ramp_->ramp.Next(Now());
+    if (!volts) return;
+    rampStepOf_ = ramp_->origin;
+    const std::uint64_t id = ramp_->id;
+    const bool last = ramp_->ramp.Done();
+    const auto stepped = [this, id, last](const Result& result) {
+        rampStepOf_.reset();
+        if (ramp_ && ramp_->id == id && (last || !result.ok())) EndRamp(result);
+    };
+    Ask(Command{*setpoint::CommandFor(setpoint::Kind::OutputVoltage, Typed(*volts)), ramp_->origin, stepped,
+                Effect::SetOutputVoltage, *volts,
+                AskerName(ramp_->origin, kFieldNames[static_cast<std::size_t>(setpoint::Kind::OutputVoltage)]), last});
+}
+
 void SupplySession::Press(Key key, Origin origin, Done done) {
     const KeySpec& spec = SpecOf(key);
-    Ask(Command{spec.line, origin, std::move(done), spec.effect, 0, AskerName(origin, spec.name)});
+    std::string asker = AskerName(origin, spec.name);
+    // The key toggles: only one that surely switches off may go.
+    if (spec.effect == Effect::ToggleOutput && protection_.Tripped() && ExpectedOutput() != true) {
+        const Result refusal = Result::Refusal(kTrippedText);
+        Tell(Change{std::move(asker), spec.line, refusal});
+        if (done) done(refusal);
+        return;
+    }
+    // The knob turned: the person's hand wins over the ramp.
+    if (spec.effect == Effect::StepOutputVoltage) EndRamp(Result::Ok());
+    Ask(Command{spec.line, origin, std::move(done), spec.effect, 0, std::move(asker)});
 }
 
 void SupplySession::Save(Origin origin, Done done) { Press(Key::Save, origin, std::move(done)); }
@@ -388,7 +427,7 @@ Result SupplySession::Transmit(Command& command) {
     if (out) {
         const std::uint64_t at = ++wireCount_;
         mark.lastOut = at;
-        if (Waited(command.origin)) restart_ = true;
+        if (command.awaited && Waited(command.origin)) restart_ = true;
         Apply(command, at);
     } else {
         Unask(command);
@@ -477,6 +516,8 @@ bool SupplySession::Waited(const Origin& origin) const {
 }
 
 void SupplySession::Forget(Origin origin) {
+    if (rampStepOf_ && rampStepOf_->SameQueue(origin)) rampStepOf_.reset();
+    if (ramp_ && ramp_->origin.SameQueue(origin)) ramp_.reset();
     std::erase_if(queues_, [&](Queue& queue) {
         if (!queue.origin.SameQueue(origin)) return false;
         for (const Command& command : queue.commands) Drop(command, kGone);
@@ -489,6 +530,8 @@ void SupplySession::Forget(Origin origin) {
 
 void SupplySession::Ending() {
     ending_ = true;
+    ramp_.reset();
+    rampStepOf_.reset();
     // Their callers are going too: only the changes are told.
     for (const Queue& queue : queues_)
         for (const Command& command : queue.commands) Drop(command, kEnding);

@@ -185,11 +185,32 @@ TEST(CommandLineHelp, NamesEveryOption) {
     std::ostringstream out;
     std::ostringstream err;
     ParseCommandLine({"zeltrik", "--help"}, out, err);
-    for (const char* option :
-         {"-h, --help", "-v, --version", "--record <FILE>", "--trend", "--scpi <[ADDRESS:]PORT>",
-          "--metrics <[ADDRESS:]PORT>", "--sequence <FILE>", "--repeat <N>", "--headless", "--list-ports",
-          "--scpi-idle <SECONDS>", "--vxi11 <[ADDRESS:]PORT>", "--mqtt <URL>", "--mqtt-ca <FILE>",
-          "--mqtt-password-file <FILE>", "--mqtt-id <ID>", "--mqtt-forget", "--no-announce"})
+    for (const char* option : {"-h, --help",
+                               "-v, --version",
+                               "--record <FILE>",
+                               "--trend",
+                               "--scpi <[ADDRESS:]PORT>",
+                               "--metrics <[ADDRESS:]PORT>",
+                               "--sequence <FILE>",
+                               "--repeat <N>",
+                               "--headless",
+                               "--list-ports",
+                               "--scpi-idle <SECONDS>",
+                               "--vxi11 <[ADDRESS:]PORT>",
+                               "--mqtt <URL>",
+                               "--mqtt-ca <FILE>",
+                               "--mqtt-password-file <FILE>",
+                               "--mqtt-id <ID>",
+                               "--mqtt-forget",
+                               "--max-voltage <V>",
+                               "--max-current <A>",
+                               "--max-power <W>",
+                               "--options <FILE>",
+                               "--slew <V/s>",
+                               "--watchdog <SECONDS>",
+                               "--output-off-at-start",
+                               "--output-off-at-exit",
+                               "--no-announce"})
         EXPECT_NE(out.str().find(option), std::string::npos) << option << " missing from\n" << out.str();
 }
 
@@ -288,42 +309,47 @@ const std::string kUsageLine = "Usage: zeltrik [options]\n";
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, SequenceOptions,
-    testing::Values(SequenceCase{"Windowed", {"--sequence", "FILE"}, kTwoSteps, 0, ""},
-                    SequenceCase{"HeadlessWithNoOtherTool", {"--headless", "--sequence", "FILE"}, kTwoSteps, 0, ""},
-                    SequenceCase{"Repeated", {"--sequence=FILE", "--repeat", "9999"}, kTwoSteps, 0, "", 9999},
-                    // A file's name right after an option with a value is that value.
-                    SequenceCase{
-                        "ValueLooksLikeAnOption", {"--repeat", "2", "--sequence", "FILE"}, kTwoSteps, 0, "", 2},
-                    SequenceCase{"RepeatWithoutSequence",
-                                 {"--repeat", "2"},
-                                 kTwoSteps,
-                                 2,
-                                 "zeltrik: --repeat needs --sequence.\n" + kUsageLine},
-                    SequenceCase{"RepeatZero",
-                                 {"--sequence", "FILE", "--repeat", "0"},
-                                 kTwoSteps,
-                                 2,
-                                 "zeltrik: --repeat: \"0\" is no whole number from 1 to 9999.\n" + kUsageLine},
-                    SequenceCase{"RepeatTooMany",
-                                 {"--sequence", "FILE", "--repeat", "10000"},
-                                 kTwoSteps,
-                                 2,
-                                 "zeltrik: --repeat: \"10000\" is no whole number from 1 to 9999.\n" + kUsageLine},
-                    SequenceCase{"RepeatNoNumber",
-                                 {"--sequence", "FILE", "--repeat", "2x"},
-                                 kTwoSteps,
-                                 2,
-                                 "zeltrik: --repeat: \"2x\" is no whole number from 1 to 9999.\n" + kUsageLine},
-                    SequenceCase{"FileRefused",
-                                 {"--headless", "--sequence", "FILE"},
-                                 "dwell_s,voltage_V,current_A\n1,5,1\n1,x,1\n",
-                                 2,
-                                 "zeltrik: FILE: line 3, column 2 (voltage_V): not a number: \"x\"\n"},
-                    SequenceCase{"NoSuchFile",
-                                 {"--sequence", "/nonexistent/steps.csv"},
-                                 kTwoSteps,
-                                 2,
-                                 "zeltrik: /nonexistent/steps.csv: the file cannot be read\n"}),
+    testing::Values(
+        SequenceCase{"Windowed", {"--sequence", "FILE"}, kTwoSteps, 0, ""},
+        SequenceCase{"HeadlessWithNoOtherTool", {"--headless", "--sequence", "FILE"}, kTwoSteps, 0, ""},
+        SequenceCase{"Repeated", {"--sequence=FILE", "--repeat", "9999"}, kTwoSteps, 0, "", 9999},
+        // A file's name right after an option with a value is that value.
+        SequenceCase{"ValueLooksLikeAnOption", {"--repeat", "2", "--sequence", "FILE"}, kTwoSteps, 0, "", 2},
+        SequenceCase{"RepeatWithoutSequence",
+                     {"--repeat", "2"},
+                     kTwoSteps,
+                     2,
+                     "zeltrik: --repeat needs --sequence.\n" + kUsageLine},
+        SequenceCase{"RepeatZero",
+                     {"--sequence", "FILE", "--repeat", "0"},
+                     kTwoSteps,
+                     2,
+                     "zeltrik: --repeat: \"0\" is no whole number from 1 to 9999.\n" + kUsageLine},
+        SequenceCase{"RepeatTooMany",
+                     {"--sequence", "FILE", "--repeat", "10000"},
+                     kTwoSteps,
+                     2,
+                     "zeltrik: --repeat: \"10000\" is no whole number from 1 to 9999.\n" + kUsageLine},
+        SequenceCase{"RepeatNoNumber",
+                     {"--sequence", "FILE", "--repeat", "2x"},
+                     kTwoSteps,
+                     2,
+                     "zeltrik: --repeat: \"2x\" is no whole number from 1 to 9999.\n" + kUsageLine},
+        SequenceCase{"FileRefused",
+                     {"--headless", "--sequence", "FILE"},
+                     "dwell_s,voltage_V,current_A\n1,5,1\n1,x,1\n",
+                     2,
+                     "zeltrik: FILE: line 3, column 2 (voltage_V): not a number: \"x\"\n"},
+        SequenceCase{"AboveTheBenchMaximum",
+                     {"--max-voltage", "5.5", "--sequence", "FILE"},
+                     kTwoSteps,
+                     2,
+                     "zeltrik: FILE: line 3, column 2 (voltage_V): above the bench maximum of 5.5 V: \"6\"\n"},
+        SequenceCase{"NoSuchFile",
+                     {"--sequence", "/nonexistent/steps.csv"},
+                     kTwoSteps,
+                     2,
+                     "zeltrik: /nonexistent/steps.csv: the file cannot be read\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CommandLineTools, RecordAndTrendReachTheRunAndTheFileIsReadyToAppendTo) {
@@ -493,5 +519,134 @@ TEST(ListPorts, TellsWhatEachOfTheFourNamesOpensAndEnds) {
         EXPECT_NE(lines.find(name), std::string::npos) << out.str();
     EXPECT_EQ(err.str(), "");
 }
+
+}  // namespace
+
+namespace {
+
+struct MaximaCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "FILE" stands for the options file
+    std::string fileText;
+    std::string errStarts;  // empty: runs
+    safety::Maxima maxima = {};
+    std::optional<double> slew = std::nullopt;
+    std::optional<int> watchdogSeconds = std::nullopt;
+    bool offAtStart = false;
+    bool offAtExit = false;
+};
+
+class SafetyOptions : public testing::TestWithParam<MaximaCase> {};
+
+TEST_P(SafetyOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
+    const MaximaCase& c = GetParam();
+    const std::string path = testing::TempDir() + "command_line_options_" + c.name;
+    std::ofstream(path, std::ios::binary) << c.fileText;
+    std::vector<std::string> arguments{"zeltrik"};
+    for (std::string a : c.arguments) {
+        if (const auto at = a.find("FILE"); at != std::string::npos) a.replace(at, 4, path);
+        arguments.push_back(a);
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
+    std::string expected = c.errStarts;
+    if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, path);
+    EXPECT_EQ(err.str().substr(0, expected.size()), expected);
+    if (c.errStarts.empty()) {
+        ASSERT_TRUE(parsed.run) << err.str();
+        EXPECT_EQ(parsed.run->maxima, c.maxima);
+        EXPECT_EQ(parsed.run->slew, c.slew);
+        EXPECT_EQ(parsed.run->outputOffAtStart, c.offAtStart);
+        EXPECT_EQ(parsed.run->outputOffAtExit, c.offAtExit);
+        const auto& watchdog = parsed.run->watchdog;
+        EXPECT_EQ(watchdog ? std::optional<int>(static_cast<int>(watchdog->count())) : std::nullopt, c.watchdogSeconds);
+        EXPECT_EQ(err.str(), "");
+    } else {
+        EXPECT_FALSE(parsed.run);
+        EXPECT_EQ(parsed.exitStatus, 2);
+    }
+    std::remove(path.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, SafetyOptions,
+    testing::Values(
+        MaximaCase{"None", {}, "", "", {}},
+        MaximaCase{
+            "AllThree", {"--max-voltage", "12", "--max-current=1.5", "--max-power", "60"}, "", "", {12.0, 1.5, 60.0}},
+        MaximaCase{"VoltageAboveTheSupplys",
+                   {"--max-voltage", "99.5"},
+                   "",
+                   "zeltrik: --max-voltage: \"99.5\" is no number of volts from 0 to 99.\n"},
+        MaximaCase{"CurrentNegative",
+                   {"--max-current", "-1"},
+                   "",
+                   "zeltrik: --max-current: \"-1\" is no number of amperes from 0 to 10.\n"},
+        MaximaCase{"PowerNoNumber",
+                   {"--max-power", "lots"},
+                   "",
+                   "zeltrik: --max-power: \"lots\" is no number of watts from 0 to 300.\n"},
+        MaximaCase{"FromAFile",
+                   {"--options", "FILE"},
+                   "# the bench\n\nmax-voltage = 12\r\nmax-power=60\n",
+                   "",
+                   {12.0, std::nullopt, 60.0}},
+        MaximaCase{"TheCommandLineWinsOverTheFile",
+                   {"--max-voltage", "5", "--options=FILE"},
+                   "max-voltage=12\n",
+                   "",
+                   {5.0, std::nullopt, std::nullopt}},
+        MaximaCase{"FileWithAnUnknownKey",
+                   {"--options", "FILE"},
+                   "max-voltage=12\nmax-volts=5\n",
+                   "zeltrik: FILE: line 2: unknown key \"max-volts\" (the keys are max-voltage, max-current, "
+                   "max-power, slew or watchdog)\n"},
+        MaximaCase{"FileWithAnOptionThatIsNoKey",
+                   {"--options", "FILE"},
+                   "scpi=0.0.0.0:5025\n",
+                   "zeltrik: FILE: line 1: unknown key \"scpi\""},
+        MaximaCase{
+            "FileWithNoValue", {"--options", "FILE"}, "max-voltage\n", "zeltrik: FILE: line 1: no \"key=value\""},
+        MaximaCase{"FileWithABadValue",
+                   {"--options", "FILE"},
+                   "max-current=11\n",
+                   "zeltrik: --max-current: \"11\" is no number of amperes from 0 to 10.\n"},
+        MaximaCase{"Slew", {"--slew", "2.5"}, "", "", {}, 2.5},
+        MaximaCase{"SlewInfinite", {"--slew=inf"}, "", "", {}, std::nullopt},
+        MaximaCase{"SlewFromAFile", {"--options", "FILE"}, "slew=0.5\n", "", {}, 0.5},
+        MaximaCase{"SlewTooSlow",
+                   {"--slew", "0.001"},
+                   "",
+                   "zeltrik: --slew: \"0.001\" is neither INF nor a number of V/s from 0.01 to 1000.\n"},
+        MaximaCase{"SlewTooFast", {"--slew", "1001"}, "", "zeltrik: --slew: \"1001\" is neither INF"},
+        MaximaCase{"SlewNoNumber", {"--slew", "fast"}, "", "zeltrik: --slew: \"fast\" is neither INF"},
+        MaximaCase{"WatchdogFromAFile", {"--options", "FILE"}, "watchdog=30\n", "", {}, std::nullopt, 30},
+        MaximaCase{"Watchdog", {"--watchdog", "3600"}, "", "", {}, std::nullopt, 3600},
+        MaximaCase{"WatchdogZero",
+                   {"--watchdog", "0"},
+                   "",
+                   "zeltrik: --watchdog: \"0\" is no whole number of seconds from 1 to 3600.\n"},
+        MaximaCase{"WatchdogTooLong", {"--watchdog=3601"}, "", "zeltrik: --watchdog: \"3601\" is no whole number"},
+        MaximaCase{"WatchdogFraction", {"--watchdog", "1.5"}, "", "zeltrik: --watchdog: \"1.5\" is no whole number"},
+        MaximaCase{"OutputOffAtStart", {"--output-off-at-start"}, "", "", {}, std::nullopt, std::nullopt, true},
+        MaximaCase{"OutputOffAtBothEnds",
+                   {"--output-off-at-exit", "--output-off-at-start"},
+                   "",
+                   "",
+                   {},
+                   std::nullopt,
+                   std::nullopt,
+                   true,
+                   true},
+        MaximaCase{"NoSuchFile",
+                   {"--options", "/nonexistent/zeltrik.options"},
+                   "",
+                   "zeltrik: /nonexistent/zeltrik.options: the file cannot be read\n"},
+        MaximaCase{"FileTooLarge",
+                   {"--options", "FILE"},
+                   "#" + std::string(64 * 1024, ' ') + "\n",
+                   "zeltrik: FILE: the file is larger than 64 KiB\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The broker's commands carried out through the session on the fake port:
 // what goes on the line and what the result topic is told.
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,12 +21,14 @@ struct CarryCase {
     bool portGone;     // the port closes before the line can go
     std::string outcome;
     std::vector<std::string> lines;
+    safety::Maxima maxima = {};
 };
 
 class CarryMqttCommandTest : public SessionTest, public testing::WithParamInterface<CarryCase> {};
 
 TEST_P(CarryMqttCommandTest, GoesOnTheLineOrIsRefusedWithWhy) {
     const CarryCase& c = GetParam();
+    session.SetMaxima(c.maxima);
     if (c.statusFirst) Answer(StatusReply(true));
     Commands();
     CarryMqttCommand(session, c.object, c.payload, c.lockHolder, [this](mqtt::Outcome outcome, const std::string& why) {
@@ -84,7 +87,40 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   "refused: the supply has not reported its output state",
                   {}},
-        CarryCase{"PortGoneBeforeTheLine", "output_voltage", "7.5", kFree, true, true, "failed: no port is open", {}}),
+        CarryCase{"PortGoneBeforeTheLine", "output_voltage", "7.5", kFree, true, true, "failed: no port is open", {}},
+        CarryCase{"AboveTheBenchMaximum",
+                  "current_limit",
+                  "2.5",
+                  kFree,
+                  true,
+                  false,
+                  "refused: above the bench maximum of 2 A",
+                  {},
+                  {std::nullopt, 2.0, std::nullopt}},
+        CarryCase{"AtTheBenchMaximum",
+                  "current_limit",
+                  "2",
+                  kFree,
+                  true,
+                  false,
+                  "accepted",
+                  {"SI 2.00"},
+                  {std::nullopt, 2.0, std::nullopt}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The broker is one of the network clients the watchdog listens for, while
+// no other holds the lock.
+TEST_F(SessionTest, ABrokersCommandFeedsTheWatchdogWhileTheLockIsFree) {
+    session.Watchdog().SetDelay(std::chrono::seconds(2));
+    session.Watchdog().SetEnabled(true, session.Now());
+    const auto ignore = [](mqtt::Outcome, const std::string&) {};
+    port.now += 1500;
+    CarryMqttCommand(session, "output", "ON", kFree, ignore);
+    port.now += 1500;
+    EXPECT_FALSE(session.Watchdog().Due(true, session.Now()));
+    CarryMqttCommand(session, "output", "ON", kHeld, ignore);
+    port.now += 1000;
+    EXPECT_TRUE(session.Watchdog().Due(true, session.Now()));
+}
 
 }  // namespace

@@ -176,6 +176,54 @@ INSTANTIATE_TEST_SUITE_P(
                     TypedCase{"EmptyIsZero", kIdEntryPowerLimit, kIdKeyInP, "", "SP 000\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The bench's maxima: a typed value above them gets the panel's own box and
+// nothing goes out; one at them goes.
+class TypedAtTheBenchMaxima : public PanelTestWithParam<TypedCase> {};
+
+TEST_P(TypedAtTheBenchMaxima, GoOutOrGetTheInvalidValueBox) {
+    const TypedCase& c = GetParam();
+    session.SetMaxima(safety::Maxima{12.0, 2.0, 100.0});
+    SetWindowText(Item(c.field), c.typed);
+    Click(c.key);
+    EXPECT_EQ(port.TakeSent(), c.line);
+    const bool refused = *c.line == '\0';
+    ASSERT_EQ(tk.boxes.size(), refused ? 1u : 0u);
+    if (refused) {
+        EXPECT_EQ(tk.boxes[0].text, "Invalid value");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panel, TypedAtTheBenchMaxima,
+                         testing::Values(TypedCase{"OutputVoltageAt", kIdEntryOutputVoltage, kIdKeyInV, "12",
+                                                   "SV 12.00\r\n"},
+                                         TypedCase{"OutputVoltageAbove", kIdEntryOutputVoltage, kIdKeyInV, "12.5", ""},
+                                         TypedCase{"VoltageLimitAbove", kIdEntryVoltageLimit, kIdKeyInU, "13", ""},
+                                         TypedCase{"CurrentLimitAbove", kIdEntryCurrentLimit, kIdKeyInI, "2.1", ""},
+                                         TypedCase{"PowerLimitAt", kIdEntryPowerLimit, kIdKeyInP, "100", "SP 100\r\n"},
+                                         TypedCase{"PowerLimitClampedAbove", kIdEntryPowerLimit, kIdKeyInP, "301", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PanelTest, TheEncoderStepsPastTheBenchMaxima) {
+    GoRemote();
+    session.SetMaxima(safety::Maxima{0.0, 0.0, 0.0});
+    ClickArrow(kIdEncoder, "lineUp");
+    EXPECT_EQ(port.TakeSent(), "SV+\r\n");
+}
+
+TEST_F(PanelTest, TheOutputKeyWhileTheProtectionHasTrippedSaysWhyAndSendsNothing) {
+    GoRemote();
+    session.Protection().Current() = {0.4, true};
+    ASSERT_TRUE(session.Protection().Observe(std::nullopt, 0.5));
+    Click(kIdKeyOutput);
+    EXPECT_EQ(port.TakeSent(), "");
+    ASSERT_EQ(tk.boxes.size(), 1u);
+    EXPECT_EQ(tk.boxes[0].text, "the output protection has tripped: clear it first");
+    EXPECT_EQ(tk.boxes[0].caption, " Output ");
+    session.Protection().Clear();
+    Click(kIdKeyOutput);
+    EXPECT_EQ(port.TakeSent(), "KO\r\n");
+}
+
 TEST_F(PanelTest, ATypedValueThatNoFloatHoldsIsRefused) {
     SetWindowText(Item(kIdEntryOutputVoltage), "-1e39");
     Click(kIdKeyInV);

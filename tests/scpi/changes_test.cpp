@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "safety/maxima.h"
 #include "scpi/session.h"
 #include "scpi/supply_fixture.h"
 
@@ -13,12 +14,16 @@ namespace scpi {
 namespace {
 
 constexpr const char* kLocal = "V12.00A0.480W005.8U15I1.50P060F100000B000D000";
+constexpr const char* kOffRemote = "V12.00A0.480W005.8U15I1.50P060F000010B000D000";
+constexpr safety::Maxima kBench{12.0, 2.0, std::nullopt};
 
 struct ChangeCase {
     const char* name;
     const char* reply;  // what the supply said before; nothing: no reading yet
     const char* line;
     std::vector<std::string> changes;  // "text: outcome[: reason]"
+    safety::Maxima maxima = {};
+    bool tripped = false;  // the current protection trips on the reply's reading
     friend void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -41,6 +46,8 @@ protected:
 
 TEST_P(ClientChanges, AreToldWithTheirOutcome) {
     const ChangeCase& c = GetParam();
+    supply.SetMaxima(c.maxima);
+    if (c.tripped) supply.Protection().Current() = {0.4, true};
     if (*c.reply) EndCycle(c.reply);
     session.Feed(c.line);
     for (int i = 0; i < 100 && supply.Waiting() > 0; ++i) Serve(c.reply);
@@ -61,7 +68,23 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"ACommonCommandInLocalOperation", kLocal, "*SAV", {"*SAV: refused: Settings conflict"}},
         ChangeCase{"TheOutputBeforeAnyStatus", "", "OUTP ON", {"OUTP 1: refused: Data stale"}},
         ChangeCase{"AQueryIsNoChange", scpi_test::kOnRemote, "VOLT?;MEAS:VOLT?", {}},
-        ChangeCase{"ASyntaxErrorIsNoChange", scpi_test::kOnRemote, "VOLT 1.2.3", {}}),
+        ChangeCase{"ASyntaxErrorIsNoChange", scpi_test::kOnRemote, "VOLT 1.2.3", {}},
+        ChangeCase{"AboveTheBenchMaximum",
+                   scpi_test::kOnRemote,
+                   "VOLT 15;:CURR MAX",
+                   {"VOLT 15: refused: Data out of range; above the bench maximum of 12 V", "SI 2.00: sent"},
+                   kBench},
+        ChangeCase{"APairAboveTheBenchMaximum",
+                   scpi_test::kOnRemote,
+                   "APPL 5,2.5",
+                   {"APPL 5,2.5: refused: Data out of range; above the bench maximum of 2 A"},
+                   kBench},
+        ChangeCase{"TheOutputWhileTripped",
+                   kOffRemote,
+                   "OUTP ON",
+                   {"OUTP 1: refused: Settings conflict; the output protection has tripped"},
+                   {},
+                   true}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 struct NamedCase {

@@ -15,6 +15,7 @@ namespace scpi {
 namespace {
 
 using scpi_test::kOnRemote;
+using scpi_test::ReplyOf;
 using scpi_test::SessionTest;
 using scpi_test::State;
 
@@ -24,12 +25,14 @@ struct Case {
     const char* reply;
     std::vector<std::string> sent;
     std::vector<int> errors;
+    safety::Maxima maxima = {};
 };
 
 class SessionCase : public SessionTest, public ::testing::WithParamInterface<Case> {
 protected:
     void Check() {
         const Case& c = GetParam();
+        supply.SetMaxima(c.maxima);
         Report(c.state);
         Feed(c.line);
         Flush();
@@ -121,6 +124,127 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kRemote, "VOLT 150;CURR 1", "", {"SI 1.00"}, {-222}},
         Case{S::kRemote, "VOLT 5;VOLT?", "5.00\n", {"SV 05.00"}, {}}));
 
+constexpr safety::Maxima kBench{12.0, 2.0, 100.0};
+
+// MAX is the bench's maximum; a value past it is out of range, as one past
+// the supply's own.
+INSTANTIATE_TEST_SUITE_P(
+    BenchMaxima, SessionCase,
+    ::testing::Values(
+        Case{S::kRemote, "VOLT 12", "", {"SV 12.00"}, {}, kBench},
+        Case{S::kRemote, "VOLT 12.01", "", {}, {-222}, kBench},
+        Case{S::kRemote, "VOLT MAX", "", {"SV 12.00"}, {}, kBench},
+        Case{S::kRemote, "VOLT:LIM 12.4", "", {"SU 12"}, {}, kBench},
+        Case{S::kRemote, "VOLT:LIM 12.5", "", {}, {-222}, kBench},
+        Case{S::kRemote, "VOLT:LIM MAX", "", {"SU 12"}, {}, kBench},
+        Case{S::kRemote, "CURR 2.5", "", {}, {-222}, kBench}, Case{S::kRemote, "CURR MAX", "", {"SI 2.00"}, {}, kBench},
+        Case{S::kRemote, "POW 100.4", "", {"SP 100"}, {}, kBench}, Case{S::kRemote, "POW 101", "", {}, {-222}, kBench},
+        Case{S::kRemote, "POW MAX", "", {"SP 100"}, {}, kBench},
+        Case{S::kRemote, "VOLT 15;CURR 1", "", {"SI 1.00"}, {-222}, kBench},
+        Case{S::kRemote, "VOLT MAX", "", {"SV 12.34"}, {}, safety::Maxima{12.345, std::nullopt, std::nullopt}}));
+
+// The slew is the program's own: it answers as set, whatever the supply reports.
+INSTANTIATE_TEST_SUITE_P(Slew, SessionCase,
+                         ::testing::Values(Case{S::kNoReading, "VOLT:SLEW?", "9.9E+37\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 2.5;SLEW?", "2.5\n", {}, {}},
+                                           Case{S::kLocal, "SOUR:VOLT:SLEW MIN;SLEW?", "0.01\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW MAX;SLEW?", "1000\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 2;SLEW INF;SLEW?", "9.9E+37\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 2;SLEW 9.9E37;SLEW?", "9.9E+37\n", {}, {}},
+                                           Case{S::kRemote, "VOLT:SLEW 0;SLEW?", "9.9E+37\n", {}, {-222}},
+                                           Case{S::kRemote, "VOLT:SLEW 1001", "", {}, {-222}},
+                                           Case{S::kRemote, "VOLT:SLEW -1", "", {}, {-222}},
+                                           Case{S::kRemote, "VOLT INF", "", {}, {-222}},
+                                           Case{S::kRemote, "VOLT:SLEW", "", {}, {-109}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Protection, SessionCase,
+    ::testing::Values(Case{S::kNoReading, "CURR:PROT 0.5;PROT:STAT ON;:CURR:PROT?;PROT:STAT?", "0.5;1\n", {}, {}},
+                      Case{S::kNoReading, "VOLT:PROT:LEV 20;:VOLT:PROT?;PROT:STAT?", "20;0\n", {}, {}},
+                      Case{S::kNoReading, "SOUR:VOLT:PROT MAX;PROT?", "99\n", {}, {}},
+                      Case{S::kNoReading, "CURR:PROT MIN;PROT?", "0\n", {}, {}},
+                      Case{S::kNoReading, "CURR:PROT 10.5", "", {}, {-222}},
+                      Case{S::kNoReading, "VOLT:PROT -1", "", {}, {-222}},
+                      Case{S::kRemote, "OUTP:PROT:TRIP?", "0\n", {}, {}},
+                      Case{S::kRemote, "OUTP:PROT:CLE;TRIP?", "0\n", {}, {}}));
+
+// A current above the level read: the output goes off and stays off for
+// everyone until the trip is cleared.
+TEST_F(SessionTest, ATripRefusesTheOutputWithASettingsConflictUntilCleared) {
+    Feed("CURR:PROT 0.4;PROT:STAT ON");
+    Report(State::kRemote);
+    Flush(ReplyOf(State::kOutputOff));
+    EXPECT_EQ(Wire(), std::vector<std::string>{"KO"});
+    Feed("OUTP:PROT:TRIP?;:STAT:QUES:COND?;:OUTP ON");
+    Flush(ReplyOf(State::kOutputOff));
+    EXPECT_EQ(TakeReplies(), "1;2\n");
+    Feed("SYST:ERR?");
+    EXPECT_EQ(TakeReplies(), "-221,\"Settings conflict; the output protection has tripped\"\n");
+    Feed("OUTP:PROT:CLE;:OUTP ON;:OUTP:PROT:TRIP?");
+    Flush(ReplyOf(State::kOutputOff));
+    EXPECT_EQ(TakeReplies(), "0\n");
+    EXPECT_EQ(Wire(), (std::vector<std::string>{"KO", "KO"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Watchdog, SessionCase,
+                         ::testing::Values(Case{S::kNoReading, "OUTP:PROT:WDOG?;WDOG:DEL?", "0;10\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG ON;WDOG?", "1\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:STAT 1;STAT?", "1\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL 2;DEL?", "2\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL MAX;DEL?", "3600\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL MIN;DEL?", "1\n", {}, {}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL 0.4", "", {}, {-222}},
+                                           Case{S::kNoReading, "OUTP:PROT:WDOG:DEL 3601", "", {}, {-222}}));
+
+// Every line of a client tells the watchdog it lives; while another holds the
+// lock, only the holder's do.
+TEST_F(SessionTest, TheWatchdogIsFedByTheClientsLinesOrOnlyByTheLockHolders) {
+    supply.Watchdog().SetDelay(std::chrono::seconds(2));
+    supply.Watchdog().SetEnabled(true, supply.Now());
+    Report(State::kRemote);
+    const auto silentFor = [this](std::uint32_t ms) {
+        port.now += ms;
+        return supply.Watchdog().Due(true, supply.Now());
+    };
+    Feed("*IDN?");
+    EXPECT_FALSE(silentFor(1500));
+    Feed("MEAS:VOLT?");
+    EXPECT_FALSE(silentFor(1500));
+    const supply::Origin holder = Join();
+    ASSERT_TRUE(instrument.Clients().RequestLock(holder));
+    Feed("MEAS:VOLT?");
+    EXPECT_TRUE(silentFor(1000));
+    TakeReplies();
+    Feed("STAT:QUES:COND?");
+    EXPECT_EQ(TakeReplies(), "1024\n");
+}
+
+// The controller gone, a client that only watches does not keep the output on.
+TEST_F(SessionTest, ALockHolderThatDisconnectsStartsTheWatchdogsDelayAtOnce) {
+    supply.Watchdog().SetDelay(std::chrono::seconds(2));
+    supply.Watchdog().SetEnabled(true, supply.Now());
+    Report(State::kRemote);
+    const supply::Origin holderOrigin = Join();
+    auto holder = std::make_unique<Session>(instrument, holderOrigin, [](std::string) {});
+    ASSERT_TRUE(instrument.Clients().RequestLock(holderOrigin));
+    holder->Feed("*IDN?");
+    port.now += 1500;
+    holder.reset();
+    instrument.Clients().Leave(holderOrigin);
+    port.now += 1000;
+    Feed("MEAS:VOLT?");
+    EXPECT_FALSE(supply.Watchdog().Due(true, supply.Now()));
+    port.now += 1000;
+    EXPECT_TRUE(supply.Watchdog().Due(true, supply.Now()));
+    // A client that takes the lock is the controller again.
+    TakeReplies();
+    Feed("SYST:LOCK:REQ?");
+    ASSERT_EQ(TakeReplies(), "1\n");
+    Feed("MEAS:VOLT?");
+    port.now += 1500;
+    EXPECT_FALSE(supply.Watchdog().Due(true, supply.Now()));
+}
+
 // Units, the bounds' keywords, every optional node and APPLy, as they reach
 // the wire.
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{S::kRemote, "VOLT 5;*CLS", "", {}, {}}, Case{S::kRemote, "*OPC?;*WAI", "1\n", {}, {}},
         Case{S::kRemote, "SYST:LOCK:REQ?", "0\n", {}, {}},
         Case{S::kRemote, "SYST:LOCK:REL;:SYST:LOCK:OWN?", "SOCKET 10.0.0.9:7000\n", {}, {}},
-        Case{S::kRemote, "SYST:LOCK:REL;:VOLT 5", "", {}, {-221}}));
+        Case{S::kRemote, "SYST:LOCK:REL;:VOLT 5", "", {}, {-221}},
+        // The bench's own rules are settings too.
+        Case{S::kRemote, "OUTP:PROT:WDOG ON;WDOG?", "0\n", {}, {-221}},
+        Case{S::kRemote, "OUTP:PROT:WDOG:DEL 60;DEL?", "10\n", {}, {-221}},
+        Case{S::kRemote, "CURR:PROT 0.1;PROT:STAT ON;:CURR:PROT?;PROT:STAT?", "10;0\n", {}, {-221, -221}},
+        Case{S::kRemote, "VOLT:SLEW 1;SLEW?", "9.9E+37\n", {}, {-221}},
+        Case{S::kRemote, "OUTP:PROT:CLE;TRIP?", "0\n", {}, {-221}}));
 
 INSTANTIATE_TEST_SUITE_P(Lock, HolderCase,
                          ::testing::Values(Case{S::kRemote, "VOLT 5", "", {"SV 05.00"}, {}},

@@ -3,9 +3,11 @@
 // latch, the standard events, the enables and the status byte.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
+#include "safety/protection.h"
 #include "scpi/client_fixture.h"
 #include "scpi/errors.h"
 #include "scpi/session.h"
@@ -299,6 +301,44 @@ TEST_F(StatusTest, OperationCompleteOnASilentSupplyStillSetsItsBit) {
     for (int i = 0; i < 100 && supply.Current().online; ++i) Tick();
     EXPECT_EQ(Ask("*ESR?"), "17\n");
     EXPECT_EQ(Errors(), std::vector<int>{-230});
+}
+
+// A protection level the reading passes: its bit while tripped, and the
+// other's beside it, until the trip is cleared.
+struct TripBitsCase {
+    safety::ProtectionLevel voltage;
+    safety::ProtectionLevel current;
+    const char* questionable;
+};
+
+class TripBitsTest : public StatusTest, public ::testing::WithParamInterface<TripBitsCase> {};
+
+TEST_P(TripBitsTest, AreSetWhileTrippedAndClearedWithIt) {
+    supply.Protection().Voltage() = GetParam().voltage;
+    supply.Protection().Current() = GetParam().current;
+    Settle(S::kOvertemp);
+    EXPECT_EQ(Ask("STAT:QUES:COND?"), GetParam().questionable);
+    supply.Protection().Voltage().enabled = supply.Protection().Current().enabled = false;
+    EXPECT_EQ(Ask("OUTP:PROT:CLE;:STAT:QUES:COND?"), "16\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Protection, TripBitsTest,
+                         ::testing::Values(TripBitsCase{{11.5, true}, {10, false}, "17\n"},
+                                           TripBitsCase{{99, false}, {0.4, true}, "18\n"},
+                                           TripBitsCase{{11.5, true}, {0.4, true}, "19\n"},
+                                           TripBitsCase{{12, true}, {0.48, true}, "16\n"}));
+
+// The client's own line tells the watchdog it lives again: the bit it saw
+// stays in its event register.
+TEST_F(StatusTest, TheWatchdogsBitIsSetWhenItSwitchesTheOutputOff) {
+    supply.Watchdog().SetDelay(std::chrono::seconds(2));
+    supply.Watchdog().SetEnabled(true, supply.Now());
+    Settle(S::kRemote);
+    port.now += 2000;
+    Report(S::kRemote);
+    EXPECT_EQ(Wire(), std::vector<std::string>{"KO"});
+    Report(S::kOutputOff);
+    EXPECT_EQ(Ask("STAT:QUES?;:STAT:QUES:COND?"), "1024;0\n");
 }
 
 TEST(StandardEvent, GoesByTheHundredsOfTheError) {

@@ -70,6 +70,7 @@ struct Refusal {
     const char* name;
     std::string text;
     std::string message;
+    safety::Maxima maxima = {};
 };
 
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
@@ -77,7 +78,7 @@ void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 class Refused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(Refused, AsAWholeWithLineAndColumn) {
-    const auto file = ParseSequence(GetParam().text);
+    const auto file = ParseSequence(GetParam().text, GetParam().maxima);
     ASSERT_TRUE(file.error);
     EXPECT_EQ(file.error->message, GetParam().message);
     EXPECT_TRUE(file.steps.empty());
@@ -133,6 +134,25 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NulInComment", "# a" + std::string(1, '\0') + "\n" + kHead + "1,2,3\n",
                 "line 1, column 1: a NUL byte"},
         Refusal{"TooLarge", kHead + std::string(sequence::kMaxFileBytes, '#'), "the file is larger than 1 MiB"}));
+
+constexpr safety::Maxima kBench{12.0, 2.0, 100.0};
+
+INSTANTIATE_TEST_SUITE_P(
+    BenchMaxima, Refused,
+    testing::Values(Refusal{"Voltage", kHead + "1,5,1\n1,12.5,1\n",
+                            "line 3, column 2 (voltage_V): above the bench maximum of 12 V: \"12.5\"", kBench},
+                    Refusal{"Current", kHead + "1,5,2.01\n",
+                            "line 2, column 3 (current_A): above the bench maximum of 2 A: \"2.01\"", kBench},
+                    Refusal{"Power", "power_W,dwell_s,voltage_V,current_A\n101,1,2,1\n",
+                            "line 2, column 1 (power_W): above the bench maximum of 100 W: \"101\"", kBench},
+                    Refusal{"SupplysOwnRangeFirst", kHead + "1,99.5,1\n",
+                            "line 2, column 2 (voltage_V): out of bounds 0 to 99: \"99.5\"", kBench}));
+
+TEST(SequenceFile, TakesSetpointsAtTheBenchMaxima) {
+    const auto file = ParseSequence("power_W,dwell_s,voltage_V,current_A\n100,1,12,2\n", kBench);
+    ASSERT_FALSE(file.error) << file.error->message;
+    EXPECT_EQ(file.steps.at(0).voltage, 12);
+}
 
 TEST(SequenceFile, ReadsAFileAndRefusesOneThatIsTooLarge) {
     const std::filesystem::path path = std::filesystem::path(testing::TempDir()) / "sequence_file_test.csv";

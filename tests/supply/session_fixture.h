@@ -65,6 +65,22 @@ public:
         wire.clear();
         return lines;
     }
+    // Ticks at a tick's period on the port's clock, the supply answering
+    // each query, its status with its output as supplyOutput, which its
+    // output key toggles.
+    void TickEvery(std::uint32_t ms, int count) {
+        for (int i = 0; i < count; ++i) {
+            port.now += ms;
+            Tick();
+            const std::string sent = port.TakeSent();
+            wire += sent;
+            for (std::size_t at = 0, end; (end = sent.find("\r\n", at)) != std::string::npos; at = end + 2) {
+                const std::string line = sent.substr(at, end - at);
+                if (line == "KO") supplyOutput = !supplyOutput;
+                if (line.size() == 1) port.Receive(line == "F" ? StatusReply(supplyOutput) : "\n");
+            }
+        }
+    }
     // Ticks until one decodes, telling answer each query sent; what went out
     // is kept for Commands().
     template <class Answering>
@@ -91,5 +107,6 @@ public:
     COMMIO Com2{port, tk};
     supply::SupplySession session{Com2};
     std::vector<std::string> outcomes;
-    std::string wire;  // taken from the port by the answering supply, not yet by Commands()
+    bool supplyOutput = true;  // as TickEvery's supply reports it
+    std::string wire;          // taken from the port by the answering supply, not yet by Commands()
 };

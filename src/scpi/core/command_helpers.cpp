@@ -24,6 +24,8 @@ std::string Fixed(double number, int decimals) {
 void SwitchOutput(Context& context, const Command& command, bool on) {
     // The key toggles: without a reported state there is no telling what it does.
     if (!context.supply.Expected().output) return RefuseSetting(context, command, kDataStale);
+    if (on && context.supply.Protection().Tripped())
+        return RefuseSetting(context, command, kSettingsConflict, "the output protection has tripped");
     context.supply.SetOutput(on, context.origin, context.outcome());
 }
 

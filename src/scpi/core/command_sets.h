@@ -14,5 +14,7 @@ std::span<const CommandRow> MeasureCommands();
 std::span<const CommandRow> SourceCommands();
 // The one controller lock on a raw socket.
 std::span<const CommandRow> LockCommands();
+// The bench's safety rules: the slew, the protection on the readings, the watchdog.
+std::span<const CommandRow> SafetyCommands();
 
 }  // namespace scpi

@@ -11,7 +11,7 @@ std::span<const CommandRow> Commands() {
     static const std::vector<CommandRow> rows = [] {
         std::vector<CommandRow> all;
         for (const auto part : {CommonCommands(), SystemCommands(), StatusCommands(), MeasureCommands(),
-                                SourceCommands(), LockCommands()}) {
+                                SourceCommands(), LockCommands(), SafetyCommands()}) {
             all.insert(all.end(), part.begin(), part.end());
         }
         return all;

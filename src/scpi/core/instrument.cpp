@@ -14,6 +14,13 @@ Instrument::Instrument(supply::SupplySession& supply, std::string version)
     });
 }
 
+Conditions Instrument::ConditionsNow() const {
+    const safety::Protection& protection = supply_.Protection();
+    const ProgramState program{sequenceRunning_, (protection.TrippedBy() & safety::kTripVoltage) != 0,
+                               (protection.TrippedBy() & safety::kTripCurrent) != 0, supply_.Watchdog().Fired()};
+    return ConditionsOf(supply_.Current(), program);
+}
+
 void Instrument::SetSequenceRunning(bool running) {
     if (running == sequenceRunning_) return;
     sequenceRunning_ = running;

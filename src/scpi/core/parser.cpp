@@ -178,6 +178,7 @@ ValueOrError ParseNumeric(Param quantity, std::string_view text) {
     if (KeywordMatches("MINimum", text)) return Value{Value::Kind::kMin, 0.0};
     if (KeywordMatches("MAXimum", text)) return Value{Value::Kind::kMax, 0.0};
     if (KeywordMatches("DEFault", text)) return Value{Value::Kind::kDef, 0.0};
+    if (KeywordMatches("INFinity", text)) return Value{Value::Kind::kNumber, kInfinity};
     const std::size_t length = NumberLength(text);
     if (length == 0) return kSyntaxError;
     const double number = NumberOf(text.substr(0, length));

@@ -29,13 +29,24 @@ std::uint8_t Session::StatusByte(bool messageAvailable) const {
     return status_.StatusByte(errors_.Size() > 0, messageAvailable);
 }
 
-void Session::Leave() { instrument_.Supply().Forget(origin_); }
+void Session::Leave() {
+    // The controller has gone: the watchdog's delay runs from now, whoever else talks.
+    if (HoldsLock()) instrument_.Supply().Watchdog().ControllerLeft(instrument_.Supply().Now());
+    instrument_.Supply().Forget(origin_);
+}
+
+bool Session::HoldsLock() const {
+    const ClientRegistry& clients = instrument_.Clients();
+    return clients.LockOwner() != "NONE" && !clients.LockedOut(origin_);
+}
 
 void Session::Name(std::string name) {
     instrument_.Supply().Name(origin_, [name = std::move(name)] { return name; });
 }
 
 void Session::Feed(std::string_view line) {
+    // While a client holds the lock, only its lines tell that the controller lives.
+    if (!instrument_.Clients().LockedOut(origin_)) instrument_.Supply().NetworkClientHeard(HoldsLock());
     for (Parsed& parsed : ParseLine(line, Commands())) {
         if (auto* command = std::get_if<Command>(&parsed)) {
             items_.emplace_back(*command);
@@ -99,6 +110,7 @@ bool Session::Held(const Command& command) {
         case Rule::kSettingReadBack: return command.query && unsent_ > 0;
         case Rule::kAlways:
         case Rule::kSupplyMode:
+        case Rule::kBenchSetting:
         case Rule::kSupplySetting: break;
     }
     return false;
@@ -115,7 +127,8 @@ void Session::Execute(const Command& command) {
     Context context{instrument_.Supply(),         origin_, clients,
                     instrument_.Version(),        errors_, replies_,
                     [this] { return Outcome(); }, status_, [this] { CompleteOperation(); }};
-    if ((setting || row.rule == Rule::kSupplyMode) && !command.query && clients.LockedOut(origin_)) {
+    const bool lockable = setting || row.rule == Rule::kSupplyMode || row.rule == Rule::kBenchSetting;
+    if (lockable && !command.query && clients.LockedOut(origin_)) {
         return RefuseSetting(context, command, kSettingsConflict, "locked by " + clients.LockOwner());
     }
     if (setting && !command.query && readings.online && readings.status && !readings.status->remote) {

@@ -76,7 +76,8 @@ FileError ErrorAt(int line, std::optional<int> column, std::string_view columnNa
 
 class RowReader {
 public:
-    RowReader(const CsvRecord& record, const std::vector<Column>& layout) : record_(record), layout_(layout) {}
+    RowReader(const CsvRecord& record, const std::vector<Column>& layout, const safety::Maxima& maxima)
+        : record_(record), layout_(layout), maxima_(maxima) {}
 
     std::optional<FileError> Read(Step& step) {
         step.line = record_.line;
@@ -114,6 +115,16 @@ private:
         return value + 0.0;  // no negative zero on the wire
     }
 
+    std::optional<double> Setpoint(std::size_t index, Range range, setpoint::Kind kind) {
+        const std::optional<double> value = Number(index, range);
+        if (!value) return value;
+        if (const auto why = safety::AboveMaximum(maxima_, kind, *value)) {
+            Refuse(index, *why + ": " + Quoted(record_.cells[index].text));
+            return std::nullopt;
+        }
+        return value;
+    }
+
     void ReadCell(std::size_t index, Step& step) {
         const Column column = layout_[index];
         const bool empty = Trimmed(record_.cells[index].text).empty();
@@ -122,8 +133,12 @@ private:
         if (empty) return;
         switch (column) {
             case Column::Dwell: Assign(step.dwellSeconds, Number(index, kDwellRange)); break;
-            case Column::Voltage: Assign(step.voltage, Number(index, kVoltageRange)); break;
-            case Column::Current: Assign(step.current, Number(index, kCurrentRange)); break;
+            case Column::Voltage:
+                Assign(step.voltage, Setpoint(index, kVoltageRange, setpoint::Kind::OutputVoltage));
+                break;
+            case Column::Current:
+                Assign(step.current, Setpoint(index, kCurrentRange, setpoint::Kind::CurrentLimit));
+                break;
             case Column::Power: ReadPower(index, step); break;
             case Column::MinV: step.voltageCheck.min = Number(index, kAnyRange); break;
             case Column::MaxV: step.voltageCheck.max = Number(index, kAnyRange); break;
@@ -139,7 +154,7 @@ private:
 
     // The supply takes whole watts; a fraction would be cut off unseen.
     void ReadPower(std::size_t index, Step& step) {
-        const std::optional<double> watts = Number(index, kPowerRange);
+        const std::optional<double> watts = Setpoint(index, kPowerRange, setpoint::Kind::PowerLimit);
         if (!watts) return;
         if (*watts != std::floor(*watts)) return Refuse(index, "not whole watts: " + Quoted(record_.cells[index].text));
         step.power = static_cast<int>(*watts);
@@ -167,6 +182,7 @@ private:
 
     const CsvRecord& record_;
     const std::vector<Column>& layout_;
+    const safety::Maxima& maxima_;
     std::optional<FileError> error_;
 };
 
@@ -206,7 +222,7 @@ SequenceFile Refused(FileError error) { return SequenceFile{{}, std::move(error)
 
 }  // namespace
 
-SequenceFile ParseSequence(std::string_view text) {
+SequenceFile ParseSequence(std::string_view text, const safety::Maxima& maxima) {
     constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (text.size() > kMaxFileBytes) return Refused(FileError{0, std::nullopt, "the file is larger than 1 MiB"});
     if (text.substr(0, kUtf8Mark.size()) == kUtf8Mark) text.remove_prefix(kUtf8Mark.size());
@@ -223,7 +239,7 @@ SequenceFile ParseSequence(std::string_view text) {
         const CsvRecord& record = csv.records[r];
         if (auto error = CheckWidth(record, layout.size())) return Refused(std::move(*error));
         Step step;
-        if (auto error = RowReader(record, layout).Read(step)) return Refused(std::move(*error));
+        if (auto error = RowReader(record, layout, maxima).Read(step)) return Refused(std::move(*error));
         file.steps.push_back(step);
     }
     if (file.steps.empty()) {
@@ -232,14 +248,14 @@ SequenceFile ParseSequence(std::string_view text) {
     return file;
 }
 
-SequenceFile ReadSequenceFile(const std::filesystem::path& path) {
+SequenceFile ReadSequenceFile(const std::filesystem::path& path, const safety::Maxima& maxima) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Refused(FileError{0, std::nullopt, "the file cannot be read"});
     std::string text(kMaxFileBytes + 1, '\0');
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return Refused(FileError{0, std::nullopt, "the file cannot be read"});
     text.resize(static_cast<std::size_t>(in.gcount()));
-    return ParseSequence(text);
+    return ParseSequence(text, maxima);
 }
 
 }  // namespace sequence

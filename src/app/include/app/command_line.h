@@ -11,6 +11,7 @@
 #include "app/mqtt_tool.h"
 #include "record/csv_file.h"
 #include "record/line_file.h"
+#include "safety/maxima.h"
 #include "scpi/listen_address.h"
 #include "sequence/sequence_step.h"
 
@@ -43,6 +44,13 @@ struct CommandLine {
     // The audit trail's file, open already; none for no trail.
     std::unique_ptr<LineFile> auditFile;
     std::optional<MqttOption> mqtt;  // the broker to publish to and take commands from; none: no broker
+    safety::Maxima maxima;           // no setpoint above them goes out
+    // The output voltage changes at this many V/s at most; none: at once.
+    std::optional<double> slew;
+    // The watchdog on the network clients, on with this delay; none: off.
+    std::optional<std::chrono::seconds> watchdog;
+    bool outputOffAtStart = false;  // once the supply first reports its output
+    bool outputOffAtExit = false;   // however the program ends
 };
 
 struct ParsedCommandLine {

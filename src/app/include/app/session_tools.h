@@ -17,6 +17,7 @@
 #include "app/command_line.h"
 #include "app/metrics_tool.h"
 #include "app/mqtt_tool.h"
+#include "app/output_off.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
 #include "audit/audit_trail.h"
@@ -53,6 +54,9 @@ public:
     void SendFailed();
     // After each of the poll's cycles, answered or not.
     void AfterCycle();
+    // The program is ending: the output goes off now when it is asked to.
+    // False while that cannot be done yet: ask again.
+    bool ReadyToEnd() { return !outputOff_ || outputOff_->ReadyToEnd(); }
     // One poll cycle at the period the run starts with.
     std::chrono::milliseconds PollCycle() const { return pollCycle_; }
     // What the network servers share, while one is on; none before Start.
@@ -73,6 +77,7 @@ private:
     std::optional<AuditTrail> audit_;
     std::optional<MetricsTool> metrics_;
     std::optional<MqttTool> mqtt_;
+    std::optional<OutputOff> outputOff_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<network::Listener> scpi_;

@@ -26,6 +26,8 @@ inline constexpr unsigned kPollTimerId = 1;
 // The box for a typed setpoint that gives no number that can be sent.
 inline constexpr const char* kInvalidValueText = "Invalid value";
 inline constexpr const char* kInvalidValueCaption = " Input ";
+// The output key refused (the output protection has tripped): the reason, under this caption.
+inline constexpr const char* kOutputRefusedCaption = " Output ";
 
 class CalcDialog : public owl::TDialog {
 public:

@@ -39,6 +39,8 @@ public:
     // while a run is active.
     bool Load(std::vector<Step> steps, std::string file = {});
     const std::vector<Step>& steps() const { return steps_; }
+    // What a file's steps are held to.
+    const safety::Maxima& Maxima() const { return session_.Maxima(); }
 
     // The file of the recording that goes on, empty for none; asked at each
     // start for the report.

@@ -25,6 +25,10 @@
 #include "protocol/decode.h"
 #include "protocol/setpoint.h"
 #include "readings/readings.h"
+#include "safety/maxima.h"
+#include "safety/protection.h"
+#include "safety/ramp.h"
+#include "safety/watchdog.h"
 #include "supply/origin.h"
 #include "supply/supply_keys.h"
 
@@ -86,6 +90,32 @@ public:
     void SetPowerLimit(double watts, Origin origin, Done done = {});
     // A setpoint as a person types it; refused when it gives no number.
     void SetTyped(setpoint::Kind kind, std::string_view typed, Origin origin, Done done = {});
+    // Why a typed setpoint would be refused, whoever sent it: no number, or
+    // one above the bench maxima. None when it may go.
+    std::optional<std::string> Refusal(setpoint::Kind kind, std::string_view typed) const;
+    // Every setpoint from now on is held to them; the encoder's steps are the
+    // supply's own and are not.
+    void SetMaxima(const safety::Maxima& maxima) { maxima_ = maxima; }
+    const safety::Maxima& Maxima() const { return maxima_; }
+    // From now on a new output voltage, whoever asks for it, goes out as a
+    // ramp at this many V/s, at most a step a tick, the origin answered and
+    // settled once the last step is out; none: at once. The encoder's steps
+    // stop a ramp, and a new setting replaces it.
+    void SetSlew(std::optional<double> voltsPerSecond) { slew_ = voltsPerSecond; }
+    std::optional<double> Slew() const { return slew_; }
+    // Checked on every reading: once tripped, the output is switched off
+    // (origin Protection) and no origin switches it on until it is cleared.
+    safety::Protection& Protection() { return protection_; }
+    const safety::Protection& Protection() const { return protection_; }
+    // While on, a whole delay with the output expected on and no line from
+    // a network client switches it off (origin Watchdog), with a line on
+    // standard error.
+    safety::Watchdog& Watchdog() { return watchdog_; }
+    const safety::Watchdog& Watchdog() const { return watchdog_; }
+    // A line came from a network client; controls: one that holds the lock.
+    void NetworkClientHeard(bool controls = false) { watchdog_.Feed(Now(), controls); }
+    // The link's clock, in milliseconds.
+    std::uint32_t Now() { return channel_.PortTable().GetCurrentTime(); }
     // The output key toggles: it is sent only when the state expected after
     // the keys in flight differs; refused while no status has been reported.
     void SetOutput(bool on, Origin origin, Done done = {});
@@ -157,6 +187,9 @@ private:
         Effect effect = Effect::None;
         double value = 0;
         std::string asker;
+        // Whoever waits for the supply's answer waits for this line; a
+        // ramp's steps before its last are not.
+        bool awaited = true;
     };
     struct Queue {
         Origin origin;
@@ -173,6 +206,13 @@ private:
     };
 
     void SetFormatted(setpoint::Kind kind, double value, Origin origin, Done done);
+    // A ramp towards volts, when a rate is set and there is a voltage to
+    // begin from; done goes with it.
+    bool StartRamp(double volts, const Origin& origin, Done& done);
+    void StepRamp();
+    void EndRamp(const Result& result);
+    void Protect();
+    void Guard();
     void Ask(Command command);
     void SendPanelKeys();
     void SendOneWaiting();
@@ -199,6 +239,20 @@ private:
     COMMIO& channel_;
     Readings readings_;
     ExpectedState expected_;
+    safety::Maxima maxima_;
+    std::optional<double> slew_;
+    safety::Protection protection_{protocol::kMaxOutputVoltage, protocol::kMaxCurrentLimit};
+    safety::Watchdog watchdog_;
+    struct RampInProgress {
+        safety::Ramp ramp;
+        Origin origin;
+        Done done;
+        std::uint64_t id;
+    };
+    std::optional<RampInProgress> ramp_;
+    std::uint64_t ramps_ = 0;
+    // Who the ramp step not yet gone out is for; the next waits for it.
+    std::optional<Origin> rampStepOf_;
 
     std::deque<Command> panel_;  // the panel's keys and typed setpoints
     std::vector<Queue> queues_;  // every other origin's, served in turn

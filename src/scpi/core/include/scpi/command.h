@@ -8,6 +8,9 @@
 
 namespace scpi {
 
+// SCPI's infinity, as INFinity reads and as a query answers it.
+inline constexpr double kInfinity = 9.9e37;
+
 // A numeric or boolean parameter as given: a number in the row's base unit
 // (ON and OFF read 1 and 0; 500 mA reads 0.5) or one of the keywords
 // MINimum, MAXimum and DEFault.
@@ -37,6 +40,7 @@ enum class Param { kNone, kNumber, kBoolean, kVolts, kAmps, kWatts, kVoltsAmps }
 enum class Rule {
     kAlways,           // at once, whatever the supply reports
     kSupplyMode,       // at once, whatever the supply reports: it switches the supply between remote and local
+    kBenchSetting,     // at once, whatever the supply reports: a safety rule of the program's, not the supply's
     kAfterSettled,     // once the client's earlier commands have gone out and the supply's answer to them is read
     kSupplySetting,    // refused while the supply reports local operation
     kSettingReadBack,  // a supply setting whose query answers what was set, once the client's earlier commands went out

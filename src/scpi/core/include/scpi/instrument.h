@@ -26,7 +26,7 @@ public:
     ClientRegistry& Clients() { return clients_; }
 
     // The status registers' conditions now.
-    Conditions ConditionsNow() const { return ConditionsOf(supply_.Current(), sequenceRunning_); }
+    Conditions ConditionsNow() const;
     // A test sequence has started or ended.
     void SetSequenceRunning(bool running);
 

@@ -65,6 +65,7 @@ private:
     // How many items it took.
     std::size_t Run();
     bool Held(const Command& command);
+    bool HoldsLock() const;
     void Execute(const Command& command);
     supply::Done Outcome();
     // *OPC: the operation complete bit, once the commands before it settled.

@@ -41,9 +41,18 @@ struct Conditions {
     bool operator==(const Conditions&) const = default;
 };
 
-// The conditions of the supply as its readings show them, and whether a test
-// sequence runs.
-Conditions ConditionsOf(const Readings& readings, bool sequenceRunning);
+// What the conditions show beside the supply's readings: the program's own.
+struct ProgramState {
+    bool sequenceRunning = false;
+    // The protection on the readings tripped, on the voltage or the current.
+    bool voltageTripped = false;
+    bool currentTripped = false;
+    // The watchdog switched the output off and no client has been heard since.
+    bool watchdogFired = false;
+};
+
+// The conditions of the supply as its readings show them, and the program's.
+Conditions ConditionsOf(const Readings& readings, const ProgramState& program);
 
 // A SCPI status register: the condition as last seen, the events that its
 // transitions latched, the enable of its summary bit, the transition filters.

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "safety/maxima.h"
 #include "sequence/sequence_step.h"
 
 namespace sequence {
@@ -30,9 +31,10 @@ struct SequenceFile {
     std::optional<FileError> error;
 };
 
-SequenceFile ParseSequence(std::string_view text);
+// A setpoint above the bench's maxima refuses the file at its line.
+SequenceFile ParseSequence(std::string_view text, const safety::Maxima& maxima = {});
 
 // Reads at most kMaxFileBytes (and one byte more to know) before parsing.
-SequenceFile ReadSequenceFile(const std::filesystem::path& path);
+SequenceFile ReadSequenceFile(const std::filesystem::path& path, const safety::Maxima& maxima = {});
 
 }  // namespace sequence
