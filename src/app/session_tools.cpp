@@ -24,7 +24,11 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     // Before anything can ask for a change.
     if (options_.auditFile)
         audit_.emplace(std::move(options_.auditFile), session_, std::cerr, StandardErrorIsJournal());
-    if (!StartNetworkTools()) return false;
+    const network::Tools* network = NetworkToolsAsked();
+    const mqtt::Tools* broker = options_.mqtt ? LoadMqttTools("--mqtt", std::cerr) : nullptr;
+    // Headless, what could not be loaded may have been all that was asked for.
+    if (options_.headless && options_.record.empty() && !options_.sequence && !network && !broker) return false;
+    if (network && !StartNetworkTools(*network)) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
@@ -39,14 +43,14 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
-    if (options_.mqtt) {
+    if (broker) {
         const auto lockHolder = [this]() -> std::optional<std::string> {
             if (!instrument_) return std::nullopt;
             std::string owner = instrument_->Clients().LockOwner();
             if (owner == "NONE") return std::nullopt;
             return owner;
         };
-        mqtt_.emplace(*options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
+        mqtt_.emplace(*broker, *options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
         session_.AddReadingsObserver([this](const Readings& r) { mqtt_->Observe(r); });
         mqtt_->Start();
     }
@@ -61,24 +65,25 @@ void SessionTools::Watch(sequence::SequenceController& sequences) {
 }
 
 // ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
-bool SessionTools::StartNetworkTools() {
-    if (!options_.metrics && !options_.scpi) return true;
+const network::Tools* SessionTools::NetworkToolsAsked() const {
+    if (!options_.metrics && !options_.scpi) return nullptr;
     QString why;
     const auto tools =
         LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
-    if (!tools) {
-        const char* asked = !options_.metrics ? "--scpi" : !options_.scpi ? "--metrics" : "--scpi and --metrics";
-        Diagnose(std::string(asked) + ": the network tools cannot be loaded: " + why.toStdString());
-        // Headless, they may be all that was asked for.
-        return !options_.headless || !options_.record.empty() || options_.sequence;
-    }
+    if (tools) return tools();
+    const char* asked = !options_.metrics ? "--scpi" : !options_.scpi ? "--metrics" : "--scpi and --metrics";
+    Diagnose(std::string(asked) + ": the network tools cannot be loaded: " + why.toStdString());
+    return nullptr;
+}
+
+bool SessionTools::StartNetworkTools(const network::Tools& tools) {
     if (options_.metrics) {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(*tools(), std::cerr)) return false;
+        if (!metrics_->Start(tools, std::cerr)) return false;
     }
     if (options_.scpi) {
         instrument_.emplace(session_, kProgramVersion);
-        scpi_ = tools()->serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
+        scpi_ = tools.serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }
