@@ -4,9 +4,11 @@
 
 #include <QSysInfo>
 
+#include "app/command_line.h"
+#include "diagnostics/diagnose.h"
 #include "link/port_table.h"
+#include "modules/module_loader.h"
 #include "mqtt/discovery.h"
-#include "mqtt/forget.h"
 #include "mqtt/state_json.h"
 #include "protocol/config.h"
 #include "supply/supply_session.h"
@@ -25,12 +27,24 @@ std::string MqttId(const MqttOption& option, std::int16_t portIndex) {
     return mqtt::DefaultId(QSysInfo::machineHostName().toStdString(), PortName(portIndex).toStdString());
 }
 
+// ZELTRIK_MQTT_MODULE_NAME comes from the build: the module's file name.
+const mqtt::Tools* LoadMqttTools(const char* asked, std::ostream& err) {
+    QString why;
+    const auto tools =
+        LoadModuleEntry<mqtt::ToolsFunction>(QStringLiteral(ZELTRIK_MQTT_MODULE_NAME), mqtt::kToolsName, why);
+    if (tools) return tools();
+    Diagnose(std::string(asked) + ": the MQTT client cannot be loaded: " + why.toStdString(), err);
+    return nullptr;
+}
+
 int ForgetMqtt(const MqttOption& option, std::ostream& err) {
+    const mqtt::Tools* tools = LoadMqttTools("--mqtt-forget", err);
+    if (!tools) return kUsageError;
     std::int16_t stored[2] = {kDefaultPortIndex, kDefaultPeriodIndex};
     std::ostream quiet(nullptr);
     ReadConfigFile(kConfigFileName, stored, quiet);
     const mqtt::Topics topics(MqttId(option, stored[0]));
-    if (!mqtt::ForgetRetained(option.broker, topics.NodeId() + "_forget", mqtt::RetainedTopics(topics), err)) return 1;
+    if (!tools->forgetRetained(option.broker, topics.NodeId() + "_forget", mqtt::RetainedTopics(topics), err)) return 1;
     err << "zeltrik: MQTT: forgot zeltrik/" << topics.Id() << " on " << mqtt::HostPort(option.broker.url) << std::endl;
     return 0;
 }
@@ -59,36 +73,36 @@ void CarryMqttCommand(supply::SupplySession& session, const std::string& object,
     }
 }
 
-MqttTool::MqttTool(const MqttOption& option, std::string id, supply::SupplySession& session,
+MqttTool::MqttTool(const mqtt::Tools& tools, const MqttOption& option, std::string id, supply::SupplySession& session,
                    std::function<std::optional<std::string>()> lockHolder, std::ostream& err)
     : topics_(std::move(id)),
       session_(session),
       lockHolder_(std::move(lockHolder)),
-      client_(option.broker, topics_.NodeId(), Will(topics_), err) {
-    client_.OnConnected([this] { Announce(); });
-    client_.OnMessage([this](const std::string& topic, const std::string& payload) { Carry(topic, payload); });
+      client_(tools.connect(option.broker, topics_.NodeId(), Will(topics_), err)) {
+    client_->OnConnected([this] { Announce(); });
+    client_->OnMessage([this](const std::string& topic, const std::string& payload) { Carry(topic, payload); });
 }
 
 MqttTool::~MqttTool() {
     // Its commands answer to this tool: none may go out after it.
     session_.Forget(kMqttOrigin);
-    client_.Publish(topics_.Availability(), std::string(mqtt::kOffline), true);
+    client_->Publish(topics_.Availability(), std::string(mqtt::kOffline), true);
 }
 
 void MqttTool::Announce() {
     for (const mqtt::Retained& config : mqtt::DiscoveryConfigs(topics_, kProgramVersion))
-        client_.Publish(config.topic, config.payload, true);
-    client_.Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
-    client_.Publish(topics_.Availability(), std::string(mqtt::kOnline), true);
-    client_.Subscribe(topics_.CommandFilter());
+        client_->Publish(config.topic, config.payload, true);
+    client_->Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
+    client_->Publish(topics_.Availability(), std::string(mqtt::kOnline), true);
+    client_->Subscribe(topics_.CommandFilter());
 }
 
 void MqttTool::Observe(const Readings& readings) {
     if (readings.online != linkUp_) {
         linkUp_ = readings.online;
-        client_.Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
+        client_->Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
     }
-    client_.Publish(topics_.State(), mqtt::StateJson(readings), false);
+    client_->Publish(topics_.State(), mqtt::StateJson(readings), false);
 }
 
 void MqttTool::Carry(const std::string& topic, const std::string& payload) {
@@ -97,6 +111,6 @@ void MqttTool::Carry(const std::string& topic, const std::string& payload) {
     const std::string name(*object);
     CarryMqttCommand(session_, name, payload, lockHolder_(),
                      [this, name, payload](mqtt::Outcome outcome, const std::string& reason) {
-                         client_.Publish(topics_.Result(), mqtt::ResultJson(name, payload, outcome, reason), false);
+                         client_->Publish(topics_.Result(), mqtt::ResultJson(name, payload, outcome, reason), false);
                      });
 }

@@ -33,7 +33,11 @@ bool SessionTools::Start(std::function<void()> endProgram) {
         session_.Watchdog().SetDelay(*options_.watchdog);
         session_.Watchdog().SetEnabled(true, session_.Now());
     }
-    if (!StartNetworkTools()) return false;
+    const network::Tools* network = NetworkToolsAsked();
+    const mqtt::Tools* broker = options_.mqtt ? LoadMqttTools("--mqtt", std::cerr) : nullptr;
+    // Headless, what could not be loaded may have been all that was asked for.
+    if (options_.headless && options_.record.empty() && !options_.sequence && !network && !broker) return false;
+    if (network && !StartNetworkTools(*network)) return false;
     SetBindingsInForce(LoadBindingsOrWarn(BindingsFilePath(), std::cerr));
     reconnect_.emplace(session_, config_, toolkit_, std::cerr);
     signals_.emplace(std::move(endProgram));
@@ -48,14 +52,14 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
-    if (options_.mqtt) {
+    if (broker) {
         const auto lockHolder = [this]() -> std::optional<std::string> {
             if (!instrument_) return std::nullopt;
             std::string owner = instrument_->Clients().LockOwner();
             if (owner == "NONE") return std::nullopt;
             return owner;
         };
-        mqtt_.emplace(*options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
+        mqtt_.emplace(*broker, *options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
         session_.AddReadingsObserver([this](const Readings& r) { mqtt_->Observe(r); });
         mqtt_->Start();
     }
@@ -70,36 +74,37 @@ void SessionTools::Watch(sequence::SequenceController& sequences) {
 }
 
 // ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
-bool SessionTools::StartNetworkTools() {
-    if (!options_.metrics && !options_.scpi && !options_.vxi11) return true;
+const network::Tools* SessionTools::NetworkToolsAsked() const {
+    if (!options_.metrics && !options_.scpi && !options_.vxi11) return nullptr;
     QString why;
     const auto tools =
         LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
-    if (!tools) {
-        std::vector<std::string> named;
-        for (const auto& [given, option] :
-             {std::pair{options_.scpi.has_value(), "--scpi"}, std::pair{options_.vxi11.has_value(), "--vxi11"},
-              std::pair{options_.metrics.has_value(), "--metrics"}})
-            if (given) named.push_back(option);
-        std::string asked;
-        for (std::size_t i = 0; i < named.size(); ++i)
-            asked += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
-        Diagnose(asked + ": the network tools cannot be loaded: " + why.toStdString());
-        // Headless, they may be all that was asked for.
-        return !options_.headless || !options_.record.empty() || options_.sequence;
-    }
+    if (tools) return tools();
+    std::vector<std::string> named;
+    for (const auto& [given, option] :
+         {std::pair{options_.scpi.has_value(), "--scpi"}, std::pair{options_.vxi11.has_value(), "--vxi11"},
+          std::pair{options_.metrics.has_value(), "--metrics"}})
+        if (given) named.push_back(option);
+    std::string asked;
+    for (std::size_t i = 0; i < named.size(); ++i)
+        asked += (i == 0 ? "" : i + 1 == named.size() ? " and " : ", ") + named[i];
+    Diagnose(asked + ": the network tools cannot be loaded: " + why.toStdString());
+    return nullptr;
+}
+
+bool SessionTools::StartNetworkTools(const network::Tools& tools) {
     if (options_.metrics) {
         metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(*tools(), std::cerr)) return false;
+        if (!metrics_->Start(tools, std::cerr)) return false;
     }
     if (options_.scpi || options_.vxi11) instrument_.emplace(session_, kProgramVersion);
     if (options_.scpi) {
-        scpi_ = tools()->serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
+        scpi_ = tools.serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
         // Found out before the first poll, while a script still waits for the line.
         if (!scpi_) return false;
     }
     if (options_.vxi11) {
-        vxi11_ = tools()->serveVxi11(*instrument_, *options_.vxi11);
+        vxi11_ = tools.serveVxi11(*instrument_, *options_.vxi11);
         // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
         if (!vxi11_ && !scpi_) return false;
     }
@@ -109,7 +114,7 @@ bool SessionTools::StartNetworkTools() {
     // VXI-11 clients find the link's port through the portmapper, which the record names.
     if (vxi11_) offered.vxi11 = network::kPortmapperPort;
     if (options_.announce && (offered.scpi || offered.vxi11 || offered.web))
-        announcing_ = tools()->announce({offered, NameOf(config_[0]), kProgramVersion});
+        announcing_ = tools.announce({offered, NameOf(config_[0]), kProgramVersion});
     return true;
 }
 

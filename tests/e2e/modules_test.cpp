@@ -1,10 +1,12 @@
-// The built program loads Qt Network and Qt SerialPort with its modules, only
-// for a run that asks for their tools; a program whose modules are missing
+// The built program loads Qt Network, Qt SerialPort and libmosquitto with its
+// modules, only for a run that asks for their tools; a program whose modules are missing
 // says so in one line and goes on without them, or ends when they were all
 // it was asked for.
 #include <signal.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -39,7 +41,7 @@ void End(QProcess& program) {
     if (!program.waitForFinished(5000)) program.kill();
 }
 
-TEST(Modules, APlainStartMapsNeitherQtNetworkNorQtSerialPort) {
+TEST(Modules, APlainStartMapsNoLibraryOfAModule) {
     QTemporaryDir dir;
     SimProcess sim(dir.path());
     QProcess panel;
@@ -50,6 +52,22 @@ TEST(Modules, APlainStartMapsNeitherQtNetworkNorQtSerialPort) {
     EXPECT_NE(maps.find("libQt6Widgets.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libQt6Network.so"), std::string::npos);
     EXPECT_EQ(maps.find("libQt6SerialPort.so"), std::string::npos);
+    for (const char* library : {"libmosquitto.so", "libssl.so", "libcrypto.so"})
+        EXPECT_EQ(maps.find(library), std::string::npos) << library;
+}
+
+// No broker listens there: the client is loaded all the same, and keeps trying.
+TEST(Modules, TheBrokerClientBringsLibmosquittoWithItsModule) {
+    QTemporaryDir dir;
+    SimProcess sim(dir.path());
+    QProcess panel;
+    ASSERT_NO_FATAL_FAILURE(StartPanelBinary(panel, dir.path(), sim.Device(), {"--mqtt", "mqtt://127.0.0.1:1"}));
+    ASSERT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 3; }, 8000));
+    const std::string maps = Maps(panel);
+    End(panel);
+    EXPECT_NE(maps.find("zeltrik-mqtt.so"), std::string::npos) << maps;
+    EXPECT_NE(maps.find("libmosquitto.so"), std::string::npos) << maps;
+    EXPECT_EQ(maps.find("libQt6Network.so"), std::string::npos);
 }
 
 TEST(Modules, TheGatewayBringsQtNetworkWithItsModule) {
@@ -105,26 +123,60 @@ INSTANTIATE_TEST_SUITE_P(
                                 "--scpi: the network tools cannot be loaded: zeltrik-network.so"},
                     MissingCase{"Metrics",
                                 {"--headless", "--metrics", "127.0.0.1:0"},
-                                "--metrics: the network tools cannot be loaded: zeltrik-network.so"}),
+                                "--metrics: the network tools cannot be loaded: zeltrik-network.so"},
+                    MissingCase{"Mqtt",
+                                {"--headless", "--mqtt", "mqtt://127.0.0.1:1"},
+                                "--mqtt: the MQTT client cannot be loaded: zeltrik-mqtt.so"},
+                    MissingCase{"MqttForget",
+                                {"--mqtt", "mqtt://127.0.0.1:1", "--mqtt-forget"},
+                                "--mqtt-forget: the MQTT client cannot be loaded: zeltrik-mqtt.so"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(MissingModule, LeavesARunWithAnotherToolGoingWithoutTheGateway) {
+struct GoingCase {
+    const char* name;
+    QStringList arguments;
+    const char* line;
+    QStringList beside;  // the modules copied beside the program
+};
+
+class MissingModuleGoing : public testing::TestWithParam<GoingCase> {};
+
+TEST_P(MissingModuleGoing, LeavesARunWithAnotherToolGoingWithoutIt) {
+    const GoingCase& c = GetParam();
     QTemporaryDir dir;
     const QString program = dir.filePath(QStringLiteral("zeltrik"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(ZELTRIK_PATH), program));
+    const QDir built = QFileInfo(QStringLiteral(ZELTRIK_PATH)).dir();
+    for (const QString& module : c.beside) ASSERT_TRUE(QFile::copy(built.filePath(module), dir.filePath(module)));
     SimProcess sim(dir.path());
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("ZELTRIK_COM2", sim.Device());
     run.setProcessEnvironment(env);
     run.setWorkingDirectory(dir.path());
-    run.start(program, {"--headless", "--scpi", "127.0.0.1:0", "--record", "readings.csv"});
+    run.start(program, c.arguments);
     std::string err;
-    ASSERT_TRUE(Said(run, err, "zeltrik: --scpi: the network tools cannot be loaded: zeltrik-network.so")) << err;
+    ASSERT_TRUE(Said(run, err, c.line)) << err;
     EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() >= 3; }, 8000)) << "the poll goes on";
     EXPECT_EQ(run.state(), QProcess::Running) << err;
     End(run);
     EXPECT_EQ(run.exitCode(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, MissingModuleGoing,
+    testing::Values(GoingCase{"Scpi",
+                              {"--headless", "--scpi", "127.0.0.1:0", "--record", "readings.csv"},
+                              "zeltrik: --scpi: the network tools cannot be loaded: zeltrik-network.so",
+                              {}},
+                    GoingCase{"Mqtt",
+                              {"--headless", "--mqtt", "mqtt://127.0.0.1:1", "--record", "readings.csv"},
+                              "zeltrik: --mqtt: the MQTT client cannot be loaded: zeltrik-mqtt.so",
+                              {}},
+                    GoingCase{"MqttBesideTheGateway",
+                              {"--headless", "--mqtt", "mqtt://127.0.0.1:1", "--scpi", "127.0.0.1:0"},
+                              "zeltrik: --mqtt: the MQTT client cannot be loaded: zeltrik-mqtt.so",
+                              {QStringLiteral("zeltrik-network.so")}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,10 +30,11 @@ expect Version "$version"
 expect Architecture "$arch"
 expect Section electronics
 [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer '$(field Maintainer)' is no 'name <address>'"
-# Worked out from the binaries: the C library, Qt's serial port, widgets and
-# charts, and the RPC library of the VXI-11 server.
+# Worked out from the binaries and the modules: the C library, Qt's serial port,
+# widgets and charts, the RPC library of the VXI-11 server and the broker
+# client's libmosquitto.
 depends=$(field Depends)
-for library in libc6 libqt6serialport6 libqt6widgets6 libqt6charts6 libtirpc3; do
+for library in libc6 libqt6serialport6 libqt6widgets6 libqt6charts6 libtirpc3 libmosquitto1; do
   [[ $depends == *"$library"* ]] || fail "Depends '$depends' lacks $library"
 done
 # The portmapper that --vxi11 registers with.

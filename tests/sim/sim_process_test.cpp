@@ -107,6 +107,30 @@ TEST_F(SimProcess, AnswersAQueryOnTheTerminalItPrints) {
     EXPECT_EQ(ReadUntil(terminal_, "\r\n"), "V12.00\r\n");
 }
 
+// A bench compares the log's times with its own clock.
+TEST_F(SimProcess, LogsTheMonotonicClockWhenAsked) {
+    const auto log = dir_ / "received.log";
+    const std::string path = Start({"--log", log.string(), "--log-monotonic", "--baud", "0"});
+    ASSERT_TRUE(OpenTerminal(path)) << path;
+    const auto Now = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    const long long before = Now();
+    Send("F\r\n");
+    // Its answer comes once the line is logged.
+    ASSERT_EQ(ReadUntil(terminal_, "\r\n").rfind('F', 0), 0u);
+    const long long after = Now();
+    std::ifstream in(log);
+    long long ms = -1;
+    std::string received;
+    in >> ms >> received;
+    EXPECT_EQ(received, "F");
+    EXPECT_GE(ms, before);
+    EXPECT_LE(ms, after);
+}
+
 TEST_F(SimProcess, LinksLogsAndCleansUpOnSigterm) {
     const auto link = dir_ / "supply";
     const auto log = dir_ / "received.log";

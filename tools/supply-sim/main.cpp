@@ -73,7 +73,8 @@ private:
 // read the file while the simulator runs.
 class ReceiveLog {
 public:
-    explicit ReceiveLog(const std::string& path) : start_(Clock::now()) {
+    // monotonic: times from the clock's own zero, which other processes share.
+    ReceiveLog(const std::string& path, bool monotonic) : start_(monotonic ? Clock::time_point() : Clock::now()) {
         if (path.empty()) return;
         fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
@@ -114,7 +115,7 @@ int Run(const sim::Options& options) {
     start.statePath = options.statePath;
     sim::SupplyModel model(start);
 
-    const ReceiveLog log(options.logPath);
+    const ReceiveLog log(options.logPath, options.logMonotonic);
     CatchSignals();
     const sim::PseudoTerminal terminal;
     const Link link(options.link, terminal.SlavePath());

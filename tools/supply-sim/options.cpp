@@ -29,6 +29,7 @@ const char* const kUsageBody =
     "  --drop PERCENT    drop that share of replies (0..100)\n"
     "  --seed N          seed for --garbage and --drop (default 1)\n"
     "  --log FILE        append \"<ms since start> <line>\" for every line received\n"
+    "  --log-monotonic   log the ms of CLOCK_MONOTONIC instead, the clock other programs can read\n"
     "  --help            this text\n";
 
 template <typename Number>
@@ -51,8 +52,13 @@ ParsedOptions ParseOptions(const std::vector<std::string>& arguments) {
         const char* name;
         bool* flag;
     } kFlags[] = {
-        {"--silent", &o.silent},     {"--stall", &o.stall},   {"--local", &o.local},
-        {"--overtemp", &o.overtemp}, {"--locked", &o.locked}, {"--help", &o.help},
+        {"--silent", &o.silent},
+        {"--stall", &o.stall},
+        {"--local", &o.local},
+        {"--overtemp", &o.overtemp},
+        {"--locked", &o.locked},
+        {"--help", &o.help},
+        {"--log-monotonic", &o.logMonotonic},
     };
     const struct {
         const char* name;

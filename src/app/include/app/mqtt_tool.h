@@ -6,13 +6,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
 
-#include "mqtt/broker_client.h"
 #include "mqtt/broker_settings.h"
 #include "mqtt/mqtt_commands.h"
+#include "mqtt/mqtt_tools.h"
 #include "mqtt/topics.h"
 #include "readings/readings.h"
 
@@ -30,6 +31,10 @@ struct MqttOption {
 // The id in the topics: the one named, or this host's with the port's name.
 std::string MqttId(const MqttOption& option, std::int16_t portIndex);
 
+// The broker client from its module; null, having said why after asked, when
+// it cannot be loaded.
+const mqtt::Tools* LoadMqttTools(const char* asked, std::ostream& err);
+
 // --mqtt-forget: the exit status.
 int ForgetMqtt(const MqttOption& option, std::ostream& err);
 
@@ -45,13 +50,13 @@ void CarryMqttCommand(supply::SupplySession& session, const std::string& object,
 class MqttTool {
 public:
     // lockHolder: the network client that holds the supply's lock; none while it is free.
-    MqttTool(const MqttOption& option, std::string id, supply::SupplySession& session,
+    MqttTool(const mqtt::Tools& tools, const MqttOption& option, std::string id, supply::SupplySession& session,
              std::function<std::optional<std::string>()> lockHolder, std::ostream& err);
     ~MqttTool();
     MqttTool(const MqttTool&) = delete;
     MqttTool& operator=(const MqttTool&) = delete;
 
-    void Start() { client_.Start(); }
+    void Start() { client_->Start(); }
     void Observe(const Readings& readings);
 
 private:
@@ -61,6 +66,6 @@ private:
     mqtt::Topics topics_;
     supply::SupplySession& session_;
     std::function<std::optional<std::string>()> lockHolder_;
-    mqtt::BrokerClient client_;
+    std::unique_ptr<mqtt::Broker> client_;
     bool linkUp_ = false;
 };

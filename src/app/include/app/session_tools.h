@@ -63,8 +63,10 @@ public:
     scpi::Instrument* Instrument() { return instrument_ ? &*instrument_ : nullptr; }
 
 private:
-    // The network tools asked for; false when the run cannot go on without them.
-    bool StartNetworkTools();
+    // The network tools' module when a tool of it was asked for and it loads.
+    const network::Tools* NetworkToolsAsked() const;
+    // False, having said why, when a tool asked for cannot serve.
+    bool StartNetworkTools(const network::Tools& tools);
 
     supply::SupplySession& session_;
     const ConfigRecord& config_;

@@ -19,30 +19,26 @@
 
 #include "mqtt/broker_settings.h"
 #include "mqtt/discovery.h"
+#include "mqtt/mqtt_tools.h"
 
 struct mosquitto;
 struct mosquitto_message;
 
 namespace mqtt {
 
-class BrokerClient {
+class BrokerClient final : public Broker {
 public:
-    // will: what the broker publishes, retained, when the panel goes without a word.
     BrokerClient(BrokerSettings settings, const std::string& clientId, const Retained& will, std::ostream& err);
     // Waits for a connect in progress: at most as long as the resolver takes.
-    ~BrokerClient();
+    ~BrokerClient() override;
     BrokerClient(const BrokerClient&) = delete;
     BrokerClient& operator=(const BrokerClient&) = delete;
 
-    void Start();
-    bool Connected() const { return connected_; }
-    // Dropped while there is no connection: whatever matters is sent again on
-    // the next one.
-    void Publish(const std::string& topic, const std::string& payload, bool retain);
-    void Subscribe(const std::string& filter);
-    // After every accepted login, the first and each after a reconnect.
-    void OnConnected(std::function<void()> handler) { onConnected_ = std::move(handler); }
-    void OnMessage(std::function<void(const std::string& topic, const std::string& payload)> handler) {
+    void Start() override;
+    void Publish(const std::string& topic, const std::string& payload, bool retain) override;
+    void Subscribe(const std::string& filter) override;
+    void OnConnected(std::function<void()> handler) override { onConnected_ = std::move(handler); }
+    void OnMessage(std::function<void(const std::string& topic, const std::string& payload)> handler) override {
         onMessage_ = std::move(handler);
     }
 

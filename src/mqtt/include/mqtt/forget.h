@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "mqtt/broker_settings.h"
+#include "mqtt/mqtt_tools.h"
 
 namespace mqtt {
 
-// Connects, empties each topic and waits for the broker to confirm them, at
-// most kForgetSeconds in all; false, having said why on err, when it could not.
+// As Tools::forgetRetained.
 bool ForgetRetained(const BrokerSettings& settings, const std::string& clientId, const std::vector<std::string>& topics,
                     std::ostream& err);
-
-inline constexpr int kForgetSeconds = 10;
 
 }  // namespace mqtt
