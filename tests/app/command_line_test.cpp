@@ -21,6 +21,16 @@
 
 namespace {
 
+// The program's arguments with FILE in each replaced by path, after its name.
+std::vector<std::string> WithFile(const std::vector<std::string>& given, const std::string& path) {
+    std::vector<std::string> arguments{"zeltrik"};
+    for (std::string a : given) {
+        if (const auto at = a.find("FILE"); at != std::string::npos) a.replace(at, 4, path);
+        arguments.push_back(a);
+    }
+    return arguments;
+}
+
 struct ParseCase {
     const char* name;
     std::vector<std::string> arguments;
@@ -279,17 +289,10 @@ TEST_P(SequenceOptions, ReadTheFileBeforeTheRunOrEndWithStatus2) {
     // One file a case: ctest runs the cases side by side.
     const std::string path = testing::TempDir() + "command_line_sequence_" + c.name + ".csv";
     std::ofstream(path, std::ios::binary) << c.fileText;
-    std::vector<std::string> arguments{"zeltrik"};
-    for (std::string a : c.arguments) {
-        if (const auto at = a.find("FILE"); at != std::string::npos) a.replace(at, 4, path);
-        arguments.push_back(a);
-    }
     std::ostringstream out;
     std::ostringstream err;
-    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
-    std::string expectedErr = c.errIs;
-    if (const auto at = expectedErr.find("FILE"); at != std::string::npos) expectedErr.replace(at, 4, path);
-    EXPECT_EQ(err.str(), expectedErr);
+    const ParsedCommandLine parsed = ParseCommandLine(WithFile(c.arguments, path), out, err);
+    EXPECT_EQ(err.str(), WithFile({c.errIs}, path)[1]);
     EXPECT_EQ(out.str(), "");
     if (c.status != 0) {
         EXPECT_FALSE(parsed.run);
@@ -542,16 +545,10 @@ TEST_P(SafetyOptions, ReachTheRunOrEndWithStatus2AndTheReason) {
     const MaximaCase& c = GetParam();
     const std::string path = testing::TempDir() + "command_line_options_" + c.name;
     std::ofstream(path, std::ios::binary) << c.fileText;
-    std::vector<std::string> arguments{"zeltrik"};
-    for (std::string a : c.arguments) {
-        if (const auto at = a.find("FILE"); at != std::string::npos) a.replace(at, 4, path);
-        arguments.push_back(a);
-    }
     std::ostringstream out;
     std::ostringstream err;
-    const ParsedCommandLine parsed = ParseCommandLine(arguments, out, err);
-    std::string expected = c.errStarts;
-    if (const auto at = expected.find("FILE"); at != std::string::npos) expected.replace(at, 4, path);
+    const ParsedCommandLine parsed = ParseCommandLine(WithFile(c.arguments, path), out, err);
+    const std::string expected = WithFile({c.errStarts}, path)[1];
     EXPECT_EQ(err.str().substr(0, expected.size()), expected);
     if (c.errStarts.empty()) {
         ASSERT_TRUE(parsed.run) << err.str();
