@@ -1,5 +1,7 @@
 #include "sequence/cached_progress_bar.h"
 
+#include <cmath>
+
 #include <QPainter>
 #include <QStyle>
 
@@ -14,7 +16,28 @@ void CachedProgressBar::paintEvent(QPaintEvent*) {
     if (!option.textVisible) return;
     QStyleOptionProgressBar label(option);
     label.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+    // Fusion draws the text twice, beside the fill and over it, laying it out
+    // and shaping it each time; while the fill stays clear of the text, the
+    // one drawing beside it is all that shows.
+    if (style()->name() == QLatin1String("fusion") && FillClearOfText(label)) {
+        painter.setPen(label.palette.text().color());
+        painter.drawText(label.rect, label.text, QTextOption(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignVCenter));
+        return;
+    }
     style()->drawControl(QStyle::CE_ProgressBarLabel, &label, &painter, this);
+}
+
+bool CachedProgressBar::FillClearOfText(const QStyleOptionProgressBar& label) const {
+    if (label.direction != Qt::LeftToRight || label.invertedAppearance || orientation() != Qt::Horizontal ||
+        label.maximum <= label.minimum) {
+        return false;
+    }
+    // A glyph may reach a pixel or two past its advance.
+    constexpr int kOverhang = 3;
+    const double filled = double(label.progress - label.minimum) / (label.maximum - label.minimum);
+    const int fillEnd = label.rect.left() + int(std::ceil(filled * label.rect.width()));
+    const int textStart = label.rect.center().x() - fontMetrics().horizontalAdvance(label.text) / 2;
+    return fillEnd + kOverhang < textStart;
 }
 
 bool CachedProgressBar::Holds(const QStyleOptionProgressBar& option) const {

@@ -15,6 +15,7 @@
 #include "sequence/run_texts.h"
 #include "sequence/sequence_controller.h"
 #include "sequence/sequence_file.h"
+#include "sequence/steady_label.h"
 #include "sequence/step_table_model.h"
 
 namespace sequence {
@@ -62,7 +63,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
       stop_(NewButton(QStringLiteral("Stop"), "stop")),
       save_(NewButton(QStringLiteral("Save report…"), "saveReport")),
       progress_(new CachedProgressBar),
-      status_(new QLabel) {
+      status_(new SteadyLabel) {
     setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Sequence"));
     file_->setObjectName(QStringLiteral("file"));
     file_->setWordWrap(true);
@@ -84,8 +85,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     repeat_->setRange(1, kMaxRepeat);
     progress_->setObjectName(QStringLiteral("progress"));
     progress_->setRange(0, kProgressSteps);
-    status_->setObjectName(QStringLiteral("status"));
-    status_->setWordWrap(true);
+    status_->label()->setObjectName(QStringLiteral("status"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(load_);
@@ -179,7 +179,7 @@ void SequenceWindow::ShowState() {
     start_->setEnabled(!active && !controller_.steps().empty());
     stop_->setEnabled(active && run->phase() != SequenceRun::Phase::SwitchingOff);
     save_->setEnabled(run != nullptr);
-    status_->setText(run ? QString::fromStdString(run->StatusText()) : QString());
+    status_->SetText(run ? QString::fromStdString(run->StatusText()) : QString());
     if (const auto row = model_->RunningRow()) table_->scrollTo(model_->index(*row, 0));
     // While a step runs only the timer redraws the progress, and only while
     // the window is shown; otherwise it shows each change at once.

@@ -3,6 +3,8 @@
 #include "sequence/cached_progress_bar.h"
 
 #include <QImage>
+#include <QPaintEngine>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -54,7 +56,10 @@ TEST_P(CachedProgressBarLooks, DrawTheSamePixelsAsTheStylesBar) {
 
 INSTANTIATE_TEST_SUITE_P(Bars, CachedProgressBarLooks,
                          testing::Values(Look{"Empty", 0, "0:01:40 left", true},
+                                         Look{"ShortOfTheText", 100, "0:00:05 left", true},
+                                         Look{"ShortOfTheTextDisabled", 100, "0:00:05 left", false},
                                          Look{"Partial", 333, "0:00:02 left", true},
+                                         Look{"OverTheText", 480, "0:00:04 left", true},
                                          Look{"Full", 1000, "0:00:00 left", true}, Look{"NoText", 500, "", true},
                                          Look{"Disabled", 500, "stopped", false}),
                          [](const testing::TestParamInfo<Look>& info) { return std::string(info.param.name); });
@@ -81,6 +86,60 @@ TEST(CachedProgressBar, DrawsTheBarAgainOnlyWhenMoreThanItsTextChanges) {
     bar.setEnabled(false);
     bar.grab();
     EXPECT_EQ(style.drawn[QStyle::CE_ProgressBarContents], 4) << "and a new state";
+}
+
+// A page that keeps nothing and counts the runs of text drawn on it.
+class TextCounter : public QPaintDevice {
+public:
+    int texts() const { return engine_.texts; }
+    QPaintEngine* paintEngine() const override { return &engine_; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+            case PdmHeight: return 1000;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return 96;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+            default: return QPaintDevice::metric(metric);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override { ++texts; }
+        Type type() const override { return User; }
+        int texts = 0;
+    };
+    mutable Engine engine_;
+};
+
+// Fusion draws the text twice, beside the fill and over it.
+TEST(CachedProgressBar, DrawsItsTextOnceWhileTheFillIsClearOfIt) {
+    CachedProgressBar bar;
+    bar.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    bar.resize(400, 22);
+    bar.setRange(0, 1000);
+    bar.setFormat(QStringLiteral("0:00:05 left"));
+    struct Case {
+        int value;
+        int texts;
+    };
+    for (const Case& c : {Case{0, 1}, Case{100, 1}, Case{480, 2}, Case{1000, 2}}) {
+        bar.setValue(c.value);
+        TextCounter page;
+        bar.render(&page);
+        EXPECT_EQ(page.texts(), c.texts) << "at " << c.value;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 
+#include <QApplication>
 #include <QBrush>
 #include <QFont>
 #include <QFontMetrics>
@@ -22,6 +23,7 @@
 #include "controller_fixture.h"
 #include "counting_style.h"
 #include "fakes/scratch_dir.h"
+#include "layout_requests.h"
 #include "sequence/step_table_model.h"
 
 namespace sequence_test {
@@ -207,6 +209,20 @@ TEST_F(SequenceWindowTest, TheProgressIsRedrawnOnceASecondAndOnlyWhileShown) {
     now += 250ms;
     QTest::qWait(1200);
     EXPECT_EQ(Progress()->value(), 333) << "hidden again";
+}
+
+// A step's new status, on one line as before, must not lay the whole window
+// out again.
+TEST_F(SequenceWindowTest, TheNextStepsStatusLeavesTheWindowsLayoutAlone) {
+    window.show();
+    StartRunning();
+    QApplication::sendPostedEvents();
+    QApplication::sendPostedEvents();
+    LayoutRequests requests(window);
+    ASSERT_TRUE(RunTo(1));
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(LabelText("status"), QStringLiteral("step 2/3"));
+    EXPECT_EQ(requests.count, 0);
 }
 
 TEST_F(SequenceWindowTest, StopSwitchesTheOutputOffAndSaysSoUntilItIsOff) {

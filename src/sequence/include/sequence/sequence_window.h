@@ -18,6 +18,7 @@ namespace sequence {
 
 class CachedProgressBar;
 class SequenceController;
+class SteadyLabel;
 class StepTableModel;
 
 class SequenceWindow : public QWidget {
@@ -59,7 +60,7 @@ private:
     QPushButton* stop_;
     QPushButton* save_;
     CachedProgressBar* progress_;
-    QLabel* status_;
+    SteadyLabel* status_;
     // Redraws the time left once a second, only while a step runs and the
     // window is shown.
     QTimer progressTimer_;
