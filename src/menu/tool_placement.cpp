@@ -163,8 +163,13 @@ QRect OverThePanel(const QRect& panel, const std::vector<QRect>& keys, const std
 
 }  // namespace
 
-ToolPlacement PlaceBesidePanel(const QRect& panel, const std::vector<QRect>& keys, QSize size, QSize smallest,
+ToolPlacement PlaceBesidePanel(const QRect& given, const std::vector<QRect>& givenKeys, QSize size, QSize smallest,
                                const QRect& screen) {
+    // A panel placed before the window manager framed it may have its title
+    // bar off the screen: it comes back first.
+    const QRect panel = KeptOn(given, screen);
+    std::vector<QRect> keys;
+    for (const QRect& key : givenKeys) keys.push_back(key.translated(panel.topLeft() - given.topLeft()));
     std::vector<QSize> sizes = Sizes(panel, size, smallest, screen);
     if (const std::optional<QRect> place = BesideThePanel(panel, sizes, screen)) return {*place, panel};
     if (const std::optional<ToolPlacement> placed = MakingRoom(panel, sizes.front(), smallest, screen)) return *placed;

@@ -81,6 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                               QSize(400, 500),
                               QRect(0, 300, 400, 500),
                               QRect(100, 100, 800, 600)},
+                    // Placed before it was framed: the title bar above the screen comes back.
+                    PlaceCase{"APanelWithItsTitleBarOffTheScreenComesBack", QRect(0, 0, 1024, 768),
+                              QRect(QPoint(226, -20), kPanel), PanelKeys({226, -20}), kSequence, kSmallestSequence,
+                              QRect(226, 419, 762, 349), QRect(QPoint(226, 0), kPanel)},
                     // A screen whose origin is not the desktop's.
                     PlaceCase{"OnASecondScreen", QRect(1920, 0, 1280, 1024), QRect(QPoint(2273, 306), kPanel),
                               PanelKeys({2273, 306}), kTrend, kSmallestTrend, QRect(QPoint(2273, 479), kTrend),
