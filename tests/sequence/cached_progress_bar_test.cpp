@@ -6,6 +6,8 @@
 #include <QPaintEngine>
 #include <QStyleFactory>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "counting_style.h"
@@ -125,8 +127,10 @@ private:
 
 // Fusion draws the text twice, beside the fill and over it.
 TEST(CachedProgressBar, DrawsItsTextOnceWhileTheFillIsClearOfIt) {
+    // A widget does not own the style it is given.
+    const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     CachedProgressBar bar;
-    bar.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    bar.setStyle(fusion.get());
     bar.resize(400, 22);
     bar.setRange(0, 1000);
     bar.setFormat(QStringLiteral("0:00:05 left"));
