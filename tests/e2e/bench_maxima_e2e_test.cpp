@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -22,22 +21,12 @@
 #include "fakes/scoped_env.h"
 #include "modules/module_loader.h"
 #include "panel/zeltrik.h"
-#include "protocol/protocol.h"
 #include "resources/panel_1001.h"
 #include "sequence/sequence_window.h"
 
 using namespace owl;
 
 namespace {
-
-std::vector<std::string> Commands(const SimProcess& sim) {
-    std::vector<std::string> commands;
-    for (const LoggedLine& l : sim.Log())
-        if (std::none_of(protocol::kQueries.begin(), protocol::kQueries.end(),
-                         [&](const char* q) { return l.line == q; }))
-            commands.push_back(l.line);
-    return commands;
-}
 
 class BenchMaximumInPanel : public PanelRun {
 protected:
@@ -108,8 +97,8 @@ TEST_F(BenchMaximumInPanel, RefusesAVoltageAboveItFromScpiASequenceAndATypedFiel
     EXPECT_EQ(replies.toStdString(), "-222,\"Data out of range; above the bench maximum of 12 V\"\n1\n");
     EXPECT_EQ(services.boxes, (std::vector<RecordedBox>{{kInvalidValueText, kInvalidValueCaption}}));
     EXPECT_FALSE(loaded);
-    WaitUntil([&] { return !Commands(sim).empty(); }, 3000);
-    EXPECT_EQ(Commands(sim), std::vector<std::string>{"SV 12.00"});
+    WaitUntil([&] { return !sim.Commands().empty(); }, 3000);
+    EXPECT_EQ(sim.Commands(), std::vector<std::string>{"SV 12.00"});
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // port closes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "e2e/panel_run.h"
 #include "e2e/sim_process.h"
 #include "fakes/scoped_env.h"
-#include "protocol/protocol.h"
 #include "resources/panel_1001.h"
 
 using namespace owl;
@@ -31,15 +29,6 @@ protected:
         app = MakePanelWithTools(std::move(options), port, services);
     }
 
-    std::vector<std::string> Commands() const {
-        std::vector<std::string> commands;
-        for (const LoggedLine& l : sim.Log())
-            if (std::none_of(protocol::kQueries.begin(), protocol::kQueries.end(),
-                             [&](const char* q) { return l.line == q; }))
-                commands.push_back(l.line);
-        return commands;
-    }
-
     SimProcess sim{dir.path()};
 
 private:
@@ -53,8 +42,8 @@ TEST_P(OutputOffAtExit, SendsTheOutputKeyBeforeThePortCloses) {
                                      app->MyWin->CloseWindow();
                                  }}});
     EXPECT_EQ(status, 1);
-    WaitUntil([&] { return !Commands().empty(); }, 3000);
-    EXPECT_EQ(Commands(), std::vector<std::string>{"KO"});
+    WaitUntil([&] { return !sim.Commands().empty(); }, 3000);
+    EXPECT_EQ(sim.Commands(), std::vector<std::string>{"KO"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, OutputOffAtExit,

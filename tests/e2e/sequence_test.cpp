@@ -26,7 +26,6 @@
 #include "menu/beside_panel.h"
 #include "menu/tool_placement.h"
 #include "panel/zeltrik.h"
-#include "protocol/protocol.h"
 #include "resources/panel_1001.h"
 #include "sequence/sequence_controller.h"
 #include "sequence/sequence_file.h"
@@ -73,16 +72,6 @@ std::vector<std::string> Lines(const QByteArray& text) {
     return lines;
 }
 
-// What the supply was sent besides the poll's queries, in order.
-std::vector<std::string> Commands(const SimProcess& sim) {
-    std::vector<std::string> commands;
-    for (const LoggedLine& l : sim.Log())
-        if (std::none_of(protocol::kQueries.begin(), protocol::kQueries.end(),
-                         [&](const char* q) { return l.line == q; }))
-            commands.push_back(l.line);
-    return commands;
-}
-
 struct Finished {
     int status;
     std::vector<std::string> out;
@@ -116,8 +105,8 @@ TEST_P(HeadlessSequence, EndsWithTheRunAndItsStatus) {
     EXPECT_EQ(end.status, c.status) << end.err.toStdString();
     EXPECT_EQ(end.out, c.out);
     // The simulator logs a line a little after it reads it.
-    WaitUntil([&] { return Commands(sim).size() >= c.commands.size(); }, 3000);
-    EXPECT_EQ(Commands(sim), c.commands);
+    WaitUntil([&] { return sim.Commands().size() >= c.commands.size(); }, 3000);
+    EXPECT_EQ(sim.Commands(), c.commands);
     if (c.errHas)
         EXPECT_TRUE(end.err.contains(c.errHas)) << end.err.toStdString();
     else
@@ -151,7 +140,7 @@ TEST(HeadlessSequenceEnded, BySigtermSwitchesTheOutputOffBeforeThePortClosesAndE
     StartPanelBinary(program, dir.path(), sim.Device(), {"--headless", "--sequence", WriteFile(dir, "s.csv", kLong)});
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const std::vector<std::string> sent = Commands(sim);
+            const std::vector<std::string> sent = sim.Commands();
             return std::find(sent.begin(), sent.end(), "SI 1.00") != sent.end();
         },
         10000));
@@ -161,8 +150,8 @@ TEST(HeadlessSequenceEnded, BySigtermSwitchesTheOutputOffBeforeThePortClosesAndE
     const Finished end = RunToEnd(program, 10000);
     EXPECT_EQ(end.status, 3) << end.err.toStdString();
     EXPECT_TRUE(end.err.contains("zeltrik: sequence: the panel ended\n")) << end.err.toStdString();
-    WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);
-    EXPECT_EQ(Commands(sim), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
+    WaitUntil([&] { return sim.Commands().size() >= 3; }, 3000);
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
 }
 
 // The supply stops answering just before the second step, whose check could
@@ -179,7 +168,7 @@ TEST(HeadlessSequenceSupplyDies, JustBeforeAStepNeverEndsWith0) {
                      {"--headless", "--sequence", WriteFile(dir, "s.csv", kTwoSteps)});
     ASSERT_TRUE(WaitUntil(
         [&] {
-            const std::vector<std::string> sent = Commands(*sim);
+            const std::vector<std::string> sent = sim->Commands();
             return std::find(sent.begin(), sent.end(), "SI 1.00") != sent.end();
         },
         10000));
@@ -217,7 +206,7 @@ TEST(WindowedSequence, PrintsEachStepAndThePanelGoesOnAfterTheRun) {
     ASSERT_EQ(Lines(out).size(), 6u) << out.toStdString();
     EXPECT_EQ(Lines(out).front(), "step 1/3 round 1/2 05.00 V 0.200 A pass");
     EXPECT_EQ(Lines(out).back(), "step 3/3 round 2/2 12.00 V 0.480 A pass");
-    EXPECT_TRUE(WaitUntil([&] { return !Commands(sim).empty() && Commands(sim).back() == "KO"; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !sim.Commands().empty() && sim.Commands().back() == "KO"; }, 5000));
     const std::size_t queries = sim.Queries().size();
     EXPECT_TRUE(WaitUntil([&] { return sim.Queries().size() > queries + 3; }, 5000)) << "the poll goes on";
     EXPECT_EQ(program.state(), QProcess::Running);
@@ -303,7 +292,7 @@ TEST_F(SequenceInPanel, ASetpointTypedDuringTheRunIsNotedInTheReport) {
                   Click(kIdKeyExit);
               }}});
     EXPECT_NE(report.find("SV 07.00"), std::string::npos) << report;
-    const std::vector<std::string> sent = Commands(sim);
+    const std::vector<std::string> sent = sim.Commands();
     EXPECT_NE(std::find(sent.begin(), sent.end(), "SV 07.00"), sent.end());
 }
 
@@ -320,8 +309,8 @@ TEST_F(SequenceInPanel, ExitDuringARunSendsTheOutputKeyBeforeThePortCloses) {
                  {[&] { return sim.Queries().size() >= readingsAtStart + 20; }, [&] { Click(kIdKeyExit); }}});
     EXPECT_EQ(status, 1) << "windowed, the status is the panel's";
     // The simulator logs what it has read, a little after the program wrote it.
-    WaitUntil([&] { return Commands(sim).size() >= 3; }, 3000);
-    EXPECT_EQ(Commands(sim), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
+    WaitUntil([&] { return sim.Commands().size() >= 3; }, 3000);
+    EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"SV 05.00", "SI 1.00", "KO"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -54,6 +55,15 @@ std::vector<LoggedLine> SimProcess::Queries() const {
         for (const char* q : protocol::kQueries)
             if (l.line == q) queries.push_back(l);
     return queries;
+}
+
+std::vector<std::string> SimProcess::Commands() const {
+    std::vector<std::string> commands;
+    for (const LoggedLine& l : Log())
+        if (std::none_of(protocol::kQueries.begin(), protocol::kQueries.end(),
+                         [&](const char* q) { return l.line == q; }))
+            commands.push_back(l.line);
+    return commands;
 }
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -27,6 +27,8 @@ public:
     std::vector<LoggedLine> Log() const;
     // The logged lines that are poll queries, in order.
     std::vector<LoggedLine> Queries() const;
+    // What the supply was sent besides the poll's queries, in order.
+    std::vector<std::string> Commands() const;
 
 private:
     QProcess process_;
