@@ -12,12 +12,9 @@
   const noReading = "\u2014";
   let silence = 0;
 
-  // As the panel's display draws it: "00.00" is two decimals, five wide.
-  function Format(value, form) {
-    if (!form) return String(value);
-    const point = form.indexOf(".");
-    const decimals = point < 0 ? 0 : form.length - point - 1;
-    const text = Math.abs(value).toFixed(decimals).padStart(form.length, "0");
+  // As the panel's display draws it: the supply's width, zeros in front.
+  function Format(value, width, decimals) {
+    const text = Math.abs(value).toFixed(decimals).padStart(width, "0");
     return value < 0 ? "-" + text : text;
   }
 
@@ -31,7 +28,9 @@
     readings.forEach((reading) => {
       const value = state[reading.dataset.reading];
       const known = typeof value === "number";
-      reading.querySelector(".digits").textContent = known ? Format(value, reading.dataset.form) : noReading;
+      const digits = reading.querySelector(".digits");
+      const { width, decimals } = reading.dataset;
+      digits.textContent = known ? Format(value, Number(width), Number(decimals)) : noReading;
       reading.classList.toggle("none", !known);
     });
     lamps.forEach((lamp) => {

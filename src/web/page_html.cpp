@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "mqtt/state_json.h"
+#include "protocol/protocol.h"
 #include "readings/reading_table.h"
 #include "readings/status_lamps.h"
 #include "resources/dialog_template.h"
@@ -69,6 +70,14 @@ std::string ReadingText(const Reading& reading) {
     return start == std::string::npos ? kNoReading : reading.text.substr(start);
 }
 
+// As the panel draws the reading: the offline display's zeros show where its point goes.
+std::size_t Decimals(const ReadingSpec& spec) {
+    if (!spec.offlineText) return 0;
+    const std::string_view zeros = spec.offlineText;
+    const std::size_t point = zeros.find('.');
+    return point == std::string_view::npos ? 0 : zeros.size() - point - 1;
+}
+
 std::string UtcSeconds(std::chrono::system_clock::time_point time) {
     std::string text = mqtt::UtcText(time);
     // To the second, as a person reads it.
@@ -93,9 +102,10 @@ void Readout(std::string& html, const Facts& facts, ReadingId id, const char* lo
     const Reading& reading = facts.readings.values[id];
     const bool known = reading.fromSupply && reading.value;
     html += std::string("<div class=\"reading ") + look + (known ? "" : " none") + "\" data-reading=\"" +
-            mqtt::kReadingKeys[id] + "\" data-form=\"" + (spec.offlineText ? spec.offlineText : "") +
-            "\"><span class=\"name\">" + Escaped(NameOf(id)) + "</span><span class=\"digits\">" +
-            Escaped(ReadingText(reading)) + "</span><span class=\"unit\">" + Escaped(spec.unit) + "</span></div>\n";
+            mqtt::kReadingKeys[id] + "\" data-width=\"" + std::to_string(protocol::kFields[spec.field].width) +
+            "\" data-decimals=\"" + std::to_string(Decimals(spec)) + "\"><span class=\"name\">" + Escaped(NameOf(id)) +
+            "</span><span class=\"digits\">" + Escaped(ReadingText(reading)) + "</span><span class=\"unit\">" +
+            Escaped(spec.unit) + "</span></div>\n";
 }
 
 void Lamp(std::string& html, std::string_view word, const std::string& attributes, bool lit, bool known) {

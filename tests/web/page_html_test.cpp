@@ -118,17 +118,21 @@ TEST(PageHtml, ShowsTheReadingsAsTheSupplySentThem) {
         const char* key;
         const char* digits;
         const char* unit;
-        const char* form;
+        const char* width;  // and decimals: how the script draws what the events bring
+        const char* decimals;
     };
     const Row rows[] = {
-        {"voltage", "12.00", "V", "00.00"}, {"current", "0.480", "A", "0.000"},     {"power", "005.8", "W", "000.0"},
-        {"voltage_limit", "15", "V", "00"}, {"current_limit", "1.00", "A", "0.00"}, {"power_limit", "060", "W", "000"},
-        {"margin_plus", "005", "%", ""},    {"margin_minus", "010", "%", ""},
+        {"voltage", "12.00", "V", "5", "2"},      {"current", "0.480", "A", "5", "3"},
+        {"power", "005.8", "W", "5", "1"},        {"voltage_limit", "15", "V", "2", "0"},
+        {"current_limit", "1.00", "A", "4", "2"}, {"power_limit", "060", "W", "3", "0"},
+        {"margin_plus", "005", "%", "3", "0"},    {"margin_minus", "010", "%", "3", "0"},
     };
     for (const Row& row : rows) {
+        const std::string reading = std::string("//*[@data-reading=\"") + row.key + "\"]";
         EXPECT_EQ(Digits(html, row.key), row.digits) << row.key;
         EXPECT_EQ(Unit(html, row.key), row.unit) << row.key;
-        EXPECT_EQ(Html(html, std::string("//*[@data-reading=\"") + row.key + "\"]/@data-form"), row.form) << row.key;
+        EXPECT_EQ(Html(html, reading + "/@data-width"), row.width) << row.key;
+        EXPECT_EQ(Html(html, reading + "/@data-decimals"), row.decimals) << row.key;
     }
     EXPECT_EQ(Html(html, "//*[@data-reading=\"voltage_limit\"]/span[@class=\"name\"]"), "voltage limit");
 }
