@@ -45,4 +45,23 @@ std::string WebUrl(std::string_view host, std::optional<std::uint16_t> port, std
     return url + std::string(path);
 }
 
+std::optional<std::string> HostOfHeader(std::string_view header) {
+    constexpr std::string_view kNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
+    constexpr std::string_view kIpv6Characters = "0123456789abcdefABCDEF:.";
+    std::string_view host = header;
+    std::string_view allowed = kNameCharacters;
+    if (host.starts_with('[')) {
+        const std::size_t close = host.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        const std::string_view rest = host.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':')) return std::nullopt;
+        host = host.substr(1, close - 1);
+        allowed = kIpv6Characters;
+    } else {
+        host = host.substr(0, host.find(':'));
+    }
+    if (host.empty() || host.find_first_not_of(allowed) != std::string_view::npos) return std::nullopt;
+    return std::string(host);
+}
+
 }  // namespace web

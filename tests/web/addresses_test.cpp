@@ -2,6 +2,7 @@
 // and the LXI identification take theirs from here.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 #include "web/addresses.h"
@@ -45,5 +46,31 @@ const AddressCase kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Protocols, Addresses, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct HostCase {
+    const char* header;
+    std::optional<std::string> host;
+};
+
+TEST(HostOfHeader, TakesTheHostAClientAddressed) {
+    const HostCase cases[] = {
+        {"bench-3:8080", "bench-3"},
+        {"bench-3", "bench-3"},
+        {"192.0.2.4:80", "192.0.2.4"},
+        {"[fd00::17]:8080", "fd00::17"},
+        {"[::1]", "::1"},
+        {"lab_pc.example.org", "lab_pc.example.org"},
+        {"", std::nullopt},
+        {":8080", std::nullopt},
+        {"[]:8080", std::nullopt},
+        {"[fd00::17", std::nullopt},
+        {"[fd00::17]x", std::nullopt},
+        {"[fd00::zz]", std::nullopt},
+        {"a<b>", std::nullopt},
+        {"a b", std::nullopt},
+        {"bench\"3", std::nullopt},
+    };
+    for (const HostCase& c : cases) EXPECT_EQ(web::HostOfHeader(c.header), c.host) << '"' << c.header << '"';
+}
 
 }  // namespace

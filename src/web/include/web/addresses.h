@@ -24,4 +24,10 @@ std::vector<Address> Addresses(std::string_view host, const Ports& ports);
 // http://HOST[:PORT]PATH; the port left out when it is none or 80.
 std::string WebUrl(std::string_view host, std::optional<std::uint16_t> port, std::string_view path);
 
+// The host a request's Host header names, without its port and an IPv6
+// address without its brackets; none when the header names no host this
+// program would write into an address (empty, or other than letters, digits,
+// '.', '-', '_' or a bracketed IPv6 address).
+std::optional<std::string> HostOfHeader(std::string_view header);
+
 }  // namespace web
