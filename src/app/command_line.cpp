@@ -41,27 +41,14 @@ std::string HelpText(const QCommandLineParser& parser) {
 
 // The options that give something out without a window: --headless needs one
 // of them. A tool that works without a window adds its row.
-constexpr std::array<std::string_view, 6> kToolOptions{"record", "scpi", "vxi11", "metrics", "sequence", "mqtt"};
+constexpr std::array<std::string_view, 7> kToolOptions{"record", "scpi", "vxi11", "metrics", "web", "sequence", "mqtt"};
 
 // The options that take a value, as the arguments write them.
-constexpr std::array<std::string_view, 18> kValueOptions{"--record",
-                                                         "--scpi",
-                                                         "--scpi-idle",
-                                                         "--vxi11",
-                                                         "--metrics",
-                                                         "--sequence",
-                                                         "--repeat",
-                                                         "--audit",
-                                                         "--mqtt",
-                                                         "--mqtt-ca",
-                                                         "--mqtt-password-file",
-                                                         "--mqtt-id",
-                                                         "--max-voltage",
-                                                         "--max-current",
-                                                         "--max-power",
-                                                         "--options",
-                                                         "--slew",
-                                                         "--watchdog"};
+constexpr std::array<std::string_view, 19> kValueOptions{
+    "--record",   "--scpi",        "--scpi-idle",   "--vxi11",     "--metrics", "--web",
+    "--sequence", "--repeat",      "--audit",       "--mqtt",      "--mqtt-ca", "--mqtt-password-file",
+    "--mqtt-id",  "--max-voltage", "--max-current", "--max-power", "--options", "--slew",
+    "--watchdog"};
 
 // The bench's maxima, each an option and a key of the options file.
 struct MaximumOption {
@@ -259,6 +246,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                                                     "(address 127.0.0.1 unless named; port 0: a free one)."),
                                      QStringLiteral("[ADDRESS:]PORT"));
     parser.addOption(metrics);
+    const QCommandLineOption web(QStringLiteral("web"),
+                                 QStringLiteral("Serve the readings over HTTP at http://[ADDRESS:]PORT/: as JSON at "
+                                                "/api/readings, as Server-Sent Events at /events (address 127.0.0.1 "
+                                                "unless named; port 0: a free one; the port of --metrics shares it)."),
+                                 QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOption(web);
     const QCommandLineOption audit(QStringLiteral("audit"),
                                    QStringLiteral("Append one JSON line to FILE for every change asked of the supply, "
                                                   "from any source: when, who, what was sent and what became of it."),
@@ -387,6 +380,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
         if (const auto* reason = std::get_if<std::string>(&where))
             return fail(QStringLiteral("--metrics %1").arg(QString::fromStdString(*reason)));
         line.metrics = std::get<scpi::ListenAddress>(where);
+    }
+    if (parser.isSet(web)) {
+        auto where = scpi::ParseListenAddress(parser.value(web).toStdString());
+        if (const auto* reason = std::get_if<std::string>(&where))
+            return fail(QStringLiteral("--web %1").arg(QString::fromStdString(*reason)));
+        line.web = std::get<scpi::ListenAddress>(where);
     }
     for (std::size_t i = 0; i < kMaximumOptions.size(); ++i) {
         const MaximumOption& m = kMaximumOptions[i];

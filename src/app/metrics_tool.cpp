@@ -9,9 +9,12 @@ MetricsTool::MetricsTool(scpi::ListenAddress where, const COMMIO& channel, const
     : where_(std::move(where)), channel_(channel), config_(config) {}
 
 bool MetricsTool::Start(const network::Tools& tools, std::ostream& err) {
-    server_ = tools.serveMetrics(
-        where_, [this] { return Body(); }, err);
+    server_ = tools.serveHttp(where_, {"metrics"}, Routes(), err);
     return server_ != nullptr;
+}
+
+http::Routes MetricsTool::Routes() {
+    return {.text = {{std::string(kMetricsPath), kExpositionContentType, [this] { return Body(); }}}};
 }
 
 void MetricsTool::CountReconnect() {

@@ -9,8 +9,8 @@
 #include "link/port_table.h"
 #include "modules/module_loader.h"
 #include "mqtt/discovery.h"
-#include "mqtt/state_json.h"
 #include "protocol/config.h"
+#include "readings/readings_json.h"
 #include "supply/supply_session.h"
 #include "zeltrik_version.h"
 
@@ -102,7 +102,7 @@ void MqttTool::Observe(const Readings& readings) {
         linkUp_ = readings.online;
         client_->Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
     }
-    client_->Publish(topics_.State(), mqtt::StateJson(readings), false);
+    client_->Publish(topics_.State(), ReadingsJson(readings), false);
 }
 
 void MqttTool::Carry(const std::string& topic, const std::string& payload) {

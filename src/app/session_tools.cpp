@@ -52,6 +52,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     session_.AddReadingsObserver(
         [this](const Readings& r) { supplyLog_.Observe(r, config_[0], session_.Channel().NeverOpened()); });
     if (metrics_) session_.AddReadingsObserver([this](const Readings& r) { metrics_->Observe(r); });
+    if (web_) session_.AddReadingsObserver([this](const Readings& r) { web_->Observe(r); });
     if (broker) {
         const auto lockHolder = [this]() -> std::optional<std::string> {
             if (!instrument_) return std::nullopt;
@@ -75,7 +76,7 @@ void SessionTools::Watch(sequence::SequenceController& sequences) {
 
 // ZELTRIK_NETWORK_MODULE_NAME comes from the build: the module's file name.
 const network::Tools* SessionTools::NetworkToolsAsked() const {
-    if (!options_.metrics && !options_.scpi && !options_.vxi11) return nullptr;
+    if (!options_.metrics && !options_.web && !options_.scpi && !options_.vxi11) return nullptr;
     QString why;
     const auto tools =
         LoadModuleEntry<network::ToolsFunction>(QStringLiteral(ZELTRIK_NETWORK_MODULE_NAME), network::kToolsName, why);
@@ -83,7 +84,7 @@ const network::Tools* SessionTools::NetworkToolsAsked() const {
     std::vector<std::string> named;
     for (const auto& [given, option] :
          {std::pair{options_.scpi.has_value(), "--scpi"}, std::pair{options_.vxi11.has_value(), "--vxi11"},
-          std::pair{options_.metrics.has_value(), "--metrics"}})
+          std::pair{options_.metrics.has_value(), "--metrics"}, std::pair{options_.web.has_value(), "--web"}})
         if (given) named.push_back(option);
     std::string asked;
     for (std::size_t i = 0; i < named.size(); ++i)
@@ -93,10 +94,12 @@ const network::Tools* SessionTools::NetworkToolsAsked() const {
 }
 
 bool SessionTools::StartNetworkTools(const network::Tools& tools) {
-    if (options_.metrics) {
-        metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-        if (!metrics_->Start(tools, std::cerr)) return false;
-    }
+    if (options_.metrics) metrics_.emplace(*options_.metrics, session_.Channel(), config_);
+    if (options_.web) web_.emplace(*options_.web);
+    // On one port, one server serves both.
+    const bool shared = metrics_ && web_ && web_->Shares(*metrics_);
+    if (metrics_ && !shared && !metrics_->Start(tools, std::cerr)) return false;
+    if (web_ && !web_->Start(tools, std::cerr, shared ? &*metrics_ : nullptr)) return false;
     if (options_.scpi || options_.vxi11) instrument_.emplace(session_, kProgramVersion);
     if (options_.scpi) {
         scpi_ = tools.serveScpi(*instrument_, *options_.scpi, options_.scpiIdle);
@@ -108,8 +111,8 @@ bool SessionTools::StartNetworkTools(const network::Tools& tools) {
         // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
         if (!vxi11_ && !scpi_) return false;
     }
-    // --web adds its port to what is announced here.
     network::OfferedPorts offered;
+    if (web_) offered.web = web_->Port();
     if (scpi_) offered.scpi = scpi_->Port();
     // VXI-11 clients find the link's port through the portmapper, which the record names.
     if (vxi11_) offered.vxi11 = network::kPortmapperPort;

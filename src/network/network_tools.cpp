@@ -3,7 +3,7 @@
 namespace network {
 
 const Tools& QtNetworkTools() {
-    static const Tools tools{ServeMetrics, ServeScpi, ServeVxi11, Announce};
+    static const Tools tools{ServeHttp, ServeScpi, ServeVxi11, Announce};
     return tools;
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mqtt/state_json.h"
 #include "protocol/protocol.h"
 #include "readings/reading_table.h"
+#include "readings/readings_json.h"
 #include "readings/status_lamps.h"
 #include "resources/dialog_template.h"
 #include "resources/panel_1001.h"
@@ -52,14 +52,14 @@ std::string_view PanelWord(int id) {
     return {};
 }
 
-const char* LampKey(bool decode::Status::*flag) {
-    for (const mqtt::LampKey& lamp : mqtt::kLampKeys)
+const char* KeyOfLamp(bool decode::Status::*flag) {
+    for (const LampKey& lamp : kLampKeys)
         if (lamp.flag == flag) return lamp.key;
     return "";
 }
 
 std::string NameOf(ReadingId id) {
-    std::string name = mqtt::kReadingKeys[id];
+    std::string name = kReadingKeys[id];
     std::replace(name.begin(), name.end(), '_', ' ');
     return name;
 }
@@ -79,7 +79,7 @@ std::size_t Decimals(const ReadingSpec& spec) {
 }
 
 std::string UtcSeconds(std::chrono::system_clock::time_point time) {
-    std::string text = mqtt::UtcText(time);
+    std::string text = UtcText(time);
     // To the second, as a person reads it.
     const std::size_t fraction = text.find('.');
     if (fraction != std::string::npos) text = text.substr(0, fraction) + "Z";
@@ -102,7 +102,7 @@ void Readout(std::string& html, const Facts& facts, ReadingId id, const char* lo
     const Reading& reading = facts.readings.values[id];
     const bool known = reading.fromSupply && reading.value;
     html += std::string("<div class=\"reading ") + look + (known ? "" : " none") + "\" data-reading=\"" +
-            mqtt::kReadingKeys[id] + "\" data-width=\"" + std::to_string(protocol::kFields[spec.field].width) +
+            kReadingKeys[id] + "\" data-width=\"" + std::to_string(protocol::kFields[spec.field].width) +
             "\" data-decimals=\"" + std::to_string(Decimals(spec)) + "\"><span class=\"name\">" + Escaped(NameOf(id)) +
             "</span><span class=\"digits\">" + Escaped(ReadingText(reading)) + "</span><span class=\"unit\">" +
             Escaped(spec.unit) + "</span></div>\n";
@@ -125,7 +125,7 @@ void Display(std::string& html, const Facts& facts) {
     html += "<div class=\"lamps\">\n";
     const std::optional<decode::Status>& status = facts.readings.status;
     for (const StatusLamp& lamp : kStatusLamps) {
-        const std::string attributes = std::string("data-lamp=\"") + LampKey(lamp.flag) + "\" data-lit-when=\"" +
+        const std::string attributes = std::string("data-lamp=\"") + KeyOfLamp(lamp.flag) + "\" data-lit-when=\"" +
                                        (lamp.litWhenSet ? "true" : "false") + "\"";
         Lamp(html, PanelWord(lamp.lamp), attributes, status && (*status).*lamp.flag == lamp.litWhenSet,
              status.has_value());

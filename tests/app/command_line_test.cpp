@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                   2,
                   "",
                   "zeltrik: nothing would come out of --headless: name a tool such as --record, --scpi, "
-                  "--vxi11, --metrics, --sequence or --mqtt."},
+                  "--vxi11, --metrics, --web, --sequence or --mqtt."},
         ParseCase{"HeadlessWithTrend",
                   {"--headless", "--trend", "--scpi", "0"},
                   false,
@@ -201,6 +201,7 @@ TEST(CommandLineHelp, NamesEveryOption) {
                                "--trend",
                                "--scpi <[ADDRESS:]PORT>",
                                "--metrics <[ADDRESS:]PORT>",
+                               "--web <[ADDRESS:]PORT>",
                                "--sequence <FILE>",
                                "--repeat <N>",
                                "--headless",

@@ -52,7 +52,7 @@ TEST(Modules, APlainStartMapsNoLibraryOfAModule) {
     EXPECT_NE(maps.find("libQt6Widgets.so"), std::string::npos) << maps;
     EXPECT_EQ(maps.find("libQt6Network.so"), std::string::npos);
     EXPECT_EQ(maps.find("libQt6SerialPort.so"), std::string::npos);
-    for (const char* library : {"libmosquitto.so", "libssl.so", "libcrypto.so"})
+    for (const char* library : {"libmosquitto.so", "libssl.so", "libcrypto.so", "libmicrohttpd.so"})
         EXPECT_EQ(maps.find(library), std::string::npos) << library;
 }
 

@@ -7,7 +7,7 @@
 
 #include "mqtt/discovery.h"
 #include "mqtt/mqtt_commands.h"
-#include "mqtt/state_json.h"
+#include "readings/readings_json.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ class StateJson : public testing::TestWithParam<StateCase> {};
 
 TEST_P(StateJson, HoldsOnlyWhatTheSupplySaid) {
     const StateCase& c = GetParam();
-    const auto json = nlohmann::json::parse(mqtt::StateJson(c.readings));
+    const auto json = nlohmann::json::parse(ReadingsJson(c.readings));
     for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(json[key], value) << key << " in " << json.dump();
-    for (const char* key : mqtt::kReadingKeys) EXPECT_TRUE(json.contains(key)) << key;
-    for (const auto& lamp : mqtt::kLampKeys) EXPECT_TRUE(json.contains(lamp.key)) << lamp.key;
+    for (const char* key : kReadingKeys) EXPECT_TRUE(json.contains(key)) << key;
+    for (const auto& lamp : kLampKeys) EXPECT_TRUE(json.contains(lamp.key)) << lamp.key;
 }
 
 Readings Offline() {
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Table, StateJson,
 
 TEST(UtcText, KeepsTheMillisecondsBeforeTheEpochToo) {
     using std::chrono::milliseconds;
-    EXPECT_EQ(mqtt::UtcText(std::chrono::system_clock::time_point(milliseconds(5))), "1970-01-01T00:00:00.005Z");
-    EXPECT_EQ(mqtt::UtcText(std::chrono::system_clock::time_point(milliseconds(-1))), "1969-12-31T23:59:59.999Z");
+    EXPECT_EQ(UtcText(std::chrono::system_clock::time_point(milliseconds(5))), "1970-01-01T00:00:00.005Z");
+    EXPECT_EQ(UtcText(std::chrono::system_clock::time_point(milliseconds(-1))), "1969-12-31T23:59:59.999Z");
 }
 
 // What Home Assistant needs of each kind of entity beyond the shared fields.

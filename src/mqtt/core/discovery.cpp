@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "mqtt/mqtt_commands.h"
-#include "mqtt/state_json.h"
 #include "readings/reading_table.h"
+#include "readings/readings_json.h"
 #include "version/identity.h"
 
 namespace mqtt {

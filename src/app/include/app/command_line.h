@@ -37,6 +37,7 @@ struct CommandLine {
     std::optional<std::chrono::seconds> scpiIdle;
     std::optional<scpi::ListenAddress> vxi11;    // where the VXI-11 server listens; none for none
     std::optional<scpi::ListenAddress> metrics;  // where to serve /metrics; none: nowhere
+    std::optional<scpi::ListenAddress> web;      // where to serve the readings over HTTP; none: nowhere
     bool announce = true;                        // the network services announced over DNS-SD
     bool headless = false;                       // no window and no display: boxes become lines on standard error
     // Run once the supply answers; with headless the program ends with the run.

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "http/routes.h"
 #include "link/commio.h"
 #include "metrics/exposition.h"
 #include "metrics/metrics_state.h"
@@ -24,6 +25,9 @@ public:
     // Listens with tools and says where on err, with a warning when others
     // can read it there; false, having said why, when it cannot listen.
     bool Start(const network::Tools& tools, std::ostream& err);
+    // What it serves, for a server that serves another tool's routes beside.
+    http::Routes Routes();
+    const scpi::ListenAddress& Where() const { return where_; }
 
     void Observe(const Readings& readings) { state_.Feed(readings, MetricsState::Clock::now()); }
     void CountReconnect();
@@ -42,5 +46,5 @@ private:
     ExpositionLabels labels_;
     std::optional<std::pair<std::int16_t, std::int16_t>> labelsFor_;  // port index, channel id
     // Last, so that it goes first: it asks for the body.
-    std::unique_ptr<network::Listener> server_;
+    std::unique_ptr<network::HttpListener> server_;
 };

@@ -1,5 +1,5 @@
 // The tools on the supply session that a run has with its panel or without:
-// the SCPI gateway, the VXI-11 server, the metrics, the audit trail, the MQTT
+// the SCPI gateway, the VXI-11 server, the metrics, the web, the audit trail, the MQTT
 // broker, the port bindings and the reconnect, the end on a signal and the
 // supply's lines on the terminal. The window adds its own (the menu, the trend,
 // the windows) beside them.
@@ -20,6 +20,7 @@
 #include "app/output_off.h"
 #include "app/sequence_tool.h"
 #include "app/supply_log.h"
+#include "app/web_tool.h"
 #include "audit/audit_trail.h"
 #include "network/network_tools.h"
 #include "protocol/config.h"
@@ -78,6 +79,8 @@ private:
     SupplyLog supplyLog_{std::cerr};
     std::optional<AuditTrail> audit_;
     std::optional<MetricsTool> metrics_;
+    // After the metrics, whose routes it may serve.
+    std::optional<WebTool> web_;
     std::optional<MqttTool> mqtt_;
     std::optional<OutputOff> outputOff_;
     // Last, so that they go first: their clients' commands wait in the session.

@@ -15,8 +15,8 @@ bool ReachableFromElsewhere(const QHostAddress& address);
 // As a client would write it: an IPv6 address in brackets.
 std::string HostText(const QHostAddress& address);
 
-std::unique_ptr<Listener> ServeMetrics(const scpi::ListenAddress& where, std::function<std::string()> body,
-                                       std::ostream& err);
+std::unique_ptr<HttpListener> ServeHttp(const scpi::ListenAddress& where, const std::vector<std::string>& tools,
+                                        http::Routes routes, std::ostream& err);
 std::unique_ptr<Listener> ServeScpi(scpi::Instrument& instrument, const scpi::ListenAddress& where,
                                     std::optional<std::chrono::seconds> idleLimit);
 std::unique_ptr<Listener> ServeVxi11(scpi::Instrument& instrument, const scpi::ListenAddress& where);

@@ -8,6 +8,7 @@
 #include "metrics/metrics_state.h"
 
 inline constexpr const char* kExpositionContentType = "text/plain; version=0.0.4";
+inline constexpr std::string_view kMetricsPath = "/metrics";
 
 // What the labels say: the port ("COM2"), its device path and the program's version.
 struct ExpositionLabels {

@@ -10,6 +10,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "http/routes.h"
 
 #include "scpi/instrument.h"
 #include "scpi/listen_address.h"
@@ -22,6 +26,13 @@ public:
     virtual ~Listener() = default;
     // The port it took, which port 0 leaves to the system.
     virtual std::uint16_t Port() const = 0;
+};
+
+// Serves HTTP routes until it goes.
+class HttpListener : public Listener {
+public:
+    // data as one event to each client of the event route at path.
+    virtual void Publish(std::string_view path, std::string_view data) = 0;
 };
 
 // Announces until it goes.
@@ -47,11 +58,11 @@ struct Announcement {
 };
 
 struct Tools {
-    // Serves GET /metrics with body's text at where, saying where on err, with
-    // a warning when others can read it there; null, having said why, when it
-    // cannot listen.
-    std::unique_ptr<Listener> (*serveMetrics)(const scpi::ListenAddress& where, std::function<std::string()> body,
-                                              std::ostream& err);
+    // Serves routes at where, one line on err for each of the tools named
+    // ("metrics on HOST:PORT"), with a warning when others can read them
+    // there; null, having said why, when it cannot listen.
+    std::unique_ptr<HttpListener> (*serveHttp)(const scpi::ListenAddress& where, const std::vector<std::string>& tools,
+                                               http::Routes routes, std::ostream& err);
     // The SCPI gateway of the instrument at where, its line on standard error (and
     // a warning when the address reaches beyond this machine), closing clients
     // silent for idleLimit (none: its own); null, the reason told, when it

@@ -1,10 +1,8 @@
-#include "mqtt/state_json.h"
+#include "readings/readings_json.h"
 
 #include <ctime>
 
 #include <nlohmann/json.hpp>
-
-namespace mqtt {
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
@@ -18,7 +16,7 @@ std::string UtcText(std::chrono::system_clock::time_point time) {
     return std::string(text, length) + "." + std::to_string(1000 + millis).substr(1) + "Z";
 }
 
-std::string StateJson(const Readings& readings) {
+std::string ReadingsJson(const Readings& readings) {
     nlohmann::json json;
     for (std::size_t r = 0; r < kReadingCount; ++r) {
         const Reading& reading = readings.values[r];
@@ -30,5 +28,3 @@ std::string StateJson(const Readings& readings) {
     json["time"] = UtcText(readings.time);
     return json.dump();
 }
-
-}  // namespace mqtt

@@ -1,104 +1,39 @@
 // The server as a client on the network meets it: real sockets on loopback,
-// a port of the system's choosing, short limits injected.
-#include "metrics/metrics_server.h"
+// a port of the system's choosing, short limits injected; the metrics' route
+// and the web's through the same table of conversations.
+#include "http/http_server.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <QTest>
 
 #include <chrono>
 #include <future>
 #include <thread>
+#include <tuple>
 #include <vector>
+
+#include "blocking_client.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using http_test::Client;
+using http_test::Off;
+using http_test::StatusLine;
 
-// A blocking client on its own thread, so that the server's event loop runs
-// on the test's.
-class Client {
-public:
-    // from: a loopback address of the client's own, as another machine would have.
-    explicit Client(quint16 port, const char* from = nullptr) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        if (from) {
-            sockaddr_in source{};
-            source.sin_family = AF_INET;
-            ::inet_pton(AF_INET, from, &source.sin_addr);
-            ::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Never wait past what any test allows.
-        timeval limit{3, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    }
-    ~Client() { ::close(fd_); }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-
-    bool Connected() const { return connected_; }
-    void Send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    void HalfClose() { ::shutdown(fd_, SHUT_WR); }
-    // The first count responses, each to the end of its Content-Length; fewer
-    // when the server closes or 3 s pass first.
-    std::string ReadResponses(int count) {
-        std::string received;
-        std::size_t end = 0;
-        for (int got = 0; got < count;) {
-            const std::size_t head = received.find("\r\n\r\n", end);
-            const std::size_t length = received.find("Content-Length: ", end);
-            if (head != std::string::npos && length < head) {
-                const std::size_t responseEnd = head + 4 + std::stoul(received.substr(length + 16));
-                if (received.size() >= responseEnd) {
-                    end = responseEnd;
-                    ++got;
-                    continue;
-                }
-            }
-            char buffer[4096];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            received.append(buffer, std::size_t(n));
-        }
-        return received;
-    }
-    // Everything until the server closes; timedOut when it did not within 3 s.
-    std::string ReadToEnd(bool* timedOut = nullptr) {
-        std::string received;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n > 0) {
-                received.append(buffer, std::size_t(n));
-                continue;
-            }
-            if (timedOut) *timedOut = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-            return received;
-        }
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
+// A server of one text route, as the metrics and the web each have.
+struct Served {
+    const char* name;
+    std::string path;
+    std::string type;
 };
+const Served kMetrics{"metrics", "/metrics", "text/plain; version=0.0.4"};
+const Served kWeb{"web", "/api/readings", "application/json"};
+void PrintTo(const Served& s, std::ostream* os) { *os << s.name; }
 
-// Runs a client's whole conversation off the test's thread while the server
-// serves; what it returns once it is done.
-template <typename F>
-auto Off(F conversation) {
-    auto done = std::async(std::launch::async, std::move(conversation));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.wait_for(0s) == std::future_status::ready; }, 10000));
-    return done.get();
+http::Routes RoutesOf(const Served& served, std::function<std::string()> body) {
+    return {.text = {{served.path, served.type, std::move(body)}}};
 }
-
-std::string StatusLine(const std::string& response) { return response.substr(0, response.find("\r\n")); }
 
 const std::string kGood = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 const std::string kLast = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -106,17 +41,42 @@ const std::string kBody = "zeltrik_link_up 1\n";
 
 class Server : public ::testing::Test {
 protected:
-    void Start(MetricsServerLimits limits) {
-        server_ = std::make_unique<MetricsServer>([] { return kBody; }, limits);
+    void Start(http::ServerLimits limits) {
+        server_ = std::make_unique<http::Server>(RoutesOf(served_, [] { return kBody; }), limits);
         ASSERT_TRUE(server_->Listen(0)) << server_->ErrorString().toStdString();
     }
     void SetUp() override { Start({.maxRequestBytes = 8192, .timeout = 300ms, .maxConnections = 16}); }
 
     quint16 Port() const { return server_->Port(); }
+    // The request as it asks for the served path.
+    std::string On(std::string request) const {
+        for (std::size_t at = 0; (at = request.find("/metrics", at)) != std::string::npos; at += served_.path.size())
+            request.replace(at, 8, served_.path);
+        return request;
+    }
+    // Chunks as they ask for the served path, split where they were, a path
+    // split across two at the same place in it.
+    std::vector<std::string> On(const std::vector<std::string>& chunks) const {
+        std::string all;
+        std::vector<std::size_t> ends;
+        for (const std::string& chunk : chunks) ends.push_back((all += chunk).size());
+        const std::string asked = On(all);
+        std::vector<std::string> moved;
+        std::size_t from = 0;
+        for (std::size_t end : ends) {
+            std::size_t to = end;
+            for (std::size_t at = 0; (at = all.find("/metrics", at)) != std::string::npos && at < end; at += 8)
+                to = end >= at + 8 ? to + served_.path.size() - 8
+                                   : to - (end - at) + std::min(end - at, served_.path.size());
+            moved.push_back(asked.substr(from, to - from));
+            from = to;
+        }
+        return moved;
+    }
     std::string Get() {
-        return Off([port = Port()] {
+        return Off([port = Port(), last = On(kLast)] {
             Client c(port);
-            c.Send(kLast);
+            c.Send(last);
             return c.ReadToEnd();
         });
     }
@@ -126,7 +86,8 @@ protected:
         EXPECT_EQ(StatusLine(Get()), "HTTP/1.1 200 OK");
     }
 
-    std::unique_ptr<MetricsServer> server_;
+    Served served_ = kMetrics;
+    std::unique_ptr<http::Server> server_;
 };
 
 struct Conversation {
@@ -139,7 +100,13 @@ struct Conversation {
 };
 void PrintTo(const Conversation& c, std::ostream* os) { *os << c.name; }
 
-class Requests : public Server, public ::testing::WithParamInterface<Conversation> {};
+class Requests : public Server, public ::testing::WithParamInterface<std::tuple<Conversation, Served>> {
+protected:
+    void SetUp() override {
+        served_ = std::get<Served>(GetParam());
+        Server::SetUp();
+    }
+};
 
 int StatusLines(const std::string& responses) {
     int count = 0;
@@ -148,20 +115,21 @@ int StatusLines(const std::string& responses) {
 }
 
 TEST_P(Requests, AnsweredThenClosedOrKeptAndTheServerGoesOn) {
-    const Conversation& talk = GetParam();
+    const Conversation& talk = std::get<Conversation>(GetParam());
     bool timedOut = false;
     std::string afterwards;  // the answer to one more request on a kept connection
     const auto started = std::chrono::steady_clock::now();
     const std::string response = Off([&, port = Port()] {
         Client c(port);
-        for (std::size_t i = 0; i < talk.chunks.size(); ++i) {
+        const std::vector<std::string> chunks = On(talk.chunks);
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
             if (i > 0) std::this_thread::sleep_for(30ms);
-            c.Send(talk.chunks[i]);
+            c.Send(chunks[i]);
         }
         if (talk.halfClose) c.HalfClose();
         if (!talk.keptOpen) return c.ReadToEnd(&timedOut);
         std::string responses = c.ReadResponses(talk.responses);
-        c.Send(kLast);
+        c.Send(On(kLast));
         afterwards = c.ReadToEnd(&timedOut);
         return responses;
     });
@@ -180,89 +148,101 @@ const std::string kPad = "X-Pad: " + std::string(8192, 'a') + "\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Requests,
-    ::testing::Values(
-        Conversation{"good", {kGood}, false, "HTTP/1.1 200 OK", 1, true},
-        Conversation{"good_in_pieces",
-                     {"GET /met", "rics HTTP/1.1\r\nHo", "st: a\r\n", "\r\n"},
-                     false,
-                     "HTTP/1.1 200 OK",
-                     1,
-                     true},
-        Conversation{
-            "wrong_path", {"GET /status HTTP/1.1\r\nHost: a\r\n\r\n"}, false, "HTTP/1.1 404 Not Found", 1, true},
-        Conversation{"wrong_method",
-                     {"DELETE /metrics HTTP/1.1\r\nHost: a\r\n\r\n"},
-                     false,
-                     "HTTP/1.1 405 Method Not Allowed",
-                     1,
-                     true},
-        Conversation{
-            "malformed", {"GET /metrics HTTP/1.1\r\nno colon\r\n\r\n"}, false, "HTTP/1.1 400 Bad Request", 1, false},
-        Conversation{"oversize",
-                     {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"},
-                     false,
-                     "HTTP/1.1 431 Request Header Fields Too Large",
-                     1,
-                     false},
-        Conversation{"oversize_in_pieces",
-                     {"GET /metrics HTTP/1.1\r\n", kPad, kPad},
-                     false,
-                     "HTTP/1.1 431 Request Header Fields Too Large",
-                     1,
-                     false},
-        // Never completed: the injected timeout closes it.
-        Conversation{"slow", {"GET /metrics HTTP/1.1\r\n"}, false, "", 0, false},
-        Conversation{"silent", {}, false, "", 0, false},
-        Conversation{"half_closed_after_request", {kGood}, true, "HTTP/1.1 200 OK", 1, false},
-        Conversation{"half_closed_mid_request", {"GET /metrics HTTP/1.1\r\n"}, true, "", 0, false},
-        Conversation{"keep_alive_reuse", {kGood, kGood, kGood}, false, "HTTP/1.1 200 OK", 3, true},
-        Conversation{"connection_close", {kLast}, false, "HTTP/1.1 200 OK", 1, false},
-        Conversation{"http10", {"GET /metrics HTTP/1.0\r\n\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
-        Conversation{"http10_keep_alive",
-                     {"GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"},
-                     false,
-                     "HTTP/1.1 200 OK",
-                     1,
-                     true},
-        // Each answered in its turn.
-        Conversation{"pipelined", {kGood + kGood}, false, "HTTP/1.1 200 OK", 2, true},
-        Conversation{"pipelined_after_the_response", {kGood, kGood}, false, "HTTP/1.1 200 OK", 2, true},
-        Conversation{"pipelined_wrong_path_first",
-                     {"GET / HTTP/1.1\r\nHost: a\r\n\r\n" + kGood},
-                     false,
-                     "HTTP/1.1 404 Not Found",
-                     2,
-                     true},
-        // Nothing past the close is answered.
-        Conversation{"pipelined_past_a_close", {kGood + kLast + kGood}, false, "HTTP/1.1 200 OK", 2, false},
-        Conversation{"pipelined_noise", {kGood + std::string("\0\xff\r\n\r\n", 6)}, false, "HTTP/1.1 200 OK", 2, false},
-        // Each request of a kept connection has the same limits as the first.
-        Conversation{"slow_second_request", {kGood, "GET /metrics HTTP/1.1\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
-        Conversation{"oversize_second_request",
-                     {kGood, "GET /metrics HTTP/1.1\r\n" + kPad + kPad},
-                     false,
-                     "HTTP/1.1 200 OK",
-                     2,
-                     false},
-        Conversation{"request_with_a_body",
-                     {"POST /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nGET "},
-                     false,
-                     "HTTP/1.1 405 Method Not Allowed",
-                     1,
-                     false},
-        Conversation{"binary_noise",
-                     {std::string("\x00\xff\x13\x37\r\n\r\n\x80", 9)},
-                     false,
-                     "HTTP/1.1 400 Bad Request",
-                     1,
-                     false},
-        Conversation{"tls_client_hello",
-                     {std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11)},
-                     false,
-                     "HTTP/1.1 400 Bad Request",
-                     1,
-                     false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Combine(
+        ::testing::Values(
+            Conversation{"good", {kGood}, false, "HTTP/1.1 200 OK", 1, true},
+            Conversation{"good_in_pieces",
+                         {"GET /met", "rics HTTP/1.1\r\nHo", "st: a\r\n", "\r\n"},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         1,
+                         true},
+            Conversation{
+                "wrong_path", {"GET /status HTTP/1.1\r\nHost: a\r\n\r\n"}, false, "HTTP/1.1 404 Not Found", 1, true},
+            Conversation{"wrong_method",
+                         {"DELETE /metrics HTTP/1.1\r\nHost: a\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 405 Method Not Allowed",
+                         1,
+                         true},
+            Conversation{"malformed",
+                         {"GET /metrics HTTP/1.1\r\nno colon\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 400 Bad Request",
+                         1,
+                         false},
+            Conversation{"oversize",
+                         {"GET /metrics HTTP/1.1\r\nHost: a\r\n" + kPad + "\r\n"},
+                         false,
+                         "HTTP/1.1 431 Request Header Fields Too Large",
+                         1,
+                         false},
+            Conversation{"oversize_in_pieces",
+                         {"GET /metrics HTTP/1.1\r\n", kPad, kPad},
+                         false,
+                         "HTTP/1.1 431 Request Header Fields Too Large",
+                         1,
+                         false},
+            // Never completed: the injected timeout closes it.
+            Conversation{"slow", {"GET /metrics HTTP/1.1\r\n"}, false, "", 0, false},
+            Conversation{"silent", {}, false, "", 0, false},
+            Conversation{"half_closed_after_request", {kGood}, true, "HTTP/1.1 200 OK", 1, false},
+            Conversation{"half_closed_mid_request", {"GET /metrics HTTP/1.1\r\n"}, true, "", 0, false},
+            Conversation{"keep_alive_reuse", {kGood, kGood, kGood}, false, "HTTP/1.1 200 OK", 3, true},
+            Conversation{"connection_close", {kLast}, false, "HTTP/1.1 200 OK", 1, false},
+            Conversation{"http10", {"GET /metrics HTTP/1.0\r\n\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
+            Conversation{"http10_keep_alive",
+                         {"GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         1,
+                         true},
+            // Each answered in its turn.
+            Conversation{"pipelined", {kGood + kGood}, false, "HTTP/1.1 200 OK", 2, true},
+            Conversation{"pipelined_after_the_response", {kGood, kGood}, false, "HTTP/1.1 200 OK", 2, true},
+            Conversation{"pipelined_wrong_path_first",
+                         {"GET / HTTP/1.1\r\nHost: a\r\n\r\n" + kGood},
+                         false,
+                         "HTTP/1.1 404 Not Found",
+                         2,
+                         true},
+            // Nothing past the close is answered.
+            Conversation{"pipelined_past_a_close", {kGood + kLast + kGood}, false, "HTTP/1.1 200 OK", 2, false},
+            // Taken for the blank lines a request may follow: none comes
+            // within a request's limit, and the connection closes.
+            Conversation{
+                "pipelined_noise", {kGood + std::string("\0\xff\r\n\r\n", 6)}, false, "HTTP/1.1 200 OK", 1, false},
+            // Each request of a kept connection has the same limits as the first.
+            Conversation{
+                "slow_second_request", {kGood, "GET /metrics HTTP/1.1\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
+            Conversation{"oversize_second_request",
+                         {kGood, "GET /metrics HTTP/1.1\r\n" + kPad + kPad},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         2,
+                         false},
+            Conversation{"request_with_a_body",
+                         {"POST /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 4\r\n\r\nGET "},
+                         false,
+                         "HTTP/1.1 405 Method Not Allowed",
+                         1,
+                         false},
+            Conversation{"binary_noise",
+                         {std::string("\x00\xff\x13\x37\r\n\r\n\x80", 9)},
+                         false,
+                         "HTTP/1.1 400 Bad Request",
+                         1,
+                         false},
+            Conversation{"tls_client_hello",
+                         {std::string("\x16\x03\x01\x00\xa5\x01\x00\x00\xa1\x03\x03", 11)},
+                         false,
+                         "HTTP/1.1 400 Bad Request",
+                         1,
+                         false}),
+        ::testing::Values(kMetrics, kWeb)),
+    [](const auto& info) {
+        return std::string(std::get<Conversation>(info.param).name) + "_" + std::get<Served>(info.param).name;
+    });
 
 // With a request timeout far past the client's patience: only an answer at
 // once, as the head passes its limit, reaches the client in time.
@@ -316,8 +296,9 @@ TEST_F(Server, AClientThatDoesNotReadIsClosedAtTheLimit) {
     // A body larger than the kernel's buffers on both sides, asked for again
     // and again: the server holds one response at a time, then gives up.
     const std::string big(32 << 20, 'x');
-    server_ = std::make_unique<MetricsServer>(
-        [big] { return big; }, MetricsServerLimits{.maxRequestBytes = 8192, .timeout = 300ms, .maxConnections = 16});
+    server_ = std::make_unique<http::Server>(
+        RoutesOf(kMetrics, [big] { return big; }),
+        http::ServerLimits{.maxRequestBytes = 8192, .timeout = 300ms, .maxConnections = 16});
     ASSERT_TRUE(server_->Listen(0));
     std::string requests;
     for (int i = 0; i < 50; ++i) requests += kGood;
@@ -339,7 +320,8 @@ TEST_F(Server, ServesTheBodyWithItsTypeAndLength) {
 
 TEST_F(Server, AsksForTheBodyAnewForEachRequestOnAKeptConnection) {
     int scrapes = 0;
-    server_ = std::make_unique<MetricsServer>([&] { return "n " + std::to_string(++scrapes) + "\n"; });
+    server_ =
+        std::make_unique<http::Server>(RoutesOf(kMetrics, [&] { return "n " + std::to_string(++scrapes) + "\n"; }));
     ASSERT_TRUE(server_->Listen(0));
     const std::string responses = Off([port = Port()] {
         Client c(port);
@@ -352,7 +334,8 @@ TEST_F(Server, AsksForTheBodyAnewForEachRequestOnAKeptConnection) {
 
 TEST_F(Server, AsksForTheBodyAnewForEachScrape) {
     int scrapes = 0;
-    server_ = std::make_unique<MetricsServer>([&] { return "n " + std::to_string(++scrapes) + "\n"; });
+    server_ =
+        std::make_unique<http::Server>(RoutesOf(kMetrics, [&] { return "n " + std::to_string(++scrapes) + "\n"; }));
     ASSERT_TRUE(server_->Listen(0));
     EXPECT_TRUE(Get().ends_with("\r\n\r\nn 1\n"));
     EXPECT_TRUE(Get().ends_with("\r\n\r\nn 2\n"));
@@ -403,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Server, ListensOnLoopbackUnlessTold) { EXPECT_EQ(server_->Address(), QHostAddress(QHostAddress::LocalHost)); }
 
 TEST_F(Server, SaysWhereAndWhyItCannotListen) {
-    MetricsServer second([] { return std::string(); });
+    http::Server second(RoutesOf(kMetrics, [] { return std::string(); }));
     EXPECT_FALSE(second.Listen(Port()));
     const std::string taken = second.ErrorString().toStdString();
     EXPECT_NE(taken.find("127.0.0.1:" + std::to_string(Port()) + ": "), std::string::npos) << taken;

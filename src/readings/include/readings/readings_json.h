@@ -1,6 +1,7 @@
-// The readings model as the JSON published on zeltrik/ID/state: a value only
-// where the supply sent it, null elsewhere; the lamps as booleans, null
-// without a status; whether the supply answers; the cycle's time in UTC.
+// The readings model as JSON, as MQTT publishes it and the web serves it: a
+// value only where the supply sent it, null elsewhere; the lamps as booleans,
+// null without a status; whether the supply answers; the cycle's time in UTC.
+// Plain C++.
 #pragma once
 
 #include <array>
@@ -9,8 +10,6 @@
 
 #include "protocol/decode.h"
 #include "readings/readings.h"
-
-namespace mqtt {
 
 // Each reading's key in the state, in ReadingId order.
 inline constexpr std::array<const char*, kReadingCount> kReadingKeys = {
@@ -26,8 +25,6 @@ inline constexpr std::array<LampKey, 5> kLampKeys = {{{"output", &decode::Status
                                                       {"remote", &decode::Status::remote},
                                                       {"locked", &decode::Status::locked}}};
 
-std::string StateJson(const Readings& readings);
+std::string ReadingsJson(const Readings& readings);
 // 2026-12-25T19:30:00.125Z
 std::string UtcText(std::chrono::system_clock::time_point time);
-
-}  // namespace mqtt
