@@ -16,7 +16,7 @@ WebTool::WebTool(scpi::ListenAddress where) : where_(std::move(where)), current_
 // A route more is a row here.
 http::Routes WebTool::Routes() {
     return {
-        .text = {{"/api/readings", kJsonType, [this] { return current_; }}},
+        .text = {{"/api/readings", kJsonType, [this](const http::Request&) { return current_; }}},
         .events = {{kEventsPath, [this] { return current_; }}},
     };
 }
