@@ -82,7 +82,7 @@ std::string UtcSeconds(std::chrono::system_clock::time_point time) {
     std::string text = UtcText(time);
     // To the second, as a person reads it.
     const std::size_t fraction = text.find('.');
-    if (fraction != std::string::npos) text = text.substr(0, fraction) + "Z";
+    if (fraction != std::string::npos) text.resize(fraction);
     std::replace(text.begin(), text.end(), 'T', ' ');
     return text;
 }

@@ -82,7 +82,7 @@ TEST(PageHtml, ListsTheClientsAndTheLockHolder) {
     const std::string rows = "//section[@class=\"clients\"]//tr";
     ASSERT_EQ(Html(html, "count(" + rows + ")"), "3");
     const std::array<std::array<const char*, 3>, 2> clients = {
-        {{"SOCKET", "192.0.2.7:40112", "2026-12-25 19:30:00Z"}, {"VXI-11", "192.0.2.9", "2026-12-25 19:30:00Z"}}};
+        {{"SOCKET", "192.0.2.7:40112", "2026-12-25 19:30:00"}, {"VXI-11", "192.0.2.9", "2026-12-25 19:30:00"}}};
     for (std::size_t n = 0; n < clients.size(); ++n)
         for (std::size_t column = 0; column < 3; ++column)
             EXPECT_EQ(Html(html, rows + "[" + std::to_string(n + 2) + "]/td[" + std::to_string(column + 1) + "]"),
