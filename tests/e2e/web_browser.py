@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The web page in a real browser: headless Chromium, driven over its
 DevTools pipe, opens the page of the built program run against the
-simulated supply and reads what it shows, as a person would see it.
+simulated supply and reads what it shows, as a person would see it; and the
+LXI identification as an HTTP client and an XML parser take it.
 
 Usage: web_browser.py ZELTRIK SUPPLY_SIM CHROMIUM
 """
@@ -16,6 +17,8 @@ import tempfile
 import threading
 import time
 import unittest
+import urllib.request
+from xml.etree import ElementTree
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 CHROMIUM = sys.argv[3]
@@ -229,6 +232,18 @@ class Page(unittest.TestCase):
                          f"TCPIP::127.0.0.1::{self.scpi_port}::SOCKET")
         self.assertEqual(self.browser.text(".clients tr:nth-child(2) td:nth-child(2)"), inst.address)
         self.assertEqual(self.browser.text(".lock"), f"Lock: SOCKET {inst.address}")
+
+    def test_serves_the_lxi_identification_as_lxi_tools_read_it(self):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.web_port}/lxi/identification",
+                                    timeout=DEADLINE_S) as response:
+            self.assertEqual(response.headers["Content-Type"], "text/xml")
+            document = ElementTree.fromstring(response.read())
+        lxi = "{http://www.lxistandard.org/InstrumentIdentification/1.0}"
+        self.assertEqual(document.tag, lxi + "LXIDevice")
+        self.assertEqual(document.findtext(lxi + "Manufacturer"), "TALVEN")
+        self.assertEqual(document.findtext(lxi + "Model"), "Remote Control Tester")
+        self.assertEqual([a.text for a in document.iter(lxi + "InstrumentAddressString")],
+                         [f"TCPIP::127.0.0.1::{self.scpi_port}::SOCKET", f"http://127.0.0.1:{self.web_port}/"])
 
     def test_shows_offline_when_the_supply_stops_answering(self):
         self.browser.open(f"http://127.0.0.1:{self.web_port}/")
