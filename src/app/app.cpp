@@ -9,12 +9,12 @@
 #include "resources/panel_1001.h"
 #include "setup/config_dlg_data.h"
 #include "toolkit/toolkit_services.h"
+#include "version/identity.h"
 
 using namespace owl;
 
 namespace {
 
-constexpr const char* kTitle = "TALVEN Remote Control Tester";
 // WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX: fixed size, no maximize box.
 constexpr std::uint32_t kFrameStyle = 0x108A0000;
 static_assert(kFrameStyle == (WS_VISIBLE | WS_BORDER | WS_SYSMENU | WS_MINIMIZEBOX));
@@ -37,7 +37,7 @@ PollStart ReadPollStart(ConfigRecord& config) {
 
 void HelloApp::InitMainWindow() {
     MyDialog = new CalcDialog(nullptr, kPanelResourceId, Session, ConfigData, ConfigDlgData);
-    MyWin = new TFrameWindow(nullptr, kTitle, MyDialog, true);
+    MyWin = new TFrameWindow(nullptr, kProduct, MyDialog, true);
     MyWin->Attr.Style = kFrameStyle;
     SetMainWindow(MyWin);
     MyWin->SetIcon(kIconResourceId);

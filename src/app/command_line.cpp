@@ -25,6 +25,7 @@
 #include "scpi/session.h"
 #include "sequence/sequence_file.h"
 #include "sequence/sequence_window.h"
+#include "version/identity.h"
 #include "zeltrik_version.h"
 
 namespace {
@@ -187,8 +188,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
     }
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("TALVEN Remote Control Tester: the front panel of a bench power supply on a serial line."));
+    parser.setApplicationDescription(QString::fromLatin1(kProduct) +
+                                     QStringLiteral(": the front panel of a bench power supply on a serial line."));
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")},

@@ -14,7 +14,8 @@ bool MetricsTool::Start(const network::Tools& tools, std::ostream& err) {
 }
 
 http::Routes MetricsTool::Routes() {
-    return {.text = {{std::string(kMetricsPath), kExpositionContentType, [this] { return Body(); }}}};
+    return {
+        .text = {{std::string(kMetricsPath), kExpositionContentType, [this](const http::Request&) { return Body(); }}}};
 }
 
 void MetricsTool::CountReconnect() {

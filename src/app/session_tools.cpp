@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/web_facts.h"
 #include "audit/journal_stream.h"
 #include "diagnostics/diagnose.h"
 #include "link/port_table.h"
@@ -95,7 +96,8 @@ const network::Tools* SessionTools::NetworkToolsAsked() const {
 
 bool SessionTools::StartNetworkTools(const network::Tools& tools) {
     if (options_.metrics) metrics_.emplace(*options_.metrics, session_.Channel(), config_);
-    if (options_.web) web_.emplace(*options_.web);
+    if (options_.web)
+        web_.emplace(*options_.web, [this] { return RunFacts(session_, config_, Instrument(), offered_); });
     // On one port, one server serves both.
     const bool shared = metrics_ && web_ && web_->Shares(*metrics_);
     if (metrics_ && !shared && !metrics_->Start(tools, std::cerr)) return false;
@@ -111,13 +113,12 @@ bool SessionTools::StartNetworkTools(const network::Tools& tools) {
         // Beside the SCPI gateway the run goes on without it; alone it has nothing to serve.
         if (!vxi11_ && !scpi_) return false;
     }
-    network::OfferedPorts offered;
-    if (web_) offered.web = web_->Port();
-    if (scpi_) offered.scpi = scpi_->Port();
+    if (web_) offered_.web = web_->Port();
+    if (scpi_) offered_.scpi = scpi_->Port();
     // VXI-11 clients find the link's port through the portmapper, which the record names.
-    if (vxi11_) offered.vxi11 = network::kPortmapperPort;
-    if (options_.announce && (offered.scpi || offered.vxi11 || offered.web))
-        announcing_ = tools.announce({offered, NameOf(config_[0]), kProgramVersion});
+    if (vxi11_) offered_.vxi11 = network::kPortmapperPort;
+    if (options_.announce && (offered_.scpi || offered_.vxi11 || offered_.web))
+        announcing_ = tools.announce({offered_, NameOf(config_[0]), kProgramVersion});
     return true;
 }
 

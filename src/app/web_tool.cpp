@@ -1,24 +1,50 @@
 #include "app/web_tool.h"
 
+#include <unistd.h>
+
 #include <utility>
 
 #include "readings/readings_json.h"
+#include "web/addresses.h"
+#include "web/identification_xml.h"
+#include "web/page_html.h"
 
 namespace {
 
 constexpr char kJsonType[] = "application/json";
+constexpr char kHtmlType[] = "text/html; charset=utf-8";
+constexpr char kXmlType[] = "text/xml";
 constexpr char kEventsPath[] = "/events";
+
+// A client without a Host header is told the address listened on; one
+// listened on everywhere names no host to reach, the machine's name does.
+std::string ListenHost(const std::string& address) {
+    if (address != "0.0.0.0" && address != "::") return address;
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return address;
+    return name;
+}
 
 }  // namespace
 
-WebTool::WebTool(scpi::ListenAddress where) : where_(std::move(where)), current_(ReadingsJson(Readings{})) {}
+WebTool::WebTool(scpi::ListenAddress where, std::function<web::Facts()> facts)
+    : where_(std::move(where)), facts_(std::move(facts)), current_(ReadingsJson(Readings{})) {}
 
 // A route more is a row here.
 http::Routes WebTool::Routes() {
     return {
-        .text = {{"/api/readings", kJsonType, [this] { return current_; }}},
+        .text = {{"/", kHtmlType, [this](const http::Request& request) { return web::PageHtml(FactsFor(request)); }},
+                 {"/lxi/identification", kXmlType,
+                  [this](const http::Request& request) { return web::IdentificationXml(FactsFor(request)); }},
+                 {"/api/readings", kJsonType, [this](const http::Request&) { return current_; }}},
         .events = {{kEventsPath, [this] { return current_; }}},
     };
+}
+
+web::Facts WebTool::FactsFor(const http::Request& request) const {
+    web::Facts facts = facts_();
+    facts.host = web::HostOfHeader(request.host).value_or(ListenHost(where_.address));
+    return facts;
 }
 
 bool WebTool::Shares(const MetricsTool& metrics) const {

@@ -12,6 +12,8 @@
 #include <array>
 #include <chrono>
 
+#include "version/identity.h"
+
 namespace {
 
 enum Column { kProtocol, kAddress, kSince, kCommands, kLock };
@@ -40,7 +42,7 @@ ClientsWindow::ClientsWindow(scpi::ClientRegistry& clients, QWidget* parent)
       table_(new QTableWidget(0, static_cast<int>(kHeaders.size()))),
       count_(new QLabel),
       disconnect_(new QPushButton(QStringLiteral("Disconnect"))) {
-    setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Clients"));
+    setWindowTitle(QString::fromLatin1(kProduct) + QStringLiteral(" - Clients"));
     table_->setObjectName(QStringLiteral("clients"));
     table_->setHorizontalHeaderLabels(QStringList(kHeaders.begin(), kHeaders.end()));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);

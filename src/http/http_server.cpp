@@ -232,7 +232,10 @@ struct Callbacks {
         if (!text && !events) return Error(connection, MHD_HTTP_NOT_FOUND, close);
         if (std::string_view(method) != MHD_HTTP_METHOD_GET)
             return Error(connection, MHD_HTTP_METHOD_NOT_ALLOWED, close);
-        if (text) return Text(connection, MHD_HTTP_OK, text->contentType, text->body(), close);
+        if (text) {
+            const char* host = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST);
+            return Text(connection, MHD_HTTP_OK, text->contentType, text->body({host ? host : ""}), close);
+        }
         return Events(*server, *peer, connection, *events);
     }
 };

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "version/identity.h"
+
 namespace network {
 
 namespace {
@@ -20,14 +22,9 @@ constexpr ServiceRow kServices[] = {
     {&OfferedPorts::web, "_http._tcp", false, "/"},
 };
 
-constexpr char kManufacturer[] = "TALVEN";
-constexpr char kModel[] = "Remote Control Tester";
-
 }  // namespace
 
-std::string ServiceName(std::string_view host, std::string_view portName) {
-    return std::string(kManufacturer) + " " + kModel + " on " + std::string(host) + " (" + std::string(portName) + ")";
-}
+std::string ServiceName(std::string_view host, std::string_view portName) { return InstanceName(host, portName); }
 
 std::vector<ServiceRecord> ServiceRecords(const Announcement& what) {
     std::vector<ServiceRecord> records;

@@ -7,6 +7,7 @@
 #include "panel/zeltrik.h"
 #include "readings/reading_table.h"
 #include "readings/readings_from_cycle.h"
+#include "readings/status_lamps.h"
 #include "resources/panel_1001.h"
 
 using namespace owl;
@@ -35,22 +36,6 @@ constexpr UnitLamp kUnitLamps[] = {
     {protocol::kLowerU, kIdLampV, nullptr},
     {protocol::kLowerI, kIdLampA, nullptr},
     {protocol::kLowerP, kIdLampW, nullptr},
-};
-// clang-format on
-
-struct StatusLamp {
-    bool decode::Status::*flag;
-    int lamp;
-    bool litWhenSet;
-};
-// clang-format off
-constexpr StatusLamp kStatusLamps[] = {
-    {&decode::Status::output, kIdLampOff, false},
-    {&decode::Status::output, kIdLampOn, true},
-    {&decode::Status::overtemp, kIdLampOvertemp, true},
-    {&decode::Status::fine, kIdLampFine, true},
-    {&decode::Status::remote, kIdLampRemote, true},
-    {&decode::Status::locked, kIdLampLocked, true},
 };
 // clang-format on
 

@@ -17,6 +17,7 @@
 #include "sequence/sequence_file.h"
 #include "sequence/steady_label.h"
 #include "sequence/step_table_model.h"
+#include "version/identity.h"
 
 namespace sequence {
 namespace {
@@ -64,7 +65,7 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
       save_(NewButton(QStringLiteral("Save report…"), "saveReport")),
       progress_(new CachedProgressBar),
       status_(new SteadyLabel) {
-    setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Sequence"));
+    setWindowTitle(QString::fromLatin1(kProduct) + QStringLiteral(" - Sequence"));
     file_->setObjectName(QStringLiteral("file"));
     file_->setWordWrap(true);
     file_->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -32,7 +32,7 @@ const Served kWeb{"web", "/api/readings", "application/json"};
 void PrintTo(const Served& s, std::ostream* os) { *os << s.name; }
 
 http::Routes RoutesOf(const Served& served, std::function<std::string()> body) {
-    return {.text = {{served.path, served.type, std::move(body)}}};
+    return {.text = {{served.path, served.type, [body = std::move(body)](const http::Request&) { return body(); }}}};
 }
 
 const std::string kGood = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -339,6 +339,25 @@ TEST_F(Server, AsksForTheBodyAnewForEachScrape) {
     ASSERT_TRUE(server_->Listen(0));
     EXPECT_TRUE(Get().ends_with("\r\n\r\nn 1\n"));
     EXPECT_TRUE(Get().ends_with("\r\n\r\nn 2\n"));
+}
+
+// The page names the address the client used, which only its Host header tells.
+TEST_F(Server, MakesTheBodyFromTheRequestsHostHeader) {
+    server_ =
+        std::make_unique<http::Server>(http::Routes{.text = {{"/", "text/plain", [](const http::Request& request) {
+                                                                  return "[" + std::string(request.host) + "]";
+                                                              }}}});
+    ASSERT_TRUE(server_->Listen(0));
+    for (const auto& [head, body] : {std::pair<std::string, std::string>{"Host: bench-3:8080\r\n", "[bench-3:8080]"},
+                                     {"Host: [fd00::17]\r\n", "[[fd00::17]]"},
+                                     {"", "[]"}}) {
+        const std::string response = Off([port = Port(), head] {
+            Client c(port);
+            c.Send("GET / HTTP/1.0\r\n" + head + "\r\n");
+            return c.ReadToEnd();
+        });
+        EXPECT_TRUE(response.ends_with("\r\n\r\n" + body)) << response;
+    }
 }
 
 struct Crowd {

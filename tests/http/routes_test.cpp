@@ -31,12 +31,12 @@ INSTANTIATE_TEST_SUITE_P(Table, Target,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Routes, OneSetTakesAnothersRoutesBesideItsOwn) {
-    http::Routes routes{.text = {{"/metrics", "text/plain", [] { return std::string("m"); }}}};
-    routes.Add({.text = {{"/api/readings", "application/json", [] { return std::string("r"); }}},
+    http::Routes routes{.text = {{"/metrics", "text/plain", [](const http::Request&) { return std::string("m"); }}}};
+    routes.Add({.text = {{"/api/readings", "application/json", [](const http::Request&) { return std::string("r"); }}},
                 .events = {{"/events", [] { return std::string("e"); }}}});
     ASSERT_NE(routes.Text("/metrics"), nullptr);
     ASSERT_NE(routes.Text("/api/readings"), nullptr);
-    EXPECT_EQ(routes.Text("/api/readings")->body(), "r");
+    EXPECT_EQ(routes.Text("/api/readings")->body({}), "r");
     ASSERT_NE(routes.Events("/events"), nullptr);
     EXPECT_EQ(routes.Text("/events"), nullptr);
     EXPECT_EQ(routes.Events("/metrics"), nullptr);

@@ -7,6 +7,7 @@
 #include "mqtt/mqtt_commands.h"
 #include "readings/reading_table.h"
 #include "readings/readings_json.h"
+#include "version/identity.h"
 
 namespace mqtt {
 namespace {
@@ -99,8 +100,8 @@ nlohmann::json Config(const Entity& entity, const Topics& topics, const nlohmann
 std::vector<Retained> DiscoveryConfigs(const Topics& topics, const std::string& version) {
     const nlohmann::json device{{"identifiers", {topics.NodeId()}},
                                 {"name", "ZELTRIK " + topics.Id()},
-                                {"manufacturer", "TALVEN"},
-                                {"model", "Remote Control Tester"},
+                                {"manufacturer", kManufacturer},
+                                {"model", kModel},
                                 {"sw_version", version}};
     std::vector<Retained> configs;
     for (const Entity& entity : kEntities)

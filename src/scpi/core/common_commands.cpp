@@ -6,12 +6,13 @@
 
 #include "command_helpers.h"
 #include "command_sets.h"
+#include "version/identity.h"
 
 namespace scpi {
 namespace {
 
 void Identify(Context& context, const Command&) {
-    context.replies.push_back("TALVEN,Remote Control Tester,0," + std::string(context.version));
+    context.replies.push_back(std::string(kManufacturer) + "," + kModel + ",0," + std::string(context.version));
 }
 
 void ClearStatus(Context& context, const Command&) {

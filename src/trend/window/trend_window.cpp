@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "version/identity.h"
+
 namespace {
 
 const QString kSaveCaption = QStringLiteral("Save image");
@@ -58,7 +60,7 @@ QChartView* NewView(QChart* chart) {
 }  // namespace
 
 TrendWindow::TrendWindow(FilePrompts prompts, TrendModel kept) : prompts_(std::move(prompts)), model_(std::move(kept)) {
-    setWindowTitle(QStringLiteral("TALVEN Remote Control Tester - Trend"));
+    setWindowTitle(QString::fromLatin1(kProduct) + QStringLiteral(" - Trend"));
     // Below this the axes lose their labels.
     setMinimumSize(480, 480);
     resize(640, 520);

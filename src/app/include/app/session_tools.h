@@ -83,6 +83,8 @@ private:
     std::optional<WebTool> web_;
     std::optional<MqttTool> mqtt_;
     std::optional<OutputOff> outputOff_;
+    // What the servers took, as the page and the announcing tell it.
+    network::OfferedPorts offered_;
     // Last, so that they go first: their clients' commands wait in the session.
     std::optional<scpi::Instrument> instrument_;
     std::unique_ptr<network::Listener> scpi_;

@@ -1,8 +1,10 @@
-// The readings on the web where --web names: its route table, and each poll
-// cycle's readings published to the event stream's readers.
+// The readings on the web where --web names: its route table (the page, the
+// LXI identification, the readings and their events), and each poll cycle's
+// readings published to the event stream's readers.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -13,10 +15,12 @@
 #include "network/network_tools.h"
 #include "readings/readings.h"
 #include "scpi/listen_address.h"
+#include "web/page_facts.h"
 
 class WebTool {
 public:
-    explicit WebTool(scpi::ListenAddress where);
+    // facts: what the page and the identification tell, asked for each request.
+    WebTool(scpi::ListenAddress where, std::function<web::Facts()> facts);
 
     // Whether it serves on the same address and port as metrics, one server
     // for both.
@@ -32,8 +36,11 @@ public:
 
 private:
     http::Routes Routes();
+    // With the host the client addressed, else the one listened on.
+    web::Facts FactsFor(const http::Request& request) const;
 
     scpi::ListenAddress where_;
+    std::function<web::Facts()> facts_;
     std::string current_;  // the readings' JSON, as the last cycle left them
     std::unique_ptr<network::HttpListener> server_;
 };

@@ -10,10 +10,15 @@
 
 namespace http {
 
+// What a body may be made from.
+struct Request {
+    std::string_view host;  // the Host header; empty without one
+};
+
 struct TextRoute {
     std::string path;  // "/metrics"
     std::string contentType;
-    std::function<std::string()> body;  // made anew for each request
+    std::function<std::string(const Request&)> body;  // made anew for each request
 };
 
 // Server-Sent Events: current's data first, then each event published there.
