@@ -15,11 +15,14 @@ void CachedProgressBar::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, bar_);
     if (!option.textVisible) return;
     QStyleOptionProgressBar label(option);
-    label.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+    // Fusion lays its text over the whole bar, but asks for the label's place
+    // by measuring the text first, a shaping of its own at every paint.
+    const bool fusion = style()->name() == QLatin1String("fusion");
+    label.rect = fusion ? option.rect : style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
     // Fusion draws the text twice, beside the fill and over it, laying it out
     // and shaping it each time; while the fill stays clear of the text, the
     // one drawing beside it is all that shows.
-    if (style()->name() == QLatin1String("fusion") && FillClearOfText(label)) {
+    if (fusion && FillClearOfText(label)) {
         painter.setPen(label.palette.text().color());
         painter.drawText(label.rect, label.text, QTextOption(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignVCenter));
         return;
