@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QStyle>
+#include <QTextLayout>
 
 namespace sequence {
 
@@ -15,19 +16,41 @@ void CachedProgressBar::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, bar_);
     if (!option.textVisible) return;
     QStyleOptionProgressBar label(option);
-    label.rect = style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
+    // Fusion lays its text over the whole bar, but asks for the label's place
+    // by measuring the text first, a shaping of its own at every paint.
+    const bool fusion = style()->name() == QLatin1String("fusion");
+    label.rect = fusion ? option.rect : style()->subElementRect(QStyle::SE_ProgressBarLabel, &option, this);
     // Fusion draws the text twice, beside the fill and over it, laying it out
     // and shaping it each time; while the fill stays clear of the text, the
     // one drawing beside it is all that shows.
-    if (style()->name() == QLatin1String("fusion") && FillClearOfText(label)) {
-        painter.setPen(label.palette.text().color());
-        painter.drawText(label.rect, label.text, QTextOption(Qt::AlignAbsolute | Qt::AlignHCenter | Qt::AlignVCenter));
-        return;
+    if (fusion) {
+        // Laid out once, for its width and for its drawing, placed as a
+        // centred drawText places a line.
+        QTextLayout layout(label.text, font(), this);
+        QTextOption single;
+        single.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(single);
+        // Else the layout lets its shaped glyphs go once laid out, and shapes
+        // them again to draw.
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        // The width drawText gives a line that does not wrap.
+        line.setLineWidth(0x01000000);
+        line.setPosition({0, 0});
+        layout.endLayout();
+        const qreal width = line.naturalTextWidth();
+        if (FillClearOfText(label, qRound(width))) {
+            painter.setPen(label.palette.text().color());
+            const QRectF r = label.rect;
+            layout.draw(&painter, {r.x() + (r.width() - width) / 2, r.y() + (r.height() - line.height()) / 2});
+            return;
+        }
     }
     style()->drawControl(QStyle::CE_ProgressBarLabel, &label, &painter, this);
 }
 
-bool CachedProgressBar::FillClearOfText(const QStyleOptionProgressBar& label) const {
+bool CachedProgressBar::FillClearOfText(const QStyleOptionProgressBar& label, int textWidth) const {
     if (label.direction != Qt::LeftToRight || label.invertedAppearance || orientation() != Qt::Horizontal ||
         label.maximum <= label.minimum) {
         return false;
@@ -36,7 +59,7 @@ bool CachedProgressBar::FillClearOfText(const QStyleOptionProgressBar& label) co
     constexpr int kOverhang = 3;
     const double filled = double(label.progress - label.minimum) / (label.maximum - label.minimum);
     const int fillEnd = label.rect.left() + int(std::ceil(filled * label.rect.width()));
-    const int textStart = label.rect.center().x() - fontMetrics().horizontalAdvance(label.text) / 2;
+    const int textStart = label.rect.center().x() - textWidth / 2;
     return fillEnd + kOverhang < textStart;
 }
 

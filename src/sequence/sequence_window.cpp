@@ -74,7 +74,9 @@ SequenceWindow::SequenceWindow(SequenceController& controller, SequencePrompts p
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setFocusPolicy(Qt::NoFocus);
     table_->setWordWrap(false);
-    table_->setItemDelegate(new BoldMeasured(table_));
+    auto* cells = new BoldMeasured(table_);
+    cells->DrawGridOf(*table_);
+    table_->setItemDelegate(cells);
     // Sized to the contents once a file is loaded, not at every change of a
     // running step, which would measure every cell again.
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -100,10 +100,13 @@ void StepTableModel::Reload() {
     Update();
 }
 
-// Each row that moved is told alone: one range from the last row back to the
-// first would have the view draw every row between them again.
+// Each row whose look changed is told alone: one range from the last row back
+// to the first would have the view draw every row between them again, and a
+// row told without a change is drawn again for nothing. A running row shows
+// "running" whatever its latest result, so a result shows once it stops.
 void StepTableModel::Update() {
     const SequenceRun* run = controller_.run();
+    const std::optional<int> wasRunning = running_;
     bool all = false;
     if (run != countedRun_ || (run && run->results().size() < counted_)) {
         latest_.assign(controller_.steps().size(), std::nullopt);
@@ -111,19 +114,22 @@ void StepTableModel::Update() {
         counted_ = 0;
         all = true;
     }
-    std::vector<int> moved;
-    if (running_) moved.push_back(*running_);
     running_.reset();
+    if (run && run->phase() == SequenceRun::Phase::Running) running_ = static_cast<int>(run->stepIndex());
+    std::vector<int> moved;
+    if (wasRunning != running_) {
+        if (wasRunning) moved.push_back(*wasRunning);
+        if (running_) moved.push_back(*running_);
+    }
     if (run) {
         const std::vector<StepResult>& results = run->results();
         for (; counted_ < results.size(); ++counted_) {
-            if (results[counted_].step >= latest_.size()) continue;
-            latest_[results[counted_].step] = counted_;
-            moved.push_back(static_cast<int>(results[counted_].step));
+            const std::size_t step = results[counted_].step;
+            if (step >= latest_.size()) continue;
+            latest_[step] = counted_;
+            if (running_ != static_cast<int>(step)) moved.push_back(static_cast<int>(step));
         }
-        if (run->phase() == SequenceRun::Phase::Running) running_ = static_cast<int>(run->stepIndex());
     }
-    if (running_) moved.push_back(*running_);
     if (rowCount() == 0) return;
     if (all) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, kColumnCount - 1));

@@ -50,14 +50,34 @@ QImage Shown(QTableView& view) {
     return view.viewport()->grab().toImage();
 }
 
-TEST(CachedCellDelegate, DrawsTheSamePixelsAsTheStyle) {
+// How the cached table is set against the plain one: the direction of both,
+// and whether its cells draw the view's grid, sized to their contents.
+struct Layout {
+    const char* name;
+    Qt::LayoutDirection direction;
+    bool gridInCells;
+};
+
+class CachedCellDelegateLayouts : public testing::TestWithParam<Layout> {};
+
+TEST_P(CachedCellDelegateLayouts, DrawTheSamePixelsAsTheStyle) {
     QStandardItemModel model;
     Fill(model);
     QTableView plain;
     plain.setModel(&model);
     QTableView cached;
     cached.setModel(&model);
-    cached.setItemDelegate(new CachedCellDelegate(&cached));
+    auto* delegate = new CachedCellDelegate(&cached);
+    if (GetParam().gridInCells) delegate->DrawGridOf(cached);
+    cached.setItemDelegate(delegate);
+    for (QTableView* view : {&plain, &cached}) {
+        view->setLayoutDirection(GetParam().direction);
+        if (GetParam().gridInCells) {
+            view->resizeColumnsToContents();
+            view->resizeRowsToContents();
+        }
+    }
+    EXPECT_EQ(cached.showGrid(), !GetParam().gridInCells);
     const QImage expected = Shown(plain);
     Shown(cached);
     const QImage drawn = Shown(cached);
@@ -68,6 +88,12 @@ TEST(CachedCellDelegate, DrawsTheSamePixelsAsTheStyle) {
     }
     EXPECT_EQ(differing, 0) << "of " << drawn.width() * drawn.height() << " pixels";
 }
+
+INSTANTIATE_TEST_SUITE_P(Tables, CachedCellDelegateLayouts,
+                         testing::Values(Layout{"ViewsGrid", Qt::LeftToRight, false},
+                                         Layout{"GridInCells", Qt::LeftToRight, true},
+                                         Layout{"GridInCellsRightToLeft", Qt::RightToLeft, true}),
+                         [](const testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 TEST(CachedCellDelegate, DrawsEachLookOnceAndKeepsNoMoreThanItsBound) {
     CountingStyle style;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include <QApplication>
@@ -313,6 +314,58 @@ TEST_F(SequenceWindowTest, TheRunGoingFromTheLastRowToTheFirstTellsThoseTwoRowsA
     }
     EXPECT_EQ(rows, (std::set<int>{0, 2}));
 }
+
+// Each row is told once for each change of its look: when it starts running
+// and when it stops with its result, never while it runs on or waits, nor
+// for a result that comes while it runs again in the next round.
+struct Telling {
+    const char* name;
+    const char* steps;
+    int repeat;
+    std::map<int, int> times;  // by row
+};
+
+class SequenceWindowTelling : public SequenceWindowTest, public testing::WithParamInterface<Telling> {};
+
+TEST_P(SequenceWindowTelling, EachRowIsToldWhenItStartsAndWhenItStops) {
+    LoadByButton("steps.csv", GetParam().steps);
+    window.SetRepeat(GetParam().repeat);
+    QSignalSpy told(&window.Model(), &QAbstractItemModel::dataChanged);
+    Button("start")->click();
+    ASSERT_TRUE(WaitFor([&] {
+        Cycle();
+        Flush();
+        now += 50ms;
+        return controller.run() && controller.run()->Finished();
+    }));
+    ASSERT_FALSE(told.empty());
+    const QList<QVariant> cleared = told.takeFirst();
+    EXPECT_EQ(cleared[0].value<QModelIndex>(), window.Model().index(0, 0)) << "the last run's results cleared";
+    EXPECT_EQ(cleared[1].value<QModelIndex>().row(), window.Model().rowCount() - 1);
+    std::map<int, int> times;
+    for (const QList<QVariant>& change : told) {
+        const QModelIndex first = change[0].value<QModelIndex>();
+        const QModelIndex last = change[1].value<QModelIndex>();
+        EXPECT_EQ(first.row(), last.row()) << "one row at a time";
+        EXPECT_EQ(first.column(), 0);
+        EXPECT_EQ(last.column(), Model::kResult);
+        ++times[first.row()];
+    }
+    EXPECT_EQ(times, GetParam().times);
+    for (const auto& [row, count] : GetParam().times) {
+        EXPECT_FALSE(Cell(row, Model::kResult).isEmpty()) << "row " << row << "'s result shown";
+        EXPECT_NE(Cell(row, Model::kResult), QStringLiteral("running")) << row;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SequenceWindowTelling,
+    testing::Values(Telling{"ThreeSteps", kThreeShortSteps, 1, {{0, 2}, {1, 2}, {2, 2}}},
+                    Telling{"OneStepThreeRounds",
+                            "dwell_s,voltage_V,current_A,power_W,min_V,max_V,on_fail\n0.1,12,1.5,150,11.5,12.5,\n",
+                            3,
+                            {{0, 2}}}),
+    [](const testing::TestParamInfo<Telling>& info) { return std::string(info.param.name); });
 
 TEST_F(SequenceWindowTest, SavesTheReportToTheFileChosen) {
     StartRunning();

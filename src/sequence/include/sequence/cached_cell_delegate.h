@@ -11,6 +11,8 @@
 #include <QSize>
 #include <QStyledItemDelegate>
 
+class QTableView;
+
 namespace sequence {
 
 class CachedCellDelegate : public QStyledItemDelegate {
@@ -22,7 +24,15 @@ public:
 
     using QStyledItemDelegate::QStyledItemDelegate;
 
+    // The view's solid grid goes into each kept cell, its line on the cell's
+    // right and bottom edge, and the view draws it no more: the view strokes
+    // its grid lines across every row it paints again, at several times the
+    // cost of the copy. Cells are measured a line larger, as the view
+    // measures them with its own grid.
+    void DrawGridOf(QTableView& view);
+
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
     // How many cells are kept now.
     qsizetype Kept() const { return cells_.size(); }
@@ -36,6 +46,7 @@ public:
         qreal ratio = 1;
         QRgb background = 0;
         QRgb foreground = 0;
+        QRgb grid = 0;
         int alignment = 0;
         int state = 0;
         int features = 0;
@@ -48,6 +59,7 @@ public:
 
 private:
     mutable QHash<Look, QPixmap> cells_;
+    bool grid_ = false;
 };
 
 size_t qHash(const CachedCellDelegate::Look& look, size_t seed = 0);

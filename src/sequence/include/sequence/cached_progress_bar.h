@@ -21,8 +21,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Whether the bar's fill ends short of where its text begins.
-    bool FillClearOfText(const QStyleOptionProgressBar& label) const;
+    // Whether the bar's fill ends short of where its text, this wide, begins.
+    bool FillClearOfText(const QStyleOptionProgressBar& label, int textWidth) const;
     // Whether the kept drawing shows the bar that the option describes.
     bool Holds(const QStyleOptionProgressBar& option) const;
     void DrawBar(const QStyleOptionProgressBar& option);
