@@ -429,6 +429,8 @@ void Server::HandOver(Peer& peer) {
 
 void Server::Close(Peer& peer) {
     peer.connection = nullptr;
+    // The daemon's descriptor is closed, its number free for another.
+    peer.daemonFd = -1;
     peer.suspended = false;
     peer.dropping = true;
     peer.Await(Peer::kClosing, limits_.timeout);
