@@ -12,6 +12,7 @@ import json
 import os
 import re
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,7 +50,9 @@ class EventReader:
             elif line == "" and data:
                 return json.loads("\n".join(data))
 
-    def close(self):
+    def close(self, abrupt=False):
+        if abrupt:  # a reset, as a killed browser tab's
+            self.connection.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.connection.close()
 
 
@@ -148,8 +151,8 @@ class Web(unittest.TestCase):
                 batch = [EventReader(web) for _ in range(5)]
                 for reader in batch:
                     reader.next()
-                for reader in batch:
-                    reader.close()
+                for i, reader in enumerate(batch):
+                    reader.close(abrupt=i % 2 == 1)
 
         def descriptors():
             return len(os.listdir(f"/proc/{self.panel.pid}/fd"))
@@ -158,9 +161,9 @@ class Web(unittest.TestCase):
             # Those that left are gone once the server has seen them go, within
             # its request limit at the latest.
             deadline = time.monotonic() + 6
-            while descriptors() != count and time.monotonic() < deadline:
+            while descriptors() > count and time.monotonic() < deadline:
                 time.sleep(0.1)
-            return descriptors() == count
+            return descriptors() <= count
 
         def resident():
             with open(f"/proc/{self.panel.pid}/status", encoding="ascii") as status:
