@@ -51,6 +51,15 @@ std::uint64_t ReceivedBytes(int fd) {
     return info.tcpi_bytes_received;
 }
 
+// Stops watching: a notifier may be what called here, or have its call on
+// the way, so it goes once the loop is back, and says nothing before.
+void Unwatch(std::unique_ptr<QSocketNotifier>& watch) {
+    if (!watch) return;
+    watch->setEnabled(false);
+    watch->disconnect();
+    watch.release()->deleteLater();
+}
+
 // Marks the request in hand: its head seen, and whether a body came.
 char kHead;
 char kBody;
@@ -134,7 +143,7 @@ struct Callbacks {
         if (!peer) return;
         peer->events = nullptr;
         peer->backlog.reset();
-        peer->watch.reset();
+        Unwatch(peer->watch);
         if (peer->dropping) return;
         // Bytes after the request (one the daemon took for blank lines, say)
         // begin the next one, and have a request's time.
@@ -175,6 +184,7 @@ struct Callbacks {
         // Until the next event; meanwhile only the client's leaving is watched for.
         MHD_suspend_connection(peer->connection);
         peer->suspended = true;
+        Unwatch(peer->watch);
         peer->watch = std::make_unique<QSocketNotifier>(peer->fd, QSocketNotifier::Read);
         QObject::connect(peer->watch.get(), &QSocketNotifier::activated, peer->server, [peer] {
             char byte;
@@ -329,8 +339,7 @@ void Server::Publish(std::string_view path, std::string_view data) {
 
 void Server::Resume(Peer& peer) {
     peer.suspended = false;
-    // Its notifier may be what called here.
-    if (peer.watch) peer.watch.release()->deleteLater();
+    Unwatch(peer.watch);
     MHD_resume_connection(peer.connection);
     // The daemon takes it up on its next run, which nothing else may bring soon.
     due_.start(0);
@@ -417,7 +426,7 @@ void Server::Refuse(Peer& peer) {
 }
 
 void Server::HandOver(Peer& peer) {
-    peer.watch.reset();
+    Unwatch(peer.watch);
     peer.state = Peer::kRequest;
     peer.daemonFd = ::fcntl(peer.fd, F_DUPFD_CLOEXEC, 0);
     // The daemon closes its descriptor even when it cannot take it.
@@ -432,10 +441,13 @@ void Server::HandOver(Peer& peer) {
 
 void Server::Close(Peer& peer) {
     peer.connection = nullptr;
+    // The daemon's descriptor is closed, its number free for another.
+    peer.daemonFd = -1;
     peer.suspended = false;
     peer.dropping = true;
     peer.Await(Peer::kClosing, limits_.timeout);
     ::shutdown(peer.fd, SHUT_WR);
+    Unwatch(peer.watch);
     peer.watch = std::make_unique<QSocketNotifier>(peer.fd, QSocketNotifier::Read);
     connect(peer.watch.get(), &QSocketNotifier::activated, this, [this, p = &peer] {
         char buffer[4096];
@@ -446,6 +458,7 @@ void Server::Close(Peer& peer) {
 
 void Server::Drop(Peer& peer) {
     if (!peer.connection) {
+        Unwatch(peer.watch);
         ::close(peer.fd);
         Forget(&peer);
         return;
@@ -461,9 +474,9 @@ void Server::Drop(Peer& peer) {
 void Server::Forget(Peer* peer) {
     const auto it = std::find_if(open_.begin(), open_.end(), [peer](const auto& p) { return p.get() == peer; });
     if (it == open_.end()) return;
-    // Its timer or notifier may be what called here.
+    // Its timer may be what called here.
     (*it)->deadline.stop();
-    if ((*it)->watch) (*it)->watch.release()->deleteLater();
+    Unwatch((*it)->watch);
     std::unique_ptr<Peer> gone = std::move(*it);
     open_.erase(it);
     QTimer::singleShot(0, [gone = std::shared_ptr<Peer>(std::move(gone))] {});

@@ -165,6 +165,18 @@ class Discovery(unittest.TestCase):
         self.assertEqual(found[NAME][0], 111)
         self.assertIn('"Manufacturer=TALVEN"', found[NAME][1])
 
+    def test_the_web_is_announced_as_http_and_lxi_on_its_port(self):
+        panel, _ = self.program("--web", "0")
+        web = int(panel.wait_for_line(r"^zeltrik: web on 127\.0\.0\.1:(\d+)$").group(1))
+        self.assertEqual(panel.wait_for_line(ANNOUNCED).group(1), NAME)
+        for service, entries in (("_http._tcp", ("path=/",)),
+                                 ("_lxi._tcp", ("path=/lxi/identification", "Manufacturer=TALVEN"))):
+            with self.subTest(service=service):
+                found = eventually(lambda: browse(service), lambda f: NAME in f)
+                self.assertEqual(found[NAME][0], web)
+                for entry in entries:
+                    self.assertIn(f'"{entry}"', found[NAME][1])
+
     def test_a_name_taken_first_gives_the_alternative_name(self):
         taker = subprocess.Popen(["avahi-publish", "-s", NAME, "_scpi-raw._tcp", "9"], stdout=subprocess.PIPE,
                                  stderr=subprocess.STDOUT, text=True)

@@ -244,6 +244,47 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<Conversation>(info.param).name) + "_" + std::get<Served>(info.param).name;
     });
 
+struct Verdict {
+    const char* name;
+    std::string request;
+    std::string statusLine;
+};
+void PrintTo(const Verdict& v, std::ostream* os) { *os << v.name; }
+
+class Verdicts : public Server, public ::testing::WithParamInterface<Verdict> {};
+
+// What each form of request line and head is answered, the first status line.
+TEST_P(Verdicts, AnswersEachFormOfRequest) {
+    const std::string response = Off([port = Port(), request = GetParam().request] {
+        Client c(port);
+        c.Send(request);
+        return c.ReadResponses(1);
+    });
+    EXPECT_EQ(StatusLine(response), GetParam().statusLine) << response;
+    ExpectStillServing();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Verdicts,
+    ::testing::Values(
+        Verdict{"bare_lf_lines", "GET /metrics HTTP/1.1\nHost: a\n\n", "HTTP/1.1 200 OK"},
+        Verdict{"query_ignored", "GET /metrics?x=1 HTTP/1.0\r\n\r\n", "HTTP/1.1 200 OK"},
+        Verdict{"host_any_case", "GET /metrics HTTP/1.1\r\nhOsT: a\r\n\r\n", "HTTP/1.1 200 OK"},
+        Verdict{"header_value_utf8", "GET /metrics HTTP/1.1\r\nHost: a\r\nX: \xC3\xA9\r\n\r\n", "HTTP/1.1 200 OK"},
+        Verdict{"absolute_form", "GET http://a:9105/metrics HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 200 OK"},
+        Verdict{"absolute_form_no_path", "GET HTTP://a HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        Verdict{"longer_path", "GET /metricsx HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 404 Not Found"},
+        Verdict{"head", "HEAD /metrics HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 Method Not Allowed"},
+        Verdict{"lower_case_get", "get /metrics HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 405 Method Not Allowed"},
+        Verdict{"no_version", "GET /metrics\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"http2", "GET /metrics HTTP/2.0\r\nHost: a\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported"},
+        Verdict{"asterisk_form", "GET * HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"http11_without_host", "GET /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"space_before_colon", "GET /metrics HTTP/1.1\r\nHost : a\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"folded_header", "GET /metrics HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"empty_line_first", "\r\n\r\n", "HTTP/1.1 400 Bad Request"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // With a request timeout far past the client's patience: only an answer at
 // once, as the head passes its limit, reaches the client in time.
 TEST_F(Server, AnOversizedHeadIsRefusedAtOnceNotAtTheRequestTimeout) {
