@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <QTcpServer>
 
@@ -18,6 +19,11 @@ namespace {
 
 int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
 
+// Where it listens is all these tests are about.
+WebTool At(scpi::ListenAddress where) {
+    return WebTool(std::move(where), [] { return web::Facts{}; });
+}
+
 TEST(WebStart, SaysWhereItListensAndWarnsBeyondLoopback) {
     struct Case {
         scpi::ListenAddress where;
@@ -26,7 +32,7 @@ TEST(WebStart, SaysWhereItListensAndWarnsBeyondLoopback) {
     };
     for (const Case& c : {Case{{"127.0.0.1", 0, false}, "zeltrik: web on 127.0.0.1:", 1},
                           Case{{"0.0.0.0", 0, true}, "zeltrik: web on 0.0.0.0:", 2}}) {
-        WebTool web(c.where);
+        WebTool web = At(c.where);
         std::ostringstream err;
         ASSERT_TRUE(web.Start(network::QtNetworkTools(), err)) << err.str();
         const std::string said = err.str();
@@ -54,15 +60,15 @@ TEST(WebStart, TheMetricsPortIsSharedByOneServer) {
     COMMIO channel(port, tk);
     const ConfigRecord config;
     MetricsTool metrics(scpi::ListenAddress{"127.0.0.1", free, true}, channel, config);
-    WebTool web(scpi::ListenAddress{"127.0.0.1", free, true});
+    WebTool web = At(scpi::ListenAddress{"127.0.0.1", free, true});
     ASSERT_TRUE(web.Shares(metrics));
     std::ostringstream err;
     ASSERT_TRUE(web.Start(network::QtNetworkTools(), err, &metrics)) << err.str();
     const std::string at = "127.0.0.1:" + std::to_string(free) + "\n";
     EXPECT_EQ(err.str(), "zeltrik: metrics on " + at + "zeltrik: web on " + at);
     // Port 0 takes two free ports: nothing to share.
-    EXPECT_FALSE(WebTool(scpi::ListenAddress{}).Shares(MetricsTool(scpi::ListenAddress{}, channel, config)));
-    EXPECT_FALSE(WebTool(scpi::ListenAddress{"0.0.0.0", free, true}).Shares(metrics));
+    EXPECT_FALSE(At(scpi::ListenAddress{}).Shares(MetricsTool(scpi::ListenAddress{}, channel, config)));
+    EXPECT_FALSE(At(scpi::ListenAddress{"0.0.0.0", free, true}).Shares(metrics));
 }
 
 }  // namespace
