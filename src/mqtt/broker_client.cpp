@@ -14,7 +14,8 @@ namespace {
 constexpr int kKeepaliveSeconds = 30;
 // The keepalive's pings and what TLS may hold back from the socket's reads.
 constexpr std::chrono::milliseconds kMiscPeriod{500};
-constexpr int kQos = 1;
+// Commands come at least once: none is lost on the way.
+constexpr int kSubscribeQos = static_cast<int>(Qos::AtLeastOnce);
 
 void Say(std::ostream& err, const std::string& line) { err << "zeltrik: MQTT: " << line << std::endl; }
 
@@ -80,15 +81,16 @@ void BrokerClient::AfterConnectCall(int rc, int error) {
     Watch();
 }
 
-void BrokerClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
+void BrokerClient::Publish(const std::string& topic, const std::string& payload, bool retain, Qos qos) {
     if (!connected_ || connecting_) return;
-    mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos, retain);
+    mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                      static_cast<int>(qos), retain);
     Watch();
 }
 
 void BrokerClient::Subscribe(const std::string& filter) {
     if (!connected_ || connecting_) return;
-    mosquitto_subscribe(mosq_, nullptr, filter.c_str(), kQos);
+    mosquitto_subscribe(mosq_, nullptr, filter.c_str(), kSubscribeQos);
     Watch();
 }
 

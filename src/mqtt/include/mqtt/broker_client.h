@@ -35,7 +35,7 @@ public:
     BrokerClient& operator=(const BrokerClient&) = delete;
 
     void Start() override;
-    void Publish(const std::string& topic, const std::string& payload, bool retain) override;
+    void Publish(const std::string& topic, const std::string& payload, bool retain, Qos qos) override;
     void Subscribe(const std::string& filter) override;
     void OnConnected(std::function<void()> handler) override { onConnected_ = std::move(handler); }
     void OnMessage(std::function<void(const std::string& topic, const std::string& payload)> handler) override {
