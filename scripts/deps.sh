@@ -1,5 +1,5 @@
 # Sourced by ./run and ./test: installs the Debian packages the build needs, once.
-zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev nlohmann-json3-dev fonts-liberation libmosquitto-dev rpcsvc-proto libtirpc-dev libavahi-client-dev libmicrohttpd-dev"
+zeltrik_packages="cmake g++ make pkg-config locales qt6-base-dev qt6-serialport-dev qt6-charts-dev libgtest-dev nlohmann-json3-dev fonts-liberation libmosquitto-dev libssl-dev rpcsvc-proto libtirpc-dev libavahi-client-dev libmicrohttpd-dev"
 # What the install, package, metrics, SCPI, VXI-11, MQTT, discovery, web and window
 # placement tests check with (./test adds them).
 zeltrik_test_packages="desktop-file-utils appstream dpkg-dev file lintian man-db prometheus systemd python3-pyvisa python3-pyvisa-py python3-pymeasure rpcbind lxi-tools util-linux iproute2 xvfb openbox x11-utils xdotool mosquitto mosquitto-clients python3-paho-mqtt openssl avahi-daemon avahi-utils dbus python3-zeroconf libxml2-utils chromium"

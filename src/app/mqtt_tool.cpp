@@ -86,23 +86,29 @@ MqttTool::MqttTool(const mqtt::Tools& tools, const MqttOption& option, std::stri
 MqttTool::~MqttTool() {
     // Its commands answer to this tool: none may go out after it.
     session_.Forget(kMqttOrigin);
-    client_->Publish(topics_.Availability(), std::string(mqtt::kOffline), true);
+    client_->Publish(topics_.Availability(), std::string(mqtt::kOffline), true, mqtt::Qos::AtLeastOnce);
 }
 
 void MqttTool::Announce() {
     for (const mqtt::Retained& config : mqtt::DiscoveryConfigs(topics_, kProgramVersion))
-        client_->Publish(config.topic, config.payload, true);
-    client_->Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
-    client_->Publish(topics_.Availability(), std::string(mqtt::kOnline), true);
+        client_->Publish(config.topic, config.payload, true, mqtt::Qos::AtLeastOnce);
+    PublishLink();
+    client_->Publish(topics_.Availability(), std::string(mqtt::kOnline), true, mqtt::Qos::AtLeastOnce);
     client_->Subscribe(topics_.CommandFilter());
 }
 
 void MqttTool::Observe(const Readings& readings) {
     if (readings.online != linkUp_) {
         linkUp_ = readings.online;
-        client_->Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true);
+        PublishLink();
     }
-    client_->Publish(topics_.State(), ReadingsJson(readings), false);
+    // The next cycle's state replaces one the broker missed.
+    client_->Publish(topics_.State(), ReadingsJson(readings), false, mqtt::Qos::AtMostOnce);
+}
+
+void MqttTool::PublishLink() {
+    client_->Publish(topics_.Link(), std::string(linkUp_ ? mqtt::kLinkUp : mqtt::kLinkDown), true,
+                     mqtt::Qos::AtLeastOnce);
 }
 
 void MqttTool::Carry(const std::string& topic, const std::string& payload) {
@@ -111,6 +117,7 @@ void MqttTool::Carry(const std::string& topic, const std::string& payload) {
     const std::string name(*object);
     CarryMqttCommand(session_, name, payload, lockHolder_(),
                      [this, name, payload](mqtt::Outcome outcome, const std::string& reason) {
-                         client_->Publish(topics_.Result(), mqtt::ResultJson(name, payload, outcome, reason), false);
+                         client_->Publish(topics_.Result(), mqtt::ResultJson(name, payload, outcome, reason), false,
+                                          mqtt::Qos::AtLeastOnce);
                      });
 }

@@ -1,9 +1,11 @@
 #include "mqtt/broker_client.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include <mosquitto.h>
+#include <openssl/ssl.h>
 
 #include "mosquitto_setup.h"
 #include "mqtt/backoff.h"
@@ -12,13 +14,23 @@ namespace mqtt {
 namespace {
 
 constexpr int kKeepaliveSeconds = 30;
-// The keepalive's pings and what TLS may hold back from the socket's reads.
-constexpr std::chrono::milliseconds kMiscPeriod{500};
-constexpr int kQos = 1;
+// libmosquitto pings once the keepalive went by without a packet, and the
+// broker drops a client silent for one and a half: the check runs after each
+// publish and read, and at this period on a connection with nothing to say.
+constexpr std::chrono::seconds kQuietCheck{kKeepaliveSeconds / 6};
+// Commands come at least once: none is lost on the way.
+constexpr int kSubscribeQos = static_cast<int>(Qos::AtLeastOnce);
 
 void Say(std::ostream& err, const std::string& line) { err << "zeltrik: MQTT: " << line << std::endl; }
 
 bool LoginRefused(int rc) { return rc == 4 || rc == 5; }
+
+// The bytes of a TLS record beyond the packet read from it: its socket has
+// nothing left to tell of them.
+int TlsHeld(mosquitto* mosq) {
+    const auto* ssl = static_cast<const SSL*>(mosquitto_ssl_get(mosq));
+    return ssl == nullptr ? 0 : SSL_pending(ssl);
+}
 
 // Deleted once its own signal has returned: it may be the one being handled.
 void Drop(std::unique_ptr<QSocketNotifier>& notifier) {
@@ -41,8 +53,8 @@ BrokerClient::BrokerClient(BrokerSettings settings, const std::string& clientId,
     mosquitto_connect_callback_set(mosq_, &BrokerClient::ConnectDone);
     mosquitto_disconnect_callback_set(mosq_, &BrokerClient::DisconnectDone);
     mosquitto_message_callback_set(mosq_, &BrokerClient::MessageIn);
-    misc_.setInterval(kMiscPeriod);
-    QObject::connect(&misc_, &QTimer::timeout, &context_, [this] { Misc(); });
+    quiet_.setInterval(kQuietCheck);
+    QObject::connect(&quiet_, &QTimer::timeout, &context_, [this] { Quiet(); });
     retry_.setSingleShot(true);
     QObject::connect(&retry_, &QTimer::timeout, &context_, [this] { Connect(); });
 }
@@ -57,7 +69,7 @@ BrokerClient::~BrokerClient() {
 
 void BrokerClient::Start() {
     if (mosq_ == nullptr) return;
-    misc_.start();
+    quiet_.start();
     Connect();
 }
 
@@ -80,22 +92,26 @@ void BrokerClient::AfterConnectCall(int rc, int error) {
     Watch();
 }
 
-void BrokerClient::Publish(const std::string& topic, const std::string& payload, bool retain) {
+void BrokerClient::Publish(const std::string& topic, const std::string& payload, bool retain, Qos qos) {
     if (!connected_ || connecting_) return;
-    mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), kQos, retain);
-    Watch();
+    mosquitto_publish(mosq_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(),
+                      static_cast<int>(qos), retain);
+    KeepAlive();
 }
 
 void BrokerClient::Subscribe(const std::string& filter) {
     if (!connected_ || connecting_) return;
-    mosquitto_subscribe(mosq_, nullptr, filter.c_str(), kQos);
+    mosquitto_subscribe(mosq_, nullptr, filter.c_str(), kSubscribeQos);
     Watch();
 }
 
 void BrokerClient::Read() {
     if (connecting_) return;
     mosquitto_loop_read(mosq_, 1);
-    Watch();
+    // Each read takes from what TLS holds: one that takes nothing ends the loop.
+    for (int held = TlsHeld(mosq_), was = INT_MAX; held > 0 && held < was; was = held, held = TlsHeld(mosq_))
+        mosquitto_loop_read(mosq_, 1);
+    KeepAlive();
 }
 
 void BrokerClient::Write() {
@@ -104,10 +120,13 @@ void BrokerClient::Write() {
     Watch();
 }
 
-void BrokerClient::Misc() {
+void BrokerClient::Quiet() {
     if (connecting_ || retry_.isActive() || mosquitto_socket(mosq_) < 0) return;
+    KeepAlive();
+}
+
+void BrokerClient::KeepAlive() {
     mosquitto_loop_misc(mosq_);
-    if (mosquitto_socket(mosq_) >= 0) mosquitto_loop_read(mosq_, 1);
     Watch();
 }
 

@@ -1,8 +1,25 @@
 #include "readings/readings_json.h"
 
+#include <charconv>
+#include <cmath>
 #include <ctime>
+#include <string_view>
 
-#include <nlohmann/json.hpp>
+namespace {
+
+// The shortest text that reads back as the same double, and as a float.
+void AppendNumber(std::string& json, double value) {
+    if (!std::isfinite(value)) {
+        json += "null";
+        return;
+    }
+    char text[32];
+    const char* end = std::to_chars(text, text + sizeof text, value).ptr;
+    json.append(text, static_cast<std::size_t>(end - text));
+    if (std::string_view(text, end - text).find_first_of(".e") == std::string_view::npos) json += ".0";
+}
+
+}  // namespace
 
 std::string UtcText(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
@@ -17,14 +34,30 @@ std::string UtcText(std::chrono::system_clock::time_point time) {
 }
 
 std::string ReadingsJson(const Readings& readings) {
-    nlohmann::json json;
+    // Written out directly: built as a tree each cycle, it took ten times the
+    // instructions of its publish. The keys and the time need no escapes.
+    std::string json;
+    json.reserve(320);
+    const auto key = [&json](const char* name) {
+        json += json.empty() ? "{\"" : ",\"";
+        json += name;
+        json += "\":";
+    };
     for (std::size_t r = 0; r < kReadingCount; ++r) {
         const Reading& reading = readings.values[r];
-        json[kReadingKeys[r]] = reading.fromSupply && reading.value ? nlohmann::json(*reading.value) : nullptr;
+        key(kReadingKeys[r]);
+        if (reading.fromSupply && reading.value)
+            AppendNumber(json, *reading.value);
+        else
+            json += "null";
     }
-    for (const LampKey& lamp : kLampKeys)
-        json[lamp.key] = readings.status ? nlohmann::json((*readings.status).*lamp.flag) : nullptr;
-    json["online"] = readings.online;
-    json["time"] = UtcText(readings.time);
-    return json.dump();
+    for (const LampKey& lamp : kLampKeys) {
+        key(lamp.key);
+        json += readings.status ? ((*readings.status).*lamp.flag ? "true" : "false") : "null";
+    }
+    key("online");
+    json += readings.online ? "true" : "false";
+    key("time");
+    json += '"' + UtcText(readings.time) + "\"}";
+    return json;
 }

@@ -123,15 +123,17 @@ class Broker:
 
 
 class Subscriber:
-    """A paho client that keeps every message it gets, with its retain flag."""
+    """A paho client that keeps every message it gets, with its retain flag,
+    and the QoS each topic came at."""
 
     def __init__(self, broker, *filters, password=PASSWORD):
         self.messages = []
+        self.qos = {}
         self.client = paho.Client(client_id=f"test-{time.monotonic_ns()}", clean_session=True)
         self.client.username_pw_set(USER, password)
         if broker.tls:
             self.client.tls_set(ca_certs=broker.tls["ca"])
-        self.client.on_message = lambda c, u, m: self.messages.append((m.topic, m.payload.decode(), m.retain))
+        self.client.on_message = lambda c, u, m: self._keep(m)
         self.connected = threading.Event()
         self.client.on_connect = lambda c, u, f, rc: self.connected.set() if rc == 0 else None
         self.client.connect("localhost" if broker.tls else "127.0.0.1", broker.port)
@@ -144,6 +146,10 @@ class Subscriber:
         self.client.subscribe(self.marker, qos=1)
         self.publish(self.marker, "marker")
         wait_until(lambda: any(t == self.marker for t, _, _ in self.messages), "the marker")
+
+    def _keep(self, message):
+        self.qos.setdefault(message.topic, set()).add(message.qos)
+        self.messages.append((message.topic, message.payload.decode(), message.retain))
 
     def publish(self, topic, payload):
         self.client.publish(topic, payload, qos=1).wait_for_publish()
@@ -262,6 +268,18 @@ class OnTheBroker(unittest.TestCase):
         sub = self.subscriber("zeltrik/bench1/availability", "zeltrik/bench1/link")
         self.assertEqual(sub.on("zeltrik/bench1/availability"), [("online", True)])
         self.assertEqual(sub.on("zeltrik/bench1/link"), [("up", True)])
+
+    def test_the_state_may_be_lost_while_all_else_is_confirmed(self):
+        # Subscribed at QoS 1: each message comes at the QoS it was published with.
+        sub = self.subscriber("homeassistant/+/zeltrik_bench1/+/config", "zeltrik/bench1/+")
+        sub.wait_json("zeltrik/bench1/state", lambda s: s["online"], "a state from the supply")
+        self.command(sub, "output", "maybe")
+        expected = {f"zeltrik/bench1/{obj}": {qos} for obj, qos in
+                    (("state", 0), ("availability", 1), ("link", 1), ("result", 1))}
+        expected.update({f"homeassistant/{component}/zeltrik_bench1/{obj}/config": {1} for component, obj in ENTITIES})
+        for topic, qos in expected.items():
+            with self.subTest(topic=topic):
+                self.assertEqual(sub.qos.get(topic), qos)
 
     def test_state_follows_the_simulator(self):
         sub = self.subscriber("zeltrik/bench1/state", "zeltrik/bench1/result")

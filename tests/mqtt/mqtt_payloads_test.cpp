@@ -1,4 +1,5 @@
 // The state and discovery payloads as Home Assistant reads them.
+#include <limits>
 #include <set>
 #include <string>
 
@@ -82,6 +83,23 @@ INSTANTIATE_TEST_SUITE_P(Table, StateJson,
                                                    nlohmann::json{
                                                        {"power", nullptr}, {"current", nullptr}, {"voltage", 12.0}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Home Assistant's templates and the e2e subscriber read the readings as floats.
+TEST(StateValues, EachReadsBackAsTheSameFloat) {
+    for (const double value : {12.0, 0.0, -0.5, 0.48, 99.99, 1e7, 1e-5, 123456.789, 0.1 + 0.2}) {
+        Readings r = Answering();
+        r.values[kVoltage] = Supplied("x", value);
+        const auto json = nlohmann::json::parse(ReadingsJson(r));
+        EXPECT_TRUE(json["voltage"].is_number_float()) << value << " as " << json["voltage"];
+        EXPECT_EQ(json["voltage"].get<double>(), value) << value;
+    }
+}
+
+TEST(StateValues, OneThatIsNoFiniteNumberIsNull) {
+    Readings r = Answering();
+    r.values[kVoltage] = Supplied("x", std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(nlohmann::json::parse(ReadingsJson(r))["voltage"].is_null());
+}
 
 TEST(UtcText, KeepsTheMillisecondsBeforeTheEpochToo) {
     using std::chrono::milliseconds;

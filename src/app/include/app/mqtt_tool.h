@@ -61,6 +61,7 @@ public:
 
 private:
     void Announce();
+    void PublishLink();
     void Carry(const std::string& topic, const std::string& payload);
 
     mqtt::Topics topics_;

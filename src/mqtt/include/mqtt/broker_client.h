@@ -1,9 +1,10 @@
 // The connection to the broker, on libmosquitto driven by Qt's event loop:
 // its socket watched for reading, and for writing while it has bytes to
-// send; its keepalive run by a timer. Nothing here waits: the connect, which
-// may resolve a host name, runs on a thread of its own, and the panel goes on
-// meanwhile. A lost or refused connection is tried again after one second,
-// then twice as long each time up to a minute.
+// send; its keepalive checked as packets go and come, and by a slow timer.
+// Nothing here waits: the connect, which may resolve a host name, runs on a
+// thread of its own, and the panel goes on meanwhile. A lost or refused
+// connection is tried again after one second, then twice as long each time
+// up to a minute.
 #pragma once
 
 #include <chrono>
@@ -35,7 +36,7 @@ public:
     BrokerClient& operator=(const BrokerClient&) = delete;
 
     void Start() override;
-    void Publish(const std::string& topic, const std::string& payload, bool retain) override;
+    void Publish(const std::string& topic, const std::string& payload, bool retain, Qos qos) override;
     void Subscribe(const std::string& filter) override;
     void OnConnected(std::function<void()> handler) override { onConnected_ = std::move(handler); }
     void OnMessage(std::function<void(const std::string& topic, const std::string& payload)> handler) override {
@@ -51,7 +52,8 @@ private:
     void AfterConnectCall(int rc, int error);
     void Read();
     void Write();
-    void Misc();
+    void Quiet();
+    void KeepAlive();
     // Follows the socket as libmosquitto has it after each of its calls.
     void Watch();
     void Retry(const std::string& why);
@@ -61,7 +63,7 @@ private:
     mosquitto* mosq_ = nullptr;
     QObject context_;
     std::unique_ptr<QSocketNotifier> read_, write_;
-    QTimer misc_, retry_;
+    QTimer quiet_, retry_;
     std::thread connector_;
     bool connecting_ = false;  // the connector has mosq_ to itself
     bool connected_ = false;

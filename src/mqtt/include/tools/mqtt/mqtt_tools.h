@@ -14,6 +14,10 @@
 
 namespace mqtt {
 
+// What the broker owes a message: a value the next one replaces may be lost
+// on the way; what is said once, or retained, is confirmed.
+enum class Qos { AtMostOnce = 0, AtLeastOnce = 1 };
+
 // The connection to one broker, kept up from the program's event loop.
 class Broker {
 public:
@@ -22,7 +26,7 @@ public:
     virtual void Start() = 0;
     // Dropped while there is no connection: whatever matters is sent again on
     // the next one.
-    virtual void Publish(const std::string& topic, const std::string& payload, bool retain) = 0;
+    virtual void Publish(const std::string& topic, const std::string& payload, bool retain, Qos qos) = 0;
     virtual void Subscribe(const std::string& filter) = 0;
     // After every accepted login, the first and each after a reconnect.
     virtual void OnConnected(std::function<void()> handler) = 0;
