@@ -7,11 +7,9 @@ test sequence).
 Usage: scpi_pyvisa.py ZELTRIK SUPPLY_SIM
 """
 import os
-import re
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 
@@ -25,43 +23,11 @@ try:
 except ImportError as error:
     sys.exit(f"scpi_pyvisa: PyMeasure is missing ({error}); ./test installs python3-pymeasure")
 
+from child_program import Program  # noqa: E402,F401 (the other scripts take it from here)
+
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 STALE = "9.91E+37"
 DEADLINE_S = 10.0
-
-
-class Program:
-    """A child process whose standard error is collected line by line."""
-
-    def __init__(self, arguments, env, cwd, stdout=subprocess.DEVNULL):
-        self.process = subprocess.Popen(arguments, env=env, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, text=True)
-        self.lines = []
-        self._reader = threading.Thread(target=self._read, daemon=True)
-        self._reader.start()
-
-    def _read(self):
-        for line in self.process.stderr:
-            self.lines.append(line.rstrip("\n"))
-
-    def wait_for_line(self, pattern):
-        deadline = time.monotonic() + DEADLINE_S
-        while time.monotonic() < deadline:
-            for line in list(self.lines):
-                match = re.search(pattern, line)
-                if match:
-                    return match
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.02)
-        raise AssertionError(f"no line matching {pattern!r}; standard error: {self.lines}")
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            return self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            return self.process.wait()
 
 
 def eventually(read, wanted):

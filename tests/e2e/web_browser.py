@@ -8,17 +8,17 @@ Usage: web_browser.py ZELTRIK SUPPLY_SIM CHROMIUM
 """
 import json
 import os
-import re
 import signal
 import socket
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
 import urllib.request
 from xml.etree import ElementTree
+
+from child_program import Program  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 CHROMIUM = sys.argv[3]
@@ -27,40 +27,6 @@ DEADLINE_S = 15.0
 NO_READING = "\u2014"
 # What the gateway answers for a reading the supply has not sent yet.
 STALE = "9.91E+37"
-
-
-class Program:
-    """A child process whose standard error is collected line by line."""
-
-    def __init__(self, arguments, env, cwd):
-        self.process = subprocess.Popen(arguments, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
-        self.lines = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.process.stderr:
-            self.lines.append(line.rstrip("\n"))
-
-    def wait_for_line(self, pattern):
-        deadline = time.monotonic() + DEADLINE_S
-        while time.monotonic() < deadline:
-            for line in list(self.lines):
-                match = re.search(pattern, line)
-                if match:
-                    return match
-            if self.process.poll() is not None:
-                break
-            time.sleep(0.02)
-        raise AssertionError(f"no line matching {pattern!r}; standard error: {self.lines}")
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            return self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            return self.process.wait()
 
 
 class Browser:
@@ -184,7 +150,7 @@ class Page(unittest.TestCase):
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
         self.program = Program([ZELTRIK, "--headless", "--scpi", "127.0.0.1:0", "--web", "127.0.0.1:0",
-                                "--no-announce"], env, self.dir.name)
+                                "--no-announce"], env, self.dir.name, deadline_s=DEADLINE_S)
         self.addCleanup(self.program.process.stderr.close)
         self.addCleanup(self.program.stop)
         self.scpi_port = int(self.program.wait_for_line(r"^zeltrik: SCPI on 127\.0\.0\.1:(\d+)$").group(1))
