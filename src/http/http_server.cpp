@@ -6,6 +6,7 @@
 #include <microhttpd.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -212,6 +213,20 @@ struct Callbacks {
         return Queue(connection, MHD_HTTP_OK, response, false);
     }
 
+    // Two would leave it open which host a request is for (and behind a proxy,
+    // which one it checked).
+    static int HostHeaders(MHD_Connection* connection) {
+        int count = 0;
+        MHD_get_connection_values(
+            connection, MHD_HEADER_KIND,
+            [](void* counted, MHD_ValueKind, const char* key, const char*) {
+                if (strcasecmp(key, MHD_HTTP_HEADER_HOST) == 0) ++*static_cast<int*>(counted);
+                return MHD_YES;
+            },
+            &count);
+        return count;
+    }
+
     static MHD_Result Answer(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
                              const char*, std::size_t* uploadSize, void** request) {
         auto* server = static_cast<Server*>(cls);
@@ -236,7 +251,7 @@ struct Callbacks {
             *request == &kBody ||
             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
         const std::optional<std::string_view> path = TargetPath(url);
-        if (!path) return Error(connection, MHD_HTTP_BAD_REQUEST, true);
+        if (!path || HostHeaders(connection) > 1) return Error(connection, MHD_HTTP_BAD_REQUEST, true);
         const TextRoute* text = server->routes_.Text(*path);
         const EventRoute* events = text ? nullptr : server->routes_.Events(*path);
         if (!text && !events) return Error(connection, MHD_HTTP_NOT_FOUND, close);

@@ -280,6 +280,10 @@ INSTANTIATE_TEST_SUITE_P(
         Verdict{"http2", "GET /metrics HTTP/2.0\r\nHost: a\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported"},
         Verdict{"asterisk_form", "GET * HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         Verdict{"http11_without_host", "GET /metrics HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"two_hosts", "GET /metrics HTTP/1.1\r\nHost: a\r\nhost: b\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        Verdict{"no_colon", "GET /metrics HTTP/1.1\r\nHost a\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        // Read on word boundaries, as a recipient may.
+        Verdict{"two_spaces", "GET  /metrics HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 200 OK"},
         Verdict{"space_before_colon", "GET /metrics HTTP/1.1\r\nHost : a\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         Verdict{"folded_header", "GET /metrics HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         Verdict{"empty_line_first", "\r\n\r\n", "HTTP/1.1 400 Bad Request"}),
