@@ -170,12 +170,16 @@ class Web(unittest.TestCase):
                 return int(re.search(r"VmRSS:\s+(\d+) kB", status.read()).group(1))
 
         before = descriptors()
-        readers(10)  # what the first readers allocate once
-        self.assertTrue(settled(before), f"{descriptors()} descriptors, {before} before")
-        memory = resident()
+        # What readers allocate once (the allocator's own pools among it) comes
+        # with the first hundred; a reader that leaks shows in each hundred after.
         readers(100)
         self.assertTrue(settled(before), f"{descriptors()} descriptors, {before} before")
-        self.assertLess(resident() - memory, 512, f"{memory} kB, then {resident()} kB")
+        memory = [resident()]
+        for _ in range(2):
+            readers(100)
+            self.assertTrue(settled(before), f"{descriptors()} descriptors, {before} before")
+            memory.append(resident())
+        self.assertLess(memory[-1] - memory[0], 512, f"resident after each hundred readers: {memory} kB")
 
     def test_metrics_and_web_on_one_port_are_one_server(self):
         port = free_port()
