@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "metrics/metrics_table.h"
 
@@ -38,22 +40,18 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return length;
 }
 
-void AppendLabels(std::string& out, const MetricSpec& metric, const ExpositionLabels& labels) {
-    const auto label = [&](std::string_view name, std::string_view value, bool first) {
-        out += first ? "{" : ",";
+// A label set's text, "{name=\"value\",...}", from its (name, value) pairs.
+std::string LabelText(std::initializer_list<std::pair<std::string_view, std::string_view>> pairs) {
+    std::string out;
+    for (const auto& [name, value] : pairs) {
+        out += out.empty() ? "{" : ",";
         out += name;
         out += "=\"";
         out += EscapeLabelValue(value);
         out += '"';
-    };
-    switch (metric.labels) {
-        case MetricLabels::kDevice:
-            label("port", labels.port, true);
-            label("device", labels.device, false);
-            break;
-        case MetricLabels::kVersion: label("version", labels.version, true); break;
     }
     out += '}';
+    return out;
 }
 
 }  // namespace
@@ -88,16 +86,26 @@ std::string EscapeLabelValue(std::string_view value) {
 }
 
 std::string ExpositionText(const MetricsSnapshot& snapshot, const ExpositionLabels& labels) {
+    // Every sample carries one of these two sets: each is escaped once a scrape, not once a sample.
+    const std::string device = LabelText({{"port", labels.port}, {"device", labels.device}});
+    const std::string version = LabelText({{"version", labels.version}});
+    const auto labelsOf = [&](const MetricSpec& metric) -> const std::string& {
+        switch (metric.labels) {
+            case MetricLabels::kDevice: return device;
+            case MetricLabels::kVersion: return version;
+        }
+        return version;
+    };
     std::string out;
+    out.reserve(4096);
     for (const MetricSpec& metric : Metrics()) {
         const std::optional<double> value = metric.value(snapshot);
         if (!value) continue;
-        const char* type = metric.type == MetricType::kCounter ? "counter" : "gauge";
-        out += std::string("# HELP ") + metric.name + ' ' + metric.help + '\n';
-        out += std::string("# TYPE ") + metric.name + ' ' + type + '\n';
-        out += metric.name;
-        AppendLabels(out, metric, labels);
-        out += ' ' + FormatSampleValue(*value) + '\n';
+        const std::string_view name = metric.name;
+        out.append("# HELP ").append(name).append(" ").append(metric.help).append("\n");
+        out.append("# TYPE ").append(name).append(metric.type == MetricType::kCounter ? " counter\n" : " gauge\n");
+        out.append(name).append(labelsOf(metric));
+        out.append(" ").append(FormatSampleValue(*value)).append("\n");
     }
     return out;
 }
