@@ -166,8 +166,10 @@ class Web(unittest.TestCase):
             return descriptors() <= count
 
         def resident():
+            # Anonymous pages only: how much of the program's files the kernel
+            # keeps mapped in is no allocation of the program's.
             with open(f"/proc/{self.panel.pid}/status", encoding="ascii") as status:
-                return int(re.search(r"VmRSS:\s+(\d+) kB", status.read()).group(1))
+                return int(re.search(r"RssAnon:\s+(\d+) kB", status.read()).group(1))
 
         before = descriptors()
         # What readers allocate once (the allocator's own pools among it) comes
@@ -179,7 +181,7 @@ class Web(unittest.TestCase):
             readers(100)
             self.assertTrue(settled(before), f"{descriptors()} descriptors, {before} before")
             memory.append(resident())
-        self.assertLess(memory[-1] - memory[0], 512, f"resident after each hundred readers: {memory} kB")
+        self.assertLess(memory[-1] - memory[0], 512, f"anonymous resident memory after each hundred readers: {memory} kB")
 
     def test_metrics_and_web_on_one_port_are_one_server(self):
         port = free_port()

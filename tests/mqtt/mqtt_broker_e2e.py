@@ -344,10 +344,18 @@ class Lifecycle(unittest.TestCase):
         self.addCleanup(sub.close)
         return sub
 
+    def published(self, broker, pid):
+        """Once a state has come, what the panel publishes on connecting, which
+        goes before it on the same connection, is on the broker: the line
+        "connected" comes before any of it is sent."""
+        sub = self.subscriber(broker, f"zeltrik/{pid}/state")
+        wait_until(lambda: sub.on(f"zeltrik/{pid}/state"), f"a state from {pid}")
+
     def test_availability_goes_offline_when_the_panel_is_killed(self):
         broker = self.broker()
         panel = self.panel(broker, "killed")
         panel.wait_for(r"MQTT: connected")
+        self.published(broker, "killed")
         sub = self.subscriber(broker, "zeltrik/killed/availability")
         self.assertEqual(sub.on("zeltrik/killed/availability"), [("online", True)])
         panel.process.send_signal(signal.SIGKILL)
@@ -373,6 +381,7 @@ class Lifecycle(unittest.TestCase):
         # The broker keeps nothing: whatever is retained now was published anew.
         broker.start()
         panel.wait_for(r"MQTT: connected", times=2)
+        self.published(broker, "restart")
         sub = self.subscriber(broker, "homeassistant/+/zeltrik_restart/+/config", "zeltrik/restart/+")
         configs = {t for t, _, r in sub.messages if t.startswith("homeassistant/") and r}
         self.assertEqual(len(configs), len(ENTITIES))
