@@ -22,6 +22,7 @@ import unittest
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 DEADLINE_S = 10.0
+SANITIZED = os.environ.get("ZELTRIK_TEST_SANITIZED") == "1"
 
 
 def free_port():
@@ -181,7 +182,14 @@ class Web(unittest.TestCase):
             readers(100)
             self.assertTrue(settled(before), f"{descriptors()} descriptors, {before} before")
             memory.append(resident())
-        self.assertLess(memory[-1] - memory[0], 512, f"anonymous resident memory after each hundred readers: {memory} kB")
+        if SANITIZED:
+            # Freed memory waits in the sanitizer's quarantine; its leak check at
+            # the end, which ends the run otherwise than with status 1, is the test.
+            self.panel.terminate()
+            self.assertEqual(self.panel.wait(DEADLINE_S), 1)
+        else:
+            self.assertLess(memory[-1] - memory[0], 512,
+                            f"anonymous resident memory after each hundred readers: {memory} kB")
 
     def test_metrics_and_web_on_one_port_are_one_server(self):
         port = free_port()
