@@ -16,9 +16,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
+
+from child_program import Program  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 DEADLINE_S = 10.0
@@ -68,30 +69,15 @@ class Web(unittest.TestCase):
         self.sim.stdout.close()
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
         env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
-        self.panel = subprocess.Popen([ZELTRIK, "--headless", "--no-announce", *arguments], env=env,
-                                      cwd=self.dir.name, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(self.stop)
-        self.errors = []
-        self.reader = threading.Thread(target=self.read_errors, daemon=True)
-        self.reader.start()
-
-    def stop(self):
-        if self.panel.poll() is None:
-            self.panel.terminate()
-            self.panel.wait(5)
-
-    def read_errors(self):
-        for line in self.panel.stderr:
-            self.errors.append(line.rstrip("\n"))
+        self.program = Program([ZELTRIK, "--headless", "--no-announce", *arguments], env, self.dir.name,
+                               deadline_s=DEADLINE_S)
+        self.panel = self.program.process
+        self.addCleanup(self.panel.stderr.close)
+        self.addCleanup(self.program.stop)
+        self.errors = self.program.lines
 
     def wait_for(self, pattern):
-        deadline = time.monotonic() + DEADLINE_S
-        while time.monotonic() < deadline:
-            for line in list(self.errors):
-                if match := re.search(pattern, line):
-                    return match
-            time.sleep(0.02)
-        raise AssertionError(f"no line matching {pattern!r}; standard error: {self.errors}")
+        return self.program.wait_for_line(pattern)
 
     def get(self, port, path):
         connection = http.client.HTTPConnection("127.0.0.1", port, timeout=DEADLINE_S)
