@@ -9,7 +9,7 @@ namespace web {
 namespace {
 
 constexpr char kNamespace[] = "http://www.lxistandard.org/InstrumentIdentification/1.0";
-// The LXI Device Specification whose identification schema this document follows.
+// The LXI version whose identification document LXI tools expect: they read the elements below by these names.
 constexpr char kLxiVersion[] = "1.4";
 // The LXI event domain, which the program sends nothing in: the default.
 constexpr char kDomain[] = "0";
