@@ -20,7 +20,7 @@ web::Facts RunFacts(const supply::SupplySession& session, const ConfigRecord& co
         web::NetworkClients network;
         for (const scpi::ClientInfo& client : instrument->Clients().List())
             network.clients.push_back({std::string(scpi::ProtocolName(client.protocol)), client.address, client.since});
-        if (std::string owner = instrument->Clients().LockOwner(); owner != "NONE") network.lockHolder = owner;
+        if (instrument->Clients().Locked()) network.lockHolder = instrument->Clients().LockOwner();
         facts.network = std::move(network);
     }
     facts.displayPeriod = std::chrono::milliseconds(UpdatePeriodMs(config[1]));

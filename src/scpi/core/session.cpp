@@ -37,7 +37,7 @@ void Session::Leave() {
 
 bool Session::HoldsLock() const {
     const ClientRegistry& clients = instrument_.Clients();
-    return clients.LockOwner() != "NONE" && !clients.LockedOut(origin_);
+    return clients.Locked() && !clients.LockedOut(origin_);
 }
 
 void Session::Name(std::string name) {

@@ -53,6 +53,7 @@ public:
     bool RequestLock(const supply::Origin& origin);
     // Only the holder frees it.
     void ReleaseLock(const supply::Origin& origin);
+    bool Locked() const { return holder_.has_value(); }
     // "<protocol> <address>", or "NONE".
     std::string LockOwner() const;
     // Another network client holds the lock; the panel and the sequences never are.
