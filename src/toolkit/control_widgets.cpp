@@ -21,12 +21,20 @@ void DisplayField::Draw(const DrawnText& drawn, const QFont& font) {
     update();
 }
 
-void DisplayField::paintEvent(QPaintEvent* event) {
-    QFrame::paintEvent(event);
-    if (drawn_.text.empty()) return;
+void DisplayField::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    const QColor ink = palette().color(QPalette::WindowText);
+    // The plain box filled in here: through the style it cost as much again as
+    // the text, and a display repaints whenever its reading changes.
+    const QRect box = frameRect();
+    const int line = lineWidth();
+    painter.fillRect(box.left(), box.top(), box.width(), line, ink);
+    painter.fillRect(box.left(), box.bottom() - line + 1, box.width(), line, ink);
+    painter.fillRect(box.left(), box.top() + line, line, box.height() - 2 * line, ink);
+    painter.fillRect(box.right() - line + 1, box.top() + line, line, box.height() - 2 * line, ink);
+    if (drawn_.text.empty()) return;
     painter.setFont(font_);
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setPen(ink);
     // Drawing positions name the top of the character cell, not the baseline.
     painter.drawText(drawn_.x, drawn_.y + QFontMetrics(font_).ascent(), QString::fromLatin1(drawn_.text));
 }

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFrame>
 #include <QImage>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -189,6 +190,30 @@ TEST_F(ToolkitTest, ADisplayKeepsItsTextThroughRepaints) {
     EXPECT_EQ(text.fontHeight, 32);
     EXPECT_EQ(text.x, 2);
     EXPECT_EQ(text.y, 2);
+}
+
+// The display draws its own box: the same pixels as the style's plain box,
+// at each line width.
+TEST_F(ToolkitTest, ADisplaysBoxIsTheStylesPlainBox) {
+    RecordingDialog panel(nullptr, kPanelResourceId);
+    panel.Create();
+    panel.Show(true);
+    auto* display = qobject_cast<QFrame*>(GetDlgItem(panel.GetHandle(), kIdVoltage));
+    ASSERT_NE(display, nullptr);
+    QFrame plain(display->parentWidget());
+    plain.setFrameStyle(QFrame::Box | QFrame::Plain);
+    plain.setGeometry(display->geometry());
+    for (const int line : {1, 2, 3}) {
+        SCOPED_TRACE(line);
+        display->setLineWidth(line);
+        plain.setLineWidth(line);
+        display->show();
+        plain.hide();
+        const QImage drawn = display->grab().toImage();
+        display->hide();
+        plain.show();
+        EXPECT_EQ(plain.grab().toImage(), drawn);
+    }
 }
 
 class PaintCount : public QObject {
