@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "sample_readings.h"
+#include "fakes/sample_readings.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sample_readings.h"
+#include "fakes/sample_readings.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "metrics/exposition.h"
 #include "metrics/metrics_state.h"
-#include "sample_readings.h"
+#include "fakes/sample_readings.h"
 
 namespace {
 

@@ -6,22 +6,18 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "fakes/sample_readings.h"
 #include "mqtt/discovery.h"
 #include "mqtt/mqtt_commands.h"
 #include "readings/readings_json.h"
 
 namespace {
 
-Reading Supplied(std::string text, double value) { return {std::move(text), value, true}; }
-
 // The supply answering with every field, 12.00 V on in remote operation.
 Readings Answering() {
-    Readings r;
-    r.online = true;
+    Readings r = OnlineReadings();
     r.time = std::chrono::system_clock::time_point(std::chrono::milliseconds(1798225800125));
-    r.values = {Supplied("12.00", 12.0), Supplied("0.480", 0.48), Supplied("005.8", 5.8), Supplied("15", 15.0),
-                Supplied("1.00", 1.0),   Supplied("100", 100.0),  Supplied("05", 5.0),    Supplied("10", 10.0)};
-    r.status = decode::Status{.output = true, .fine = true, .remote = true};
+    r.status->fine = true;
     return r;
 }
 

@@ -2,9 +2,8 @@
 // served at bench-3, one client holding the lock, the supply answering.
 #pragma once
 
+#include "fakes/sample_readings.h"
 #include "web/page_facts.h"
-
-inline Reading Supplied(std::string text, double value) { return {std::move(text), value, true}; }
 
 inline Readings AnsweringReadings() {
     Readings r;

@@ -1,5 +1,5 @@
 // Readings as a decoded cycle and the offline display leave them, for the
-// metrics tests.
+// tests of what publishes them (metrics, MQTT, the web).
 #pragma once
 
 #include <optional>
