@@ -9,7 +9,7 @@ import time
 class Program:
     """A child process whose standard error is collected line by line."""
 
-    def __init__(self, arguments, env, cwd, stdout=subprocess.DEVNULL, deadline_s=10.0):
+    def __init__(self, arguments, env=None, cwd=None, stdout=subprocess.DEVNULL, deadline_s=10.0):
         self.process = subprocess.Popen(arguments, env=env, cwd=cwd, stdout=stdout, stderr=subprocess.PIPE, text=True)
         self.deadline_s = deadline_s
         self.lines = []
@@ -20,17 +20,27 @@ class Program:
         for line in self.process.stderr:
             self.lines.append(line.rstrip("\n"))
 
-    def wait_for_line(self, pattern):
+    def matches(self, pattern):
+        return [m for m in (re.search(pattern, line) for line in list(self.lines)) if m]
+
+    def count(self, pattern):
+        return len(self.matches(pattern))
+
+    def wait_for_line(self, pattern, times=1):
+        """The times-th line matching pattern, once it has been written."""
         deadline = time.monotonic() + self.deadline_s
         while time.monotonic() < deadline:
-            for line in list(self.lines):
-                match = re.search(pattern, line)
-                if match:
-                    return match
-            if self.process.poll() is not None:
+            ended = self.process.poll() is not None
+            if ended:
+                # What it wrote before it ended may still be on its way.
+                self._reader.join(1)
+            found = self.matches(pattern)
+            if len(found) >= times:
+                return found[times - 1]
+            if ended:
                 break
             time.sleep(0.02)
-        raise AssertionError(f"no line matching {pattern!r}; standard error: {self.lines}")
+        raise AssertionError(f"not {times} x a line matching {pattern!r}; standard error: {self.lines}")
 
     def stop(self):
         self.process.terminate()

@@ -9,7 +9,6 @@ Usage: mqtt_broker_e2e.py MOSQUITTO OPENSSL ZELTRIK SUPPLY_SIM
 import getpass
 import json
 import os
-import re
 import signal
 import socket
 import subprocess
@@ -23,6 +22,9 @@ try:
     import paho.mqtt.client as paho
 except ImportError as error:  # a missing client fails the run, it never skips
     sys.exit(f"mqtt_broker_e2e: paho-mqtt is missing ({error}); ./test installs python3-paho-mqtt")
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from child_program import Program  # noqa: E402
 
 MOSQUITTO, OPENSSL, ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:5])
 MOSQUITTO_PASSWD = os.path.join(os.path.dirname(MOSQUITTO), "..", "bin", "mosquitto_passwd")
@@ -66,35 +68,6 @@ def free_port():
         return s.getsockname()[1]
 
 
-class Lines:
-    """A child process whose output is collected line by line."""
-
-    def __init__(self, arguments, env=None, cwd=None):
-        self.process = subprocess.Popen(arguments, env=env, cwd=cwd, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.PIPE, text=True)
-        self.lines = []
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        for line in self.process.stderr:
-            self.lines.append(line.rstrip("\n"))
-
-    def count(self, pattern):
-        return sum(1 for line in list(self.lines) if re.search(pattern, line))
-
-    def wait_for(self, pattern, times=1):
-        return wait_until(lambda: self.count(pattern) >= times, f"{times} x {pattern!r} in {self.lines}")
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-        try:
-            return self.process.wait(5)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            return self.process.wait()
-
-
 class Broker:
     """mosquitto on a free loopback port, logins from a password file only."""
 
@@ -115,8 +88,8 @@ class Broker:
         self.start()
 
     def start(self):
-        self.server = Lines([MOSQUITTO, "-c", self.conf])
-        self.server.wait_for(rf"Opening ipv4 listen socket on port {self.port}")
+        self.server = Program([MOSQUITTO, "-c", self.conf], deadline_s=DEADLINE_S)
+        self.server.wait_for_line(rf"Opening ipv4 listen socket on port {self.port}")
 
     def stop(self):
         self.server.stop()
@@ -192,8 +165,8 @@ class Bench:
         self.device = self.sim.stdout.readline().strip()
 
     def panel(self, broker, pid, *extra, password=PASSWORD, scheme="mqtt", host="127.0.0.1"):
-        return Lines([ZELTRIK, "--headless", "--mqtt", f"{scheme}://{USER}@{host}:{broker.port}", "--mqtt-id", pid,
-                      *extra], panel_env(self.device, password), self.dir)
+        return Program([ZELTRIK, "--headless", "--mqtt", f"{scheme}://{USER}@{host}:{broker.port}", "--mqtt-id", pid,
+                        *extra], panel_env(self.device, password), self.dir, deadline_s=DEADLINE_S)
 
     def lines(self):
         with open(self.log) as log:
@@ -214,7 +187,7 @@ class OnTheBroker(unittest.TestCase):
         cls.broker = Broker(cls.tmp.name)
         cls.bench = Bench(cls.tmp.name)
         cls.panel = cls.bench.panel(cls.broker, "bench1")
-        cls.panel.wait_for(rf"^zeltrik: MQTT: connected to 127\.0\.0\.1:{cls.broker.port}$")
+        cls.panel.wait_for_line(rf"^zeltrik: MQTT: connected to 127\.0\.0\.1:{cls.broker.port}$")
         cls.version = subprocess.run([ZELTRIK, "--version"], capture_output=True, text=True).stdout.split()[1]
 
     @classmethod
@@ -354,7 +327,7 @@ class Lifecycle(unittest.TestCase):
     def test_availability_goes_offline_when_the_panel_is_killed(self):
         broker = self.broker()
         panel = self.panel(broker, "killed")
-        panel.wait_for(r"MQTT: connected")
+        panel.wait_for_line(r"MQTT: connected")
         self.published(broker, "killed")
         sub = self.subscriber(broker, "zeltrik/killed/availability")
         self.assertEqual(sub.on("zeltrik/killed/availability"), [("online", True)])
@@ -367,7 +340,7 @@ class Lifecycle(unittest.TestCase):
     def test_a_panel_that_ends_leaves_offline_behind(self):
         broker = self.broker()
         panel = self.panel(broker, "ended")
-        panel.wait_for(r"MQTT: connected")
+        panel.wait_for_line(r"MQTT: connected")
         self.assertEqual(panel.stop(), 1)
         later = self.subscriber(broker, "zeltrik/ended/availability")
         self.assertEqual(later.on("zeltrik/ended/availability"), [("offline", True)])
@@ -375,12 +348,12 @@ class Lifecycle(unittest.TestCase):
     def test_a_broker_restart_gets_everything_republished(self):
         broker = self.broker()
         panel = self.panel(broker, "restart")
-        panel.wait_for(r"MQTT: connected")
+        panel.wait_for_line(r"MQTT: connected")
         broker.stop()
-        panel.wait_for(r"^zeltrik: MQTT: no connection to 127\.0\.0\.1:\d+ \(.*\); trying again, at most every 60 s$")
+        panel.wait_for_line(r"^zeltrik: MQTT: no connection to 127\.0\.0\.1:\d+ \(.*\); trying again, at most every 60 s$")
         # The broker keeps nothing: whatever is retained now was published anew.
         broker.start()
-        panel.wait_for(r"MQTT: connected", times=2)
+        panel.wait_for_line(r"MQTT: connected", times=2)
         self.published(broker, "restart")
         sub = self.subscriber(broker, "homeassistant/+/zeltrik_restart/+/config", "zeltrik/restart/+")
         configs = {t for t, _, r in sub.messages if t.startswith("homeassistant/") and r}
@@ -393,7 +366,7 @@ class Lifecycle(unittest.TestCase):
         broker = self.broker()
         panel = self.panel(broker, "wrong", password="not it")
         # Three refused logins on the broker: the first at once, the next after 1 s and 2 s.
-        broker.server.wait_for(r"not authori[sz]ed", times=3)
+        broker.server.wait_for_line(r"not authori[sz]ed", times=3)
         self.assertEqual(panel.count(r"^zeltrik: MQTT: 127\.0\.0\.1:\d+ refused the login as bench: "), 1, panel.lines)
         self.assertEqual(panel.count(r"MQTT"), 1, panel.lines)
         self.assertIsNone(panel.process.poll())
@@ -404,19 +377,19 @@ class Lifecycle(unittest.TestCase):
         tls = make_certificates(self.tmp.name)
         broker = self.broker(tls)
         panel = self.panel(broker, "tls", "--mqtt-ca", tls["ca"], scheme="mqtts", host="localhost")
-        panel.wait_for(rf"^zeltrik: MQTT: connected to localhost:{broker.port}$")
+        panel.wait_for_line(rf"^zeltrik: MQTT: connected to localhost:{broker.port}$")
         sub = self.subscriber(broker, "zeltrik/tls/state")
         sub.wait_json("zeltrik/tls/state", lambda s: s["online"], "the state over TLS")
         # The system's store does not know the CA: no connection, said once, tried again.
         stranger = self.panel(broker, "stranger", scheme="mqtts", host="localhost")
-        stranger.wait_for(r"^zeltrik: MQTT: no connection to localhost:\d+ ")
+        stranger.wait_for_line(r"^zeltrik: MQTT: no connection to localhost:\d+ ")
         # A connection that had come first would have said so before its loss.
         self.assertEqual(stranger.count(r"MQTT: connected"), 0, stranger.lines)
 
     def test_forget_clears_the_retained_topics(self):
         broker = self.broker()
         panel = self.panel(broker, "gone")
-        panel.wait_for(r"MQTT: connected")
+        panel.wait_for_line(r"MQTT: connected")
         panel.stop()
         before = self.subscriber(broker, "homeassistant/+/zeltrik_gone/+/config", "zeltrik/gone/+")
         self.assertEqual(len([m for m in before.messages if m[2]]), len(ENTITIES) + 2)
