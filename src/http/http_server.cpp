@@ -52,6 +52,12 @@ std::uint64_t ReceivedBytes(int fd) {
     return info.tcpi_bytes_received;
 }
 
+// Whether the client shut its sending side, all it sent having been read.
+bool ClientEnded(int fd) {
+    char byte;
+    return ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // Stops watching: a notifier may be what called here, or have its call on
 // the way, so it goes once the loop is back, and says nothing before.
 void Unwatch(std::unique_ptr<QSocketNotifier>& watch) {
@@ -154,8 +160,7 @@ struct Callbacks {
             peer->Await(Server::Peer::kIdle, server->limits_.idleTimeout);
         // A client that shut its sending side has asked all it will: unless a
         // request it sent before is taken up at once, the connection ends.
-        char byte;
-        if (::recv(peer->fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) peer->deadline.start(0);
+        if (ClientEnded(peer->fd)) peer->deadline.start(0);
     }
 
     static MHD_Result Queue(MHD_Connection* connection, int status, MHD_Response* response, bool close) {
@@ -502,6 +507,12 @@ void Server::Run() {
     // A connection whose buffer filled in that pass is judged only in the
     // next, and it says no timeout meanwhile.
     MHD_run(daemon_);
+    // A client that shut its sending side before its request was whole will
+    // never finish it, and the daemon would wait for the rest to the request's
+    // limit. Told on the next turn, after any answer the daemon still makes.
+    for (auto& peer : open_)
+        if (peer->state == Peer::kRequest && peer->connection && !peer->dropping && ClientEnded(peer->fd))
+            peer->deadline.start(0);
     MHD_UNSIGNED_LONG_LONG wait = 0;
     if (MHD_get_timeout(daemon_, &wait) == MHD_YES)
         due_.start(std::chrono::milliseconds(wait));

@@ -307,6 +307,32 @@ TEST_F(Server, AnOversizedHeadIsRefusedAtOnceNotAtTheRequestTimeout) {
     }
 }
 
+// A client that shuts its sending side before its request is whole has asked
+// all it will: it is let go at once, not at the request timeout; a whole
+// request before it is still answered.
+TEST_F(Server, AClientThatEndsMidRequestIsLetGoAtOnce) {
+    Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16});
+    struct Ending {
+        std::string sent;
+        const char* status;
+    };
+    for (const Ending& ending : {Ending{"GET /met", ""}, Ending{"GET /metrics HTTP/1.1\r\n", ""},
+                                 Ending{"GET /metrics HTTP/1.1\r\nHost: a\r\n", ""},
+                                 Ending{"GET /metrics HTTP/1.1\r\nHost: a\r\n\r\n", "HTTP/1.1 200 OK"}}) {
+        SCOPED_TRACE(ending.sent);
+        bool timedOut = false;
+        const std::string response = Off([&, port = Port()] {
+            Client c(port);
+            c.Send(ending.sent);
+            c.HalfClose();
+            return c.ReadToEnd(&timedOut);
+        });
+        EXPECT_FALSE(timedOut);
+        EXPECT_EQ(StatusLine(response), ending.status) << response;
+    }
+    ExpectStillServing();
+}
+
 TEST_F(Server, AnIdleConnectionIsClosedAtTheIdleLimit) {
     Start({.maxRequestBytes = 8192, .timeout = 20s, .maxConnections = 16, .idleTimeout = 200ms});
     bool timedOut = false;
