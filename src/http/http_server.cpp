@@ -321,7 +321,8 @@ bool Server::Listen(quint16 port, const QHostAddress& address) {
     ::getsockname(listening_, reinterpret_cast<sockaddr*>(&where), &length);
     port_ = ntohs(where.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(where).sin6_port
                                               : reinterpret_cast<sockaddr_in&>(where).sin_port);
-    address_ = address;
+    // Where it did bind, as the system says, not what it was asked.
+    address_ = QHostAddress(reinterpret_cast<const sockaddr*>(&where));
     // Timeouts are the peers' own; the connection cap is enforced on accept,
     // this one only bounds connections already let go and not yet closed.
     daemon_ = MHD_start_daemon(
