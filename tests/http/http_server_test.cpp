@@ -191,6 +191,45 @@ INSTANTIATE_TEST_SUITE_P(
             Conversation{"keep_alive_reuse", {kGood, kGood, kGood}, false, "HTTP/1.1 200 OK", 3, true},
             Conversation{"connection_close", {kLast}, false, "HTTP/1.1 200 OK", 1, false},
             Conversation{"http10", {"GET /metrics HTTP/1.0\r\n\r\n"}, false, "HTTP/1.1 200 OK", 1, false},
+            // What the Connection headers ask, among other options and over
+            // two headers; a word that only begins with "close" asks nothing.
+            Conversation{"close_among_options",
+                         {"GET /metrics HTTP/1.1\r\nHost: a\r\nconnection: TE ,  Close\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         1,
+                         false},
+            Conversation{"close_in_a_second_header",
+                         {"GET / HTTP/1.1\r\nHost: a\r\nConnection: te\r\nConnection: close\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 404 Not Found",
+                         1,
+                         false},
+            Conversation{"closed_is_no_close",
+                         {"GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: closed\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         1,
+                         true},
+            Conversation{"http10_keep_alive_and_close",
+                         {"GET /metrics HTTP/1.0\r\nConnection: keep-alive, close\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         1,
+                         false},
+            Conversation{"wrong_method_keeps",
+                         {"PUT /metrics HTTP/1.1\r\nHost: a\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 405 Method Not Allowed",
+                         1,
+                         true},
+            Conversation{"empty_body_keeps",
+                         {"GET /metrics HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n"},
+                         false,
+                         "HTTP/1.1 200 OK",
+                         1,
+                         true},
+
             Conversation{"http10_keep_alive",
                          {"GET /metrics HTTP/1.0\r\nConnection: keep-alive\r\n\r\n"},
                          false,
@@ -288,6 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
         Verdict{"folded_header", "GET /metrics HTTP/1.1\r\nHost: a\r\n b\r\n\r\n", "HTTP/1.1 400 Bad Request"},
         Verdict{"empty_line_first", "\r\n\r\n", "HTTP/1.1 400 Bad Request"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A method refused says which one the path takes.
+TEST_F(Server, AWrongMethodIsToldTheOneAllowed) {
+    const std::string response = Off([port = Port()] {
+        Client c(port);
+        c.Send("PUT /metrics HTTP/1.1\r\nHost: a\r\n\r\n");
+        return c.ReadResponses(1);
+    });
+    EXPECT_EQ(StatusLine(response), "HTTP/1.1 405 Method Not Allowed") << response;
+    EXPECT_NE(response.find("\r\nAllow: GET\r\n"), std::string::npos) << response;
+}
 
 // With a request timeout far past the client's patience: only an answer at
 // once, as the head passes its limit, reaches the client in time.
