@@ -41,7 +41,9 @@
     });
   }
 
+  // Whichever way the link went, it stays told until an event comes.
   function Lost(state) {
+    clearTimeout(silence);
     ShowReadings({});
     ShowLink(state);
   }

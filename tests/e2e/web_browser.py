@@ -242,6 +242,14 @@ class Page(unittest.TestCase):
         lost = "offline: the page lost its connection to the program"
         self.assertEqual(eventually(lambda: self.browser.text("#link"), lost), lost)
         self.assertEqual(self.voltage(), NO_READING)
+        # Through the wait for the next event and the browser's retries, it
+        # keeps saying why, never "stale".
+        until = time.monotonic() + 3.5 * self.browser.value("Number(document.body.dataset.period)") / 1000
+        seen = set()
+        while time.monotonic() < until:
+            seen.add(self.browser.text("#link"))
+            time.sleep(0.05)
+        self.assertEqual(seen, {lost})
 
 
 WEB_LINE = r"^zeltrik: web on 127\.0\.0\.1:(\d+)$"
