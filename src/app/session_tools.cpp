@@ -56,10 +56,7 @@ bool SessionTools::Start(std::function<void()> endProgram) {
     if (web_) session_.AddReadingsObserver([this](const Readings& r) { web_->Observe(r); });
     if (broker) {
         const auto lockHolder = [this]() -> std::optional<std::string> {
-            if (!instrument_) return std::nullopt;
-            std::string owner = instrument_->Clients().LockOwner();
-            if (owner == "NONE") return std::nullopt;
-            return owner;
+            return instrument_ ? instrument_->Clients().Holder() : std::nullopt;
         };
         mqtt_.emplace(*broker, *options_.mqtt, MqttId(*options_.mqtt, stored[0]), session_, lockHolder, std::cerr);
         session_.AddReadingsObserver([this](const Readings& r) { mqtt_->Observe(r); });

@@ -20,7 +20,7 @@ web::Facts RunFacts(const supply::SupplySession& session, const ConfigRecord& co
         web::NetworkClients network;
         for (const scpi::ClientInfo& client : instrument->Clients().List())
             network.clients.push_back({std::string(scpi::ProtocolName(client.protocol)), client.address, client.since});
-        if (instrument->Clients().Locked()) network.lockHolder = instrument->Clients().LockOwner();
+        network.lockHolder = instrument->Clients().Holder();
         facts.network = std::move(network);
     }
     facts.displayPeriod = std::chrono::milliseconds(UpdatePeriodMs(config[1]));

@@ -76,8 +76,8 @@ void ClientRegistry::ReleaseLock(const supply::Origin& origin) {
     if (holder_ && IsClient(origin, *holder_)) FreeLock();
 }
 
-std::string ClientRegistry::LockOwner() const {
-    if (!holder_) return "NONE";
+std::optional<std::string> ClientRegistry::Holder() const {
+    if (!holder_) return std::nullopt;
     const Entry* entry = Find({supply::OriginKind::NetworkClient, *holder_});
     return std::string(ProtocolName(entry->info.protocol)) + " " + entry->info.address;
 }

@@ -54,8 +54,10 @@ public:
     // Only the holder frees it.
     void ReleaseLock(const supply::Origin& origin);
     bool Locked() const { return holder_.has_value(); }
-    // "<protocol> <address>", or "NONE".
-    std::string LockOwner() const;
+    // "<protocol> <address>" of the lock's holder, if one holds it.
+    std::optional<std::string> Holder() const;
+    // The holder, or "NONE", as SYST:LOCK:OWN? answers.
+    std::string LockOwner() const { return Holder().value_or("NONE"); }
     // Another network client holds the lock; the panel and the sequences never are.
     bool LockedOut(const supply::Origin& origin) const;
 
