@@ -34,7 +34,7 @@ WebTool::WebTool(scpi::ListenAddress where, std::function<web::Facts()> facts)
 http::Routes WebTool::Routes() {
     return {
         .text = {{"/", kHtmlType, [this](const http::Request& request) { return web::PageHtml(FactsFor(request)); }},
-                 {"/lxi/identification", kXmlType,
+                 {web::kIdentificationPath, kXmlType,
                   [this](const http::Request& request) { return web::IdentificationXml(FactsFor(request)); }},
                  {"/api/readings", kJsonType, [this](const http::Request&) { return current_; }}},
         .events = {{kEventsPath, [this] { return current_; }}},

@@ -30,7 +30,7 @@ std::string IdentificationXml(const Facts& facts) {
     Element(xml, "  ", "ManufacturerDescription",
             std::string(kProduct) + ": a bench power supply on RS-232, served on the network by ZELTRIK");
     Element(xml, "  ", "UserDescription", InstanceName(facts.host, facts.portName));
-    Element(xml, "  ", "IdentificationURL", WebUrl(facts.host, facts.ports.web, "/lxi/identification"));
+    Element(xml, "  ", "IdentificationURL", WebUrl(facts.host, facts.ports.web, kIdentificationPath));
     for (const Address& address : Addresses(facts.host, facts.ports)) {
         xml += "  <Interface InterfaceType=\"LXI\" InterfaceName=\"" + Escaped(address.protocol) + "\">\n";
         Element(xml, "    ", "InstrumentAddressString", address.text);

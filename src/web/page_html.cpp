@@ -1,7 +1,6 @@
 #include "web/page_html.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "protocol/protocol.h"
 #include "readings/reading_table.h"

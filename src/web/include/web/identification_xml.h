@@ -8,6 +8,9 @@
 
 namespace web {
 
+// Where LXI tools ask for it.
+inline constexpr char kIdentificationPath[] = "/lxi/identification";
+
 // The serial number is the port's name and its device, the only identity of
 // the supply the program knows; the firmware revision is the program's version.
 std::string IdentificationXml(const Facts& facts);
