@@ -37,13 +37,12 @@ public:
         // Never wait past what any test allows.
         timeval limit{3, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
     }
     ~Client() { ::close(fd_); }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    bool Connected() const { return connected_; }
     void Send(const std::string& bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
     void HalfClose() { ::shutdown(fd_, SHUT_WR); }
     // The first count responses, each to the end of its Content-Length; fewer
@@ -76,6 +75,16 @@ public:
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         return n > 0 ? std::string(buffer, std::size_t(n)) : std::string();
     }
+    // Until the text holds what, or the server closes, or 3 s pass.
+    std::string ReadUntil(const std::string& what) {
+        std::string received;
+        while (received.find(what) == std::string::npos) {
+            const std::string more = ReadSome();
+            if (more.empty()) break;
+            received += more;
+        }
+        return received;
+    }
     // Everything until the server closes; timedOut when it did not within 3 s.
     std::string ReadToEnd(bool* timedOut = nullptr) {
         std::string received;
@@ -93,7 +102,6 @@ public:
 
 private:
     int fd_;
-    bool connected_ = false;
 };
 
 // Runs a client's whole conversation off the test's thread while the server

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "blocking_client.h"
-#include "http/event_stream.h"
 #include "http/http_server.h"
 
 namespace {
@@ -24,8 +23,11 @@ const std::string kAsk = "GET /events HTTP/1.1\r\nHost: a\r\n\r\n";
 class Events : public ::testing::Test {
 protected:
     void Start(http::ServerLimits limits = {}) {
-        server_ =
-            std::make_unique<http::Server>(http::Routes{.events = {{"/events", [this] { return current_; }}}}, limits);
+        server_ = std::make_unique<http::Server>(
+            http::Routes{
+                .text = {{"/plain", "text/plain", [](const http::Request&) { return std::string("plain\n"); }}},
+                .events = {{"/events", [this] { return current_; }}}},
+            limits);
         ASSERT_TRUE(server_->Listen(0)) << server_->ErrorString().toStdString();
     }
     void SetUp() override { Start(); }
@@ -39,23 +41,12 @@ protected:
     std::unique_ptr<http::Server> server_;
 };
 
-// Until the text holds what, or the server closes, or 3 s pass.
-std::string ReadUntil(Client& c, const std::string& what) {
-    std::string received;
-    while (received.find(what) == std::string::npos) {
-        const std::string more = c.ReadSome();
-        if (more.empty()) break;
-        received += more;
-    }
-    return received;
-}
-
 TEST_F(Events, TheCurrentEventComesFirstThenEachPublishedInTurn) {
     auto reader = std::async(std::launch::async, [port = Port()] {
         Client c(port);
         c.Send(kAsk);
-        std::string first = ReadUntil(c, "\n\n");
-        std::string then = ReadUntil(c, "data: b\n\n");
+        std::string first = c.ReadUntil("\n\n");
+        std::string then = c.ReadUntil("data: b\n\n");
         return std::pair{first, then};
     });
     AwaitReaders(1);
@@ -98,6 +89,12 @@ TEST_F(Events, AReaderThatFallsBehindIsLetGoAndOneThatKeepsUpStays) {
         QTest::qWait(1);
     }
     EXPECT_EQ(server_->EventClients(), 1) << "the slow reader is still there after 32 MB";
+    // The one let go is the slow one: its connection ends.
+    EXPECT_TRUE(Off([&slow] {
+        bool timedOut = false;
+        slow.ReadToEnd(&timedOut);
+        return !timedOut;
+    }));
     // The one that reads is still served.
     const int before = server_->EventClients();
     server_->Publish("/events", "last");
@@ -113,7 +110,7 @@ TEST_F(Events, AReaderThatLeavesIsForgottenWithoutAnEventToSend) {
     Off([port = Port()] {
         Client c(port);
         c.Send(kAsk);
-        return ReadUntil(c, "\n\n");
+        return c.ReadUntil("\n\n");
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Connections() == 0; }, 5000)) << server_->Connections();
 }
@@ -133,6 +130,12 @@ TEST_F(Events, ReadersPastTheBoundAreTurnedAwayAndRequestsStillServed) {
     });
     EXPECT_EQ(StatusLine(third), "HTTP/1.1 503 Service Unavailable") << third;
     EXPECT_EQ(server_->EventClients(), 2);
+    const std::string plain = Off([port = Port()] {
+        Client c(port);
+        c.Send("GET /plain HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        return c.ReadToEnd();
+    });
+    EXPECT_EQ(StatusLine(plain), "HTTP/1.1 200 OK") << plain;
 }
 
 }  // namespace

@@ -297,7 +297,7 @@ TEST_P(Verdicts, AnswersEachFormOfRequest) {
     const std::string response = Off([port = Port(), request = GetParam().request] {
         Client c(port);
         c.Send(request);
-        return c.ReadResponses(1);
+        return c.ReadUntil("\r\n");
     });
     EXPECT_EQ(StatusLine(response), GetParam().statusLine) << response;
     ExpectStillServing();
