@@ -107,8 +107,12 @@ struct Server::Peer {
     // past them is the next request's.
     std::uint64_t consumed = 0;
 
+    // Handed back to the daemon, which closes it on its next run: it holds
+    // no place of its own. One answered for the last time still holds its
+    // descriptor until its client closes, and counts.
+    bool Leaving() const { return dropping && connection; }
     // Waiting on its client, not answering it: it may make room for another.
-    bool Waiting() const { return state != kAnswering && !dropping; }
+    bool Waiting() const { return state != kAnswering && !Leaving(); }
     void Await(State next, std::chrono::milliseconds limit) {
         state = next;
         deadline.start(limit);
@@ -370,7 +374,7 @@ Server::Peer* Server::MakeRoomFor(const std::string& address, bool* refused) {
     std::map<std::string, int> held;
     int open = 0;
     for (const auto& peer : open_)
-        if (!peer->dropping) {
+        if (!peer->Leaving()) {
             ++held[peer->host];
             ++open;
         }

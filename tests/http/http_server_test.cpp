@@ -481,10 +481,13 @@ TEST_F(Server, MakesTheBodyFromTheRequestsHostHeader) {
     }
 }
 
+const std::string kUnfinished = "GET /metrics HTTP/1.1\r\n";
+
 struct Crowd {
     const char* name;
-    std::vector<const char*> silentFrom;  // one client that never finishes a request each
-    int held;                             // of them, once all have come
+    std::vector<const char*> silentFrom;  // one client each that says what, then nothing
+    std::string says;
+    int held;  // of them, once all have come
     const char* scraperFrom;
 };
 void PrintTo(const Crowd& c, std::ostream* os) { *os << c.name; }
@@ -496,7 +499,9 @@ TEST_P(Crowds, NeverLockAScraperOut) {
     std::vector<std::unique_ptr<Client>> silent;
     for (const char* from : GetParam().silentFrom) {
         silent.push_back(std::make_unique<Client>(Port(), from));
-        silent.back()->Send("GET /metrics HTTP/1.1\r\n");
+        silent.back()->Send(GetParam().says);
+        // Its answer read, each is on its way out before the next comes.
+        if (GetParam().says != kUnfinished) Off([&c = *silent.back()] { return c.ReadUntil("\r\n"); });
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return server_->Connections() == GetParam().held; }, 5000))
         << server_->Connections();
@@ -517,10 +522,16 @@ std::vector<const char*> Times(int count, std::vector<const char*> addresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Crowds,
-    ::testing::Values(Crowd{"one_address_past_its_share", Times(20, {"127.0.0.2"}), 8, "127.0.0.1"},
+    ::testing::Values(Crowd{"one_address_past_its_share", Times(20, {"127.0.0.2"}), kUnfinished, 8, "127.0.0.1"},
                       Crowd{"many_addresses_past_the_cap",
-                            Times(5, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}), 16, "127.0.0.1"},
-                      Crowd{"the_scrapers_own_address", Times(20, {"127.0.0.1"}), 8, "127.0.0.1"}),
+                            Times(5, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}), kUnfinished, 16,
+                            "127.0.0.1"},
+                      Crowd{"the_scrapers_own_address", Times(20, {"127.0.0.1"}), kUnfinished, 8, "127.0.0.1"},
+                      // Answered for the last time, their clients neither read
+                      // nor close: each still holds a descriptor, and a place.
+                      Crowd{"refused_and_held", Times(20, {"127.0.0.2"}), "\x16", 8, "127.0.0.1"},
+                      Crowd{"closed_and_held", Times(5, {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"}), kLast,
+                            16, "127.0.0.1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Server, ListensOnLoopbackUnlessTold) { EXPECT_EQ(server_->Address(), QHostAddress(QHostAddress::LocalHost)); }
