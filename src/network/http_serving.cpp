@@ -37,19 +37,17 @@ std::unique_ptr<HttpListener> ServeHttp(const scpi::ListenAddress& where, const 
     auto listener = std::make_unique<HttpServing>(std::move(routes));
     http::Server& server = listener->server;
     // A name may resolve to addresses of other machines too: the first one here serves.
-    QHostAddress address;
     bool listening = false;
-    for (const std::string& host : std::get<std::vector<std::string>>(resolved)) {
-        address = QHostAddress(QString::fromStdString(host));
-        if ((listening = server.Listen(where.port, address))) break;
-    }
+    for (const std::string& host : std::get<std::vector<std::string>>(resolved))
+        if ((listening = server.Listen(where.port, QHostAddress(QString::fromStdString(host))))) break;
     if (!listening) {
         Diagnose(cannot + server.ErrorString().toStdString(), err);
         return nullptr;
     }
-    const std::string at = HostText(address) + ":" + std::to_string(server.Port());
+    // Where it did bind, and the port 0 took: what a client connects to.
+    const std::string at = HostText(server.Address()) + ":" + std::to_string(server.Port());
     for (const std::string& tool : tools) Diagnose(tool + " on " + at, err);
-    if (ReachableFromElsewhere(address))
+    if (ReachableFromElsewhere(server.Address()))
         Diagnose(at + " is not loopback: anyone who can reach it can read the supply's readings", err);
     return listener;
 }
