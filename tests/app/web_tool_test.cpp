@@ -13,6 +13,7 @@
 #include "app/web_tool.h"
 #include "fakes/fake_port.h"
 #include "fakes/fake_toolkit.h"
+#include "http/blocking_client.h"
 #include "network/qt_network_tools.h"
 
 namespace {
@@ -66,6 +67,15 @@ TEST(WebStart, TheMetricsPortIsSharedByOneServer) {
     ASSERT_TRUE(web.Start(network::QtNetworkTools(), err, &metrics)) << err.str();
     const std::string at = "127.0.0.1:" + std::to_string(free) + "\n";
     EXPECT_EQ(err.str(), "zeltrik: metrics on " + at + "zeltrik: web on " + at);
+    // Both tools' paths on the one port.
+    for (const char* path : {"/metrics", "/api/readings"}) {
+        const std::string response = http_test::Off([path, free] {
+            http_test::Client c(free);
+            c.Send(std::string("GET ") + path + " HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+            return c.ReadToEnd();
+        });
+        EXPECT_EQ(http_test::StatusLine(response), "HTTP/1.1 200 OK") << path << "\n" << response;
+    }
     // Port 0 takes two free ports: nothing to share.
     EXPECT_FALSE(At(scpi::ListenAddress{}).Shares(MetricsTool(scpi::ListenAddress{}, channel, config)));
     EXPECT_FALSE(At(scpi::ListenAddress{"0.0.0.0", free, true}).Shares(metrics));
