@@ -1,8 +1,9 @@
 #include "app/web_tool.h"
 
-#include <unistd.h>
-
 #include <utility>
+
+#include <QString>
+#include <QSysInfo>
 
 #include "readings/readings_json.h"
 #include "web/addresses.h"
@@ -20,9 +21,8 @@ constexpr char kEventsPath[] = "/events";
 // listened on everywhere names no host to reach, the machine's name does.
 std::string ListenHost(const std::string& address) {
     if (address != "0.0.0.0" && address != "::") return address;
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return address;
-    return name;
+    const std::string name = QSysInfo::machineHostName().toStdString();
+    return name.empty() ? address : name;
 }
 
 }  // namespace

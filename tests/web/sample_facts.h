@@ -5,12 +5,13 @@
 #include "fakes/sample_readings.h"
 #include "web/page_facts.h"
 
+// The metrics' answering supply, with the panel's widths for the power limit
+// and the margins.
 inline Readings AnsweringReadings() {
-    Readings r;
-    r.online = true;
-    r.values = {Supplied("12.00", 12.0), Supplied("0.480", 0.48), Supplied("005.8", 5.8), Supplied("15", 15.0),
-                Supplied("1.00", 1.0),   Supplied("060", 60.0),   Supplied("005", 5.0),   Supplied("010", 10.0)};
-    r.status = decode::Status{.output = true, .remote = true};
+    Readings r = OnlineReadings();
+    r.values[kPowerLimit] = Supplied("060", 60.0);
+    r.values[kMarginPlus] = Supplied("005", 5.0);
+    r.values[kMarginMinus] = Supplied("010", 10.0);
     return r;
 }
 
