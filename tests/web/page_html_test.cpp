@@ -137,6 +137,17 @@ TEST(PageHtml, ShowsTheReadingsAsTheSupplySentThem) {
     EXPECT_EQ(Html(html, "//*[@data-reading=\"voltage_limit\"]/span[@class=\"name\"]"), "voltage limit");
 }
 
+// A field the supply pads with spaces shows its digits alone; one of spaces
+// only is no reading.
+TEST(PageHtml, ShowsAPaddedReadingWithoutItsSpaces) {
+    web::Facts facts = SampleFacts();
+    facts.readings.values[kVoltageLimit] = Supplied(" 5", 5.0);
+    facts.readings.values[kPowerLimit] = Supplied("   ", 0.0);
+    const std::string html = web::PageHtml(facts);
+    EXPECT_EQ(Digits(html, "voltage_limit"), "5");
+    EXPECT_EQ(Digits(html, "power_limit"), "\u2014");
+}
+
 // The offline display's zeros are no readings: the page shows none.
 TEST(PageHtml, ShowsNoReadingWhereTheSupplySentNone) {
     web::Facts facts = SampleFacts();
