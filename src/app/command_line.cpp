@@ -354,11 +354,21 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
             return fail(
                 QStringLiteral("nothing would come out of --headless: name a tool such as %1.").arg(ToolOptionsText()));
     }
-    if (parser.isSet(scpiOption)) {
-        auto where = scpi::ParseListenAddress(parser.value(scpiOption).toStdString());
+    // The listening tools, each at its [ADDRESS:]PORT, its refusal led as before.
+    const struct {
+        const QCommandLineOption& option;
+        const char* lead;
+        std::optional<scpi::ListenAddress> CommandLine::*where;
+    } listeners[] = {{scpiOption, "--scpi:", &CommandLine::scpi},
+                     {vxi11Option, "--vxi11:", &CommandLine::vxi11},
+                     {metrics, "--metrics", &CommandLine::metrics},
+                     {web, "--web", &CommandLine::web}};
+    for (const auto& listener : listeners) {
+        if (!parser.isSet(listener.option)) continue;
+        auto where = scpi::ParseListenAddress(parser.value(listener.option).toStdString());
         if (const auto* why = std::get_if<std::string>(&where))
-            return fail(QStringLiteral("--scpi: %1").arg(QString::fromStdString(*why)));
-        line.scpi = std::get<scpi::ListenAddress>(where);
+            return fail(QStringLiteral("%1 %2").arg(QLatin1String(listener.lead), QString::fromStdString(*why)));
+        line.*listener.where = std::get<scpi::ListenAddress>(where);
     }
     if (parser.isSet(scpiIdle)) {
         if (!parser.isSet(scpiOption)) return fail(QStringLiteral("--scpi-idle needs --scpi."));
@@ -368,24 +378,6 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments, st
                             .arg(parser.value(scpiIdle))
                             .arg(kMaxScpiIdle));
         line.scpiIdle = *idle;
-    }
-    if (parser.isSet(vxi11Option)) {
-        auto where = scpi::ParseListenAddress(parser.value(vxi11Option).toStdString());
-        if (const auto* why = std::get_if<std::string>(&where))
-            return fail(QStringLiteral("--vxi11: %1").arg(QString::fromStdString(*why)));
-        line.vxi11 = std::get<scpi::ListenAddress>(where);
-    }
-    if (parser.isSet(metrics)) {
-        auto where = scpi::ParseListenAddress(parser.value(metrics).toStdString());
-        if (const auto* reason = std::get_if<std::string>(&where))
-            return fail(QStringLiteral("--metrics %1").arg(QString::fromStdString(*reason)));
-        line.metrics = std::get<scpi::ListenAddress>(where);
-    }
-    if (parser.isSet(web)) {
-        auto where = scpi::ParseListenAddress(parser.value(web).toStdString());
-        if (const auto* reason = std::get_if<std::string>(&where))
-            return fail(QStringLiteral("--web %1").arg(QString::fromStdString(*reason)));
-        line.web = std::get<scpi::ListenAddress>(where);
     }
     for (std::size_t i = 0; i < kMaximumOptions.size(); ++i) {
         const MaximumOption& m = kMaximumOptions[i];
