@@ -1,9 +1,27 @@
 """A program under test as a child process, its standard error collected
-line by line for the tests to wait on."""
+line by line for the tests to wait on, and what the scripts that start it
+share."""
+import os
 import re
+import socket
 import subprocess
 import threading
 import time
+
+
+def free_port():
+    """A loopback port free now, for a server the test starts."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def supply_env(device, **more):
+    """The environment of a panel without a display on the simulated supply's
+    device, reading no configuration of the user's."""
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
+    env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test", **more)
+    return env
 
 
 class Program:

@@ -16,7 +16,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scpi_pyvisa import Program, supply_env  # noqa: E402
+from child_program import Program, supply_env  # noqa: E402
 
 try:
     from zeroconf import ServiceBrowser, Zeroconf

@@ -14,13 +14,14 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import urllib.parse
 import urllib.request
+
+from child_program import free_port  # noqa: E402
 
 SET_CENTIVOLTS = 734  # 7.34 V out: below every limit at the simulator's 25 ohm load
 
@@ -35,12 +36,6 @@ def wait_for(what, check, seconds):
         if time.monotonic() > deadline:
             sys.exit(f"FAIL: {what} (waited {seconds} s)")
         time.sleep(0.2)
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def stop(process):

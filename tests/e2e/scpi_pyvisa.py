@@ -23,7 +23,7 @@ try:
 except ImportError as error:
     sys.exit(f"scpi_pyvisa: PyMeasure is missing ({error}); ./test installs python3-pymeasure")
 
-from child_program import Program  # noqa: E402,F401 (the other scripts take it from here)
+from child_program import Program, supply_env  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 STALE = "9.91E+37"
@@ -42,12 +42,6 @@ def eventually(read, wanted):
 
 def open_client(rm, resource):
     return rm.open_resource(resource, read_termination="\n", write_termination="\n", timeout=int(DEADLINE_S * 1000))
-
-
-def supply_env(device, **more):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-    env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test", **more)
-    return env
 
 
 class Gateway(unittest.TestCase):

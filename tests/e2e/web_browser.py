@@ -18,7 +18,7 @@ import unittest
 import urllib.request
 from xml.etree import ElementTree
 
-from child_program import Program  # noqa: E402
+from child_program import Program, supply_env  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 CHROMIUM = sys.argv[3]
@@ -147,8 +147,7 @@ class Page(unittest.TestCase):
         self.sim = subprocess.Popen([SUPPLY_SIM], stdout=subprocess.PIPE, text=True, cwd=self.dir.name)
         self.addCleanup(self.stop_sim)
         device = self.sim.stdout.readline().strip()
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
+        env = supply_env(device)
         self.program = Program([ZELTRIK, "--headless", "--scpi", "127.0.0.1:0", "--web", "127.0.0.1:0",
                                 "--no-announce"], env, self.dir.name, deadline_s=DEADLINE_S)
         self.addCleanup(self.program.process.stderr.close)

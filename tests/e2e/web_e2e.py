@@ -19,17 +19,11 @@ import tempfile
 import time
 import unittest
 
-from child_program import Program  # noqa: E402
+from child_program import Program, free_port, supply_env  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
 DEADLINE_S = 10.0
 SANITIZED = os.environ.get("ZELTRIK_TEST_SANITIZED") == "1"
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class EventReader:
@@ -67,8 +61,7 @@ class Web(unittest.TestCase):
         self.addCleanup(self.sim.terminate)
         device = self.sim.stdout.readline().strip()
         self.sim.stdout.close()
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")}
-        env.update(ZELTRIK_COM2=device, XDG_CONFIG_HOME="/nonexistent/zeltrik-test")
+        env = supply_env(device)
         self.program = Program([ZELTRIK, "--headless", "--no-announce", *arguments], env, self.dir.name,
                                deadline_s=DEADLINE_S)
         self.panel = self.program.process

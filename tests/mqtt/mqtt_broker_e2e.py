@@ -10,7 +10,6 @@ import getpass
 import json
 import os
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -24,7 +23,7 @@ except ImportError as error:  # a missing client fails the run, it never skips
     sys.exit(f"mqtt_broker_e2e: paho-mqtt is missing ({error}); ./test installs python3-paho-mqtt")
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from child_program import Program  # noqa: E402
+from child_program import Program, free_port  # noqa: E402
 
 MOSQUITTO, OPENSSL, ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:5])
 MOSQUITTO_PASSWD = os.path.join(os.path.dirname(MOSQUITTO), "..", "bin", "mosquitto_passwd")
@@ -60,12 +59,6 @@ def wait_until(condition, what):
             return value
         time.sleep(0.05)
     raise AssertionError(f"not within {DEADLINE_S} s: {what}")
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class Broker:
