@@ -16,6 +16,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+def eventually(read, wanted, deadline_s):
+    """What read() gives once it is wanted (or wanted(value) holds), polled
+    until deadline_s have passed."""
+    done = wanted if callable(wanted) else (lambda value: value == wanted)
+    deadline = time.monotonic() + deadline_s
+    value = read()
+    while not done(value) and time.monotonic() < deadline:
+        time.sleep(0.1)
+        value = read()
+    return value
+
+
 def supply_env(device, **more):
     """The environment of a panel without a display on the simulated supply's
     device, reading no configuration of the user's."""

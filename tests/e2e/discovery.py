@@ -12,10 +12,10 @@ import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import child_program  # noqa: E402
 from child_program import Program, supply_env  # noqa: E402
 
 try:
@@ -69,12 +69,7 @@ def browse(service_type):
 
 
 def eventually(read, wanted):
-    deadline = time.monotonic() + DEADLINE_S
-    value = read()
-    while not wanted(value) and time.monotonic() < deadline:
-        time.sleep(0.2)
-        value = read()
-    return value
+    return child_program.eventually(read, wanted, DEADLINE_S)
 
 
 class Discovery(unittest.TestCase):

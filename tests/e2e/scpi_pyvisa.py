@@ -10,7 +10,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 try:
@@ -23,6 +22,7 @@ try:
 except ImportError as error:
     sys.exit(f"scpi_pyvisa: PyMeasure is missing ({error}); ./test installs python3-pymeasure")
 
+import child_program  # noqa: E402
 from child_program import Program, supply_env  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
@@ -31,13 +31,7 @@ DEADLINE_S = 10.0
 
 
 def eventually(read, wanted):
-    """What read() gives once it is wanted, polled until the deadline."""
-    deadline = time.monotonic() + DEADLINE_S
-    value = read()
-    while value != wanted and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = read()
-    return value
+    return child_program.eventually(read, wanted, DEADLINE_S)
 
 
 def open_client(rm, resource):

@@ -18,6 +18,7 @@ import unittest
 import urllib.request
 from xml.etree import ElementTree
 
+import child_program  # noqa: E402
 from child_program import Program, supply_env  # noqa: E402
 
 ZELTRIK, SUPPLY_SIM = (os.path.abspath(p) for p in sys.argv[1:3])
@@ -107,15 +108,7 @@ class Browser:
 
 
 def eventually(read, wanted):
-    """What read() gives once it is wanted (or wanted(value) holds), polled
-    until the deadline."""
-    done = wanted if callable(wanted) else (lambda value: value == wanted)
-    deadline = time.monotonic() + DEADLINE_S
-    value = read()
-    while not done(value) and time.monotonic() < deadline:
-        time.sleep(0.1)
-        value = read()
-    return value
+    return child_program.eventually(read, wanted, DEADLINE_S)
 
 
 class ScpiClient:
