@@ -40,8 +40,20 @@ std::string_view ReasonPhrase(int status) {
         case MHD_HTTP_BAD_REQUEST: return "Bad Request";
         case MHD_HTTP_NOT_FOUND: return "Not Found";
         case MHD_HTTP_METHOD_NOT_ALLOWED: return "Method Not Allowed";
+        case MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE: return "Request Header Fields Too Large";
         default: return "Service Unavailable";
     }
+}
+
+// A response written on the socket itself, for a client the daemon does not
+// answer; the connection closes after it.
+void SendCanned(int fd, int status) {
+    const std::string reason(ReasonPhrase(status));
+    const std::string response =
+        "HTTP/1.1 " + std::to_string(status) + ' ' + reason +
+        "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(reason.size() + 1) +
+        "\r\nConnection: close\r\n\r\n" + reason + '\n';
+    ::send(fd, response.data(), response.size(), MSG_NOSIGNAL);
 }
 
 // All the client has sent on the connection, taken by the daemon or not.
@@ -245,7 +257,15 @@ struct Callbacks {
         // and a response queued now would close the connection.
         if (!*request) {
             *request = &kHead;
-            peer->consumed += MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE)->header_size;
+            const std::size_t head =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE)->header_size;
+            // Past the limit, in the room the daemon keeps beyond it: told
+            // here, as the daemon may have too little left for a response.
+            if (head > server->limits_.maxRequestBytes) {
+                SendCanned(peer->fd, MHD_HTTP_REQUEST_HEADER_FIELDS_TOO_LARGE);
+                return MHD_NO;
+            }
+            peer->consumed += head;
             peer->Await(Server::Peer::kAnswering, server->limits_.timeout);
             return MHD_YES;
         }
@@ -329,9 +349,12 @@ bool Server::Listen(quint16 port, const QHostAddress& address) {
     address_ = QHostAddress(reinterpret_cast<const sockaddr*>(&where));
     // Timeouts are the peers' own; the connection cap is enforced on accept,
     // this one only bounds connections already let go and not yet closed.
+    // A connection's memory holds the head, its parsed headers and the
+    // response's head: twice the head's limit leaves room for a response to
+    // any head within it, and one past it is refused by the check above.
     daemon_ = MHD_start_daemon(
         MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, Callbacks::Answer,
-        this, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.maxRequestBytes, MHD_OPTION_CONNECTION_LIMIT,
+        this, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.maxRequestBytes + 2048, MHD_OPTION_CONNECTION_LIMIT,
         unsigned(4 * limits_.maxConnections), MHD_OPTION_CONNECTION_TIMEOUT, 0u, MHD_OPTION_STRICT_FOR_CLIENT, 1,
         MHD_OPTION_NOTIFY_CONNECTION, Callbacks::Notify, this, MHD_OPTION_NOTIFY_COMPLETED, Callbacks::Completed, this,
         MHD_OPTION_URI_LOG_CALLBACK, Callbacks::RequestLine, this, MHD_OPTION_END);
@@ -443,10 +466,7 @@ void Server::Screen(Peer& peer) {
 }
 
 void Server::Refuse(Peer& peer) {
-    const std::string_view response =
-        "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: 12\r\n"
-        "Connection: close\r\n\r\nBad Request\n";
-    ::send(peer.fd, response.data(), response.size(), MSG_NOSIGNAL);
+    SendCanned(peer.fd, MHD_HTTP_BAD_REQUEST);
     Close(peer);
 }
 

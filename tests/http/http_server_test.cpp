@@ -328,6 +328,32 @@ INSTANTIATE_TEST_SUITE_P(
         Verdict{"empty_line_first", "\r\n\r\n", "HTTP/1.1 400 Bad Request"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A head of exactly size bytes: a request line, a Host and one padding header.
+std::string HeadOf(std::size_t size) {
+    const std::string start = "GET /metrics HTTP/1.1\r\nHost: a\r\nX-Pad: ";
+    return start + std::string(size - start.size() - 4, 'a') + "\r\n\r\n";
+}
+
+// Every head up to the limit is answered, every one past it refused with
+// 431; none is met by a connection closed without a word.
+TEST_F(Server, EachHeadSizeIsAnsweredOrRefusedNeverDroppedSilently) {
+    for (const std::size_t size :
+         {std::size_t(7000), std::size_t(7850), std::size_t(7900), std::size_t(7950), std::size_t(8000),
+          std::size_t(8100), std::size_t(8192), std::size_t(8193), std::size_t(8400), std::size_t(9950),
+          std::size_t(10000), std::size_t(12000), std::size_t(16000), std::size_t(16100), std::size_t(16150),
+          std::size_t(16300), std::size_t(20000)}) {
+        const std::string response = Off([port = Port(), head = HeadOf(size)] {
+            Client c(port);
+            c.Send(head);
+            return c.ReadUntil("\r\n");
+        });
+        EXPECT_EQ(StatusLine(response),
+                  size <= 8192 ? "HTTP/1.1 200 OK" : "HTTP/1.1 431 Request Header Fields Too Large")
+            << size << " bytes";
+    }
+    ExpectStillServing();
+}
+
 // A method refused says which one the path takes.
 TEST_F(Server, AWrongMethodIsToldTheOneAllowed) {
     const std::string response = Off([port = Port()] {
