@@ -5,9 +5,9 @@
 
 #include <string_view>
 
+#include "fakes/sample_readings.h"
 #include "metrics/exposition.h"
 #include "metrics/metrics_state.h"
-#include "fakes/sample_readings.h"
 
 namespace {
 
